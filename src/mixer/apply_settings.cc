@@ -1,0 +1,68 @@
+#include "mixer/apply_settings.h"
+
+#include <cstring>
+
+#include "mixer/mixer_codes.h"
+#include "mixer/set_line_controls.h"
+#include "run/show_error.h"
+
+namespace {
+
+WalkResult Fatal(const char* text) {
+  ShowError(text);
+  return WALK_FATAL;
+}
+
+}  // namespace
+
+WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table) {
+  if (mixer.GetNumDevs() == 0) return Fatal("mixerGetNumDevs error");
+  MixerHandle device = 0;
+  if (mixer.Open(0, &device) != MIXER_OK) return Fatal("mixerOpen error");
+  MixerCaps caps;
+  if (mixer.GetDevCaps(device, &caps) != MIXER_OK) {
+    return Fatal("mixerGetDevCaps error");
+  }
+
+  for (std::uint32_t d = 0; d < caps.cDestinations; ++d) {
+    MixerLine destination;
+    destination.dwDestination = d;
+    if (mixer.GetLineInfo(device, &destination,
+                          MIXER_OBJECTF_HMIXER |
+                              MIXER_GETLINEINFOF_DESTINATION) != MIXER_OK) {
+      return Fatal("mixerGetLineInfo error");
+    }
+    if (d >= MAX_SECTIONS) continue;  // no section in the table
+
+    const SettingsSection& section = table.sections[d];
+    for (std::int32_t k = 0; k < section.count; ++k) {
+      const LineEntry& entry = section.entries[k];
+      if (std::strcmp(entry.name, destination.szName) == 0) {
+        SetLineControls(mixer, device, destination, LevelOf(entry), entry.mode,
+                        0, d);
+        continue;
+      }
+      for (std::uint32_t s = 0; s < destination.cConnections; ++s) {
+        MixerLine source;
+        source.dwDestination = d;
+        source.dwSource = s;
+        if (mixer.GetLineInfo(device, &source, MIXER_GETLINEINFOF_SOURCE) !=
+            MIXER_OK) {
+          ShowError("mixerGetLineInfo error");
+          return WALK_STOPPED;
+        }
+        if (std::strcmp(entry.name, source.szName) == 0) {
+          SetLineControls(mixer, device, source, LevelOf(entry), entry.mode, s,
+                          d);
+          break;
+        }
+      }
+    }
+  }
+
+  if (mixer.Close(device) != MIXER_OK) {
+    ShowError("mixerClose error");
+    return WALK_STOPPED;
+  }
+  return WALK_DONE;
+}

@@ -1,0 +1,25 @@
+// The walk: applies a SettingsTable to mixer device 0.
+#ifndef KELVARON_MIXER_APPLY_SETTINGS_H_
+#define KELVARON_MIXER_APPLY_SETTINGS_H_
+
+#include "mixer/mixer_api.h"
+#include "settings/settings_table.h"
+
+enum WalkResult {
+  WALK_FATAL = -1,    // no device, or it could not be opened, described or
+                      // its destination queried; the device is left open
+                      // and the process is to end with status 1
+  WALK_STOPPED = 0,   // a source line could not be queried (the rest of the
+                      // walk is skipped and the device left open), or the
+                      // device could not be closed
+  WALK_DONE = 1,      // every destination visited, the device closed
+};
+
+// Opens device 0 and visits its destinations in order; destination d takes
+// the entries of section d (destinations past the table take none). Each
+// entry goes to the first line whose full name equals the entry's name: the
+// destination line itself, else its sources in order. An entry that names no
+// line is passed over. Every failure is told by a notice.
+WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table);
+
+#endif  // KELVARON_MIXER_APPLY_SETTINGS_H_

@@ -1,0 +1,105 @@
+// The one seam between the core (the walk and the line writer) and a mixer.
+//
+// A backend implements the eight operations of MixerApi over a real or a
+// simulated device. The core calls nothing else of the mixer. The model every
+// backend presents:
+//   - devices numbered from 0; the core only ever opens device 0;
+//   - each device has cDestinations destination lines, numbered from 0;
+//   - each destination line has cConnections source lines, numbered from 0;
+//   - every line has a full name (szName), a line identifier unique within
+//     the device (dwLineID) and a count of controls (cControls);
+//   - controls are found by line identifier and control type, and hold runs of
+//     32-bit items: max(1, cMultipleItems) per channel.
+//
+// Contract, for every backend:
+//   - Every operation but GetNumDevs returns 0 (MIXER_OK) for success and any
+//     nonzero code for failure; the core never looks at which code came back.
+//     On failure the output record may have been written to in part.
+//   - Flags and control type codes are those of mixer_codes.h and are passed
+//     through exactly as the core gives them.
+//   - GetLineInfo fills szName (NUL-terminated, at most MIXER_LONG_NAME_CHARS
+//     bytes with the NUL), dwLineID, cControls and cConnections; for a source
+//     query it reads dwDestination and dwSource, for a destination query
+//     dwDestination alone.
+//   - GetLineControls with MIXER_GETLINECONTROLSF_ONEBYTYPE looks up the
+//     control of type dwControlType on line dwLineID and fills the one result
+//     record. cControls is the line's own control count and may be 0; a line
+//     without a control of that type is a failure (nonzero result), never a
+//     success with an empty record.
+//   - GetControlDetails writes, and SetControlDetails reads, exactly
+//     cChannels * max(1, cMultipleItems) items at paDetails (cbDetails is 4).
+//     A request whose dwControlID, cChannels, cMultipleItems or cbDetails does
+//     not fit the control is a failure, and no item is touched.
+#ifndef KELVARON_MIXER_MIXER_API_H_
+#define KELVARON_MIXER_MIXER_API_H_
+
+#include <cstdint>
+
+// A line's full name holds at most this many bytes, its NUL included.
+constexpr int MIXER_LONG_NAME_CHARS = 64;
+
+// What Open hands out and every later call takes; its meaning is the
+// backend's.
+using MixerHandle = std::uintptr_t;
+
+struct MixerCaps {
+  std::uint32_t cDestinations = 0;
+};
+
+struct MixerLine {
+  std::uint32_t dwDestination = 0;
+  std::uint32_t dwSource = 0;
+  std::uint32_t dwLineID = 0;
+  std::uint32_t cConnections = 0;
+  std::uint32_t cControls = 0;
+  char szName[MIXER_LONG_NAME_CHARS] = {};
+};
+
+struct MixerControl {
+  std::uint32_t dwControlID = 0;
+  std::uint32_t dwControlType = 0;
+  std::uint32_t cMultipleItems = 0;
+};
+
+// A lookup of one control: the core fills dwLineID, dwControlType and
+// cControls; the backend fills control.
+struct MixerLineControls {
+  std::uint32_t dwLineID = 0;
+  std::uint32_t dwControlType = 0;
+  std::uint32_t cControls = 0;
+  MixerControl control;
+};
+
+struct MixerControlDetails {
+  std::uint32_t dwControlID = 0;
+  std::uint32_t cChannels = 0;
+  std::uint32_t cMultipleItems = 0;
+  std::uint32_t cbDetails = 0;
+  std::uint32_t* paDetails = nullptr;
+};
+
+class MixerApi {
+ public:
+  virtual ~MixerApi() = default;
+
+  // Number of mixer devices; 0 when there is none.
+  virtual std::uint32_t GetNumDevs() = 0;
+  // Opens device `device_id` (no callback, no instance data, flags 0).
+  virtual std::uint32_t Open(std::uint32_t device_id, MixerHandle* handle) = 0;
+  // The open handle stands for the device identifier.
+  virtual std::uint32_t GetDevCaps(MixerHandle handle, MixerCaps* caps) = 0;
+  virtual std::uint32_t GetLineInfo(MixerHandle handle, MixerLine* line,
+                                    std::uint32_t flags) = 0;
+  virtual std::uint32_t GetLineControls(MixerHandle handle,
+                                        MixerLineControls* controls,
+                                        std::uint32_t flags) = 0;
+  virtual std::uint32_t GetControlDetails(MixerHandle handle,
+                                          MixerControlDetails* details,
+                                          std::uint32_t flags) = 0;
+  virtual std::uint32_t SetControlDetails(MixerHandle handle,
+                                          const MixerControlDetails* details,
+                                          std::uint32_t flags) = 0;
+  virtual std::uint32_t Close(MixerHandle handle) = 0;
+};
+
+#endif  // KELVARON_MIXER_MIXER_API_H_

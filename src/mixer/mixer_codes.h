@@ -1,0 +1,27 @@
+// Flags and control type codes of the mixer operations, with the values and
+// names of the Windows multimedia mixer interface. Backends other than WINMM
+// read them; the WINMM backend passes them to the platform unchanged, so it
+// must not include this header next to the platform's own definitions.
+#ifndef KELVARON_MIXER_MIXER_CODES_H_
+#define KELVARON_MIXER_MIXER_CODES_H_
+
+#include <cstdint>
+
+constexpr std::uint32_t MIXER_OK = 0;
+
+constexpr std::uint32_t MIXER_OBJECTF_HMIXER = 0x80000000u;
+
+constexpr std::uint32_t MIXER_GETLINEINFOF_DESTINATION = 0x00000000u;
+constexpr std::uint32_t MIXER_GETLINEINFOF_SOURCE = 0x00000001u;
+constexpr std::uint32_t MIXER_GETLINECONTROLSF_ONEBYTYPE = 0x00000002u;
+constexpr std::uint32_t MIXER_GETCONTROLDETAILSF_VALUE = 0x00000000u;
+constexpr std::uint32_t MIXER_SETCONTROLDETAILSF_VALUE = 0x00000000u;
+
+constexpr std::uint32_t MIXERCONTROL_CONTROLTYPE_VOLUME = 0x50030001u;
+constexpr std::uint32_t MIXERCONTROL_CONTROLTYPE_MUTE = 0x20010002u;
+// Multiple-select list: any number of a destination's sources feed it.
+constexpr std::uint32_t MIXERCONTROL_CONTROLTYPE_MIXER = 0x71010001u;
+// Single-select list: exactly one of a destination's sources feeds it.
+constexpr std::uint32_t MIXERCONTROL_CONTROLTYPE_MUX = 0x70010001u;
+
+#endif  // KELVARON_MIXER_MIXER_CODES_H_

@@ -1,0 +1,10 @@
+// The mixer of the platform the program is built for. Each backend folder
+// (winmm/, alsa/) defines it; the build picks one.
+#ifndef KELVARON_MIXER_PLATFORM_MIXER_H_
+#define KELVARON_MIXER_PLATFORM_MIXER_H_
+
+#include "mixer/mixer_api.h"
+
+MixerApi& PlatformMixer();
+
+#endif  // KELVARON_MIXER_PLATFORM_MIXER_H_

@@ -1,0 +1,178 @@
+#include "mixer/set_line_controls.h"
+
+#include <algorithm>
+
+#include "mixer/mixer_codes.h"
+#include "run/show_error.h"
+
+namespace {
+
+// The items of one control, as read from or to be written to the device.
+struct ControlValues {
+  std::uint32_t count = 0;
+  std::uint32_t items[MAX_CONTROL_ITEMS] = {};
+};
+
+// Looks up the control of `type` on `line`. False when it has none.
+bool FindControl(MixerApi& mixer, MixerHandle device, const MixerLine& line,
+                 std::uint32_t type, MixerControl& control) {
+  MixerLineControls lookup;
+  lookup.dwLineID = line.dwLineID;
+  lookup.dwControlType = type;
+  lookup.cControls = line.cControls;
+  if (mixer.GetLineControls(device, &lookup,
+                            MIXER_OBJECTF_HMIXER |
+                                MIXER_GETLINECONTROLSF_ONEBYTYPE) != MIXER_OK) {
+    return false;
+  }
+  control = lookup.control;
+  return true;
+}
+
+// The details record for `control`'s items in `values`, or false (with no
+// items in `values`) when they do not fit the buffer.
+bool Describe(const MixerControl& control, ControlValues& values,
+              MixerControlDetails& details) {
+  std::uint32_t count = std::max<std::uint32_t>(1, control.cMultipleItems);
+  values.count = count <= MAX_CONTROL_ITEMS ? count : 0;
+  if (values.count == 0) return false;
+  details.dwControlID = control.dwControlID;
+  details.cChannels = 1;
+  details.cMultipleItems = control.cMultipleItems;
+  details.cbDetails = sizeof(std::uint32_t);
+  details.paDetails = values.items;
+  return true;
+}
+
+bool ReadValues(MixerApi& mixer, MixerHandle device,
+                const MixerControl& control, ControlValues& values) {
+  MixerControlDetails details;
+  return Describe(control, values, details) &&
+         mixer.GetControlDetails(device, &details,
+                                 MIXER_OBJECTF_HMIXER |
+                                     MIXER_GETCONTROLDETAILSF_VALUE) ==
+             MIXER_OK;
+}
+
+bool WriteValues(MixerApi& mixer, MixerHandle device,
+                 const MixerControl& control, ControlValues& values) {
+  MixerControlDetails details;
+  return Describe(control, values, details) &&
+         mixer.SetControlDetails(device, &details,
+                                 MIXER_OBJECTF_HMIXER |
+                                     MIXER_SETCONTROLDETAILSF_VALUE) ==
+             MIXER_OK;
+}
+
+bool QueryDestination(MixerApi& mixer, MixerHandle device,
+                      std::uint32_t dest_index, MixerLine& destination) {
+  MixerLine query;
+  query.dwDestination = dest_index;
+  if (mixer.GetLineInfo(device, &query,
+                        MIXER_OBJECTF_HMIXER |
+                            MIXER_GETLINEINFOF_DESTINATION) != MIXER_OK) {
+    return false;
+  }
+  destination = query;
+  return true;
+}
+
+void SetAll(ControlValues& values, std::uint32_t value) {
+  std::fill_n(values.items, values.count, value);
+}
+
+// The destination's multiple-select list: this line's item set for
+// MODE_SELECT, cleared otherwise, every other item kept as read.
+void WriteMultipleSelect(MixerApi& mixer, MixerHandle device,
+                         const MixerControl& list, LineMode mode,
+                         std::uint32_t list_index) {
+  ControlValues values;
+  if (!ReadValues(mixer, device, list, values)) {
+    // Without the other items' state, writing would change lines the
+    // settings never named.
+    ShowError("mixerGetControlDetails error");
+    return;
+  }
+  if (list_index >= values.count) return;  // the list has no item for it
+  values.items[list_index] = mode == MODE_SELECT ? 1 : 0;
+  if (!WriteValues(mixer, device, list, values)) {
+    ShowError("mixerSetControlDetails error");
+  }
+}
+
+// The destination's single-select list: this line's item alone selected.
+void WriteSingleSelect(MixerApi& mixer, MixerHandle device,
+                       const MixerControl& list, std::uint32_t list_index) {
+  ControlValues values;
+  if (!ReadValues(mixer, device, list, values)) {
+    // What is written does not depend on what was read.
+    ShowError("mixerGetControlDetails eror");
+  }
+  if (list_index >= values.count) return;  // the list has no item for it
+  SetAll(values, 0);
+  values.items[list_index] = 1;
+  if (!WriteValues(mixer, device, list, values)) {
+    ShowError("mixerSetControlDetails eror");
+  }
+}
+
+}  // namespace
+
+void SetLineControls(MixerApi& mixer, MixerHandle device,
+                     const MixerLine& line, std::int32_t level, LineMode mode,
+                     std::uint32_t list_index, std::uint32_t dest_index) {
+  MixerControl volume;
+  if (!FindControl(mixer, device, line, MIXERCONTROL_CONTROLTYPE_VOLUME,
+                   volume)) {
+    ShowError("mixerGetLineControls error");
+    return;
+  }
+  ControlValues values;
+  if (!ReadValues(mixer, device, volume, values)) {
+    ShowError("mixerGetControlDetails error");
+    return;
+  }
+  MixerLine destination;
+  if (!QueryDestination(mixer, device, dest_index, destination)) {
+    ShowError("mixerGetLineInfo error");
+    return;
+  }
+  SetAll(values, static_cast<std::uint32_t>(level));
+  if (!WriteValues(mixer, device, volume, values)) {
+    ShowError("mixerSetControlDetails error");
+    return;
+  }
+
+  MixerControl mute;
+  if (FindControl(mixer, device, line, MIXERCONTROL_CONTROLTYPE_MUTE, mute)) {
+    if (!ReadValues(mixer, device, mute, values)) {
+      // The value written does not depend on what was read.
+      ShowError("mixerGetControlDetails error");
+    }
+    SetAll(values, mode == MODE_MUTE ? 1 : 0);
+    if (!WriteValues(mixer, device, mute, values)) {
+      ShowError("mixerSetControlDetails error");
+      return;
+    }
+  }
+
+  // The destination may have changed with the writes above; if it cannot be
+  // queried again, its first record still serves.
+  if (!QueryDestination(mixer, device, dest_index, destination)) {
+    ShowError("mixerGetLineInfo error");
+  }
+
+  MixerControl list;
+  if (FindControl(mixer, device, destination, MIXERCONTROL_CONTROLTYPE_MIXER,
+                  list)) {
+    WriteMultipleSelect(mixer, device, list, mode, list_index);
+    return;
+  }
+  if (mode != MODE_SELECT) return;
+  if (!FindControl(mixer, device, destination, MIXERCONTROL_CONTROLTYPE_MUX,
+                   list)) {
+    ShowError("mixerGetLineControls error");
+    return;
+  }
+  WriteSingleSelect(mixer, device, list, list_index);
+}

@@ -1,0 +1,28 @@
+// Gives one mixer line the state that one settings entry asks for.
+#ifndef KELVARON_MIXER_SET_LINE_CONTROLS_H_
+#define KELVARON_MIXER_SET_LINE_CONTROLS_H_
+
+#include <cstdint>
+
+#include "mixer/mixer_api.h"
+#include "settings/settings_table.h"
+
+// Most items a control may hold for the writer to read and write it; a
+// control reporting more is treated as one whose value cannot be read or
+// written.
+constexpr std::uint32_t MAX_CONTROL_ITEMS = 256;
+
+// Writes, in this order: the line's volume (`level`, as an unsigned control
+// value); its mute state (muted for MODE_MUTE); and its item `list_index` in
+// the selection list of destination `dest_index` (selected for MODE_SELECT).
+// A multiple-select list gets this item set or cleared and the others kept;
+// where the destination has none, an entry marked "S" selects this item alone
+// in its single-select list. A line without a mute control, or a destination
+// without a multiple-select list for an entry not marked "S", is passed over
+// silently; every other failure is told by a notice, and the steps that
+// follow it are not taken.
+void SetLineControls(MixerApi& mixer, MixerHandle device,
+                     const MixerLine& line, std::int32_t level, LineMode mode,
+                     std::uint32_t list_index, std::uint32_t dest_index);
+
+#endif  // KELVARON_MIXER_SET_LINE_CONTROLS_H_

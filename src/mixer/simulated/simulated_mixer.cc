@@ -1,0 +1,308 @@
+#include "mixer/simulated/simulated_mixer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "mixer/mixer_codes.h"
+
+namespace {
+
+constexpr MixerHandle kHandle = 0x4d1e;
+
+SimControl MakeControl(std::uint32_t type, std::vector<std::uint32_t> items) {
+  SimControl control;
+  control.type = type;
+  control.cMultipleItems = static_cast<std::uint32_t>(items.size());
+  control.values = std::move(items);
+  return control;
+}
+
+const char* OpName(MixerOp op) {
+  switch (op) {
+    case MixerOp::GetNumDevs: return "GetNumDevs";
+    case MixerOp::Open: return "Open";
+    case MixerOp::GetDevCaps: return "GetDevCaps";
+    case MixerOp::GetLineInfo: return "GetLineInfo";
+    case MixerOp::GetLineControls: return "GetLineControls";
+    case MixerOp::GetControlDetails: return "GetControlDetails";
+    case MixerOp::SetControlDetails: return "SetControlDetails";
+    case MixerOp::Close: return "Close";
+  }
+  return "?";
+}
+
+const char* TypeName(std::uint32_t type) {
+  switch (type) {
+    case MIXERCONTROL_CONTROLTYPE_VOLUME: return "VOLUME";
+    case MIXERCONTROL_CONTROLTYPE_MUTE: return "MUTE";
+    case MIXERCONTROL_CONTROLTYPE_MIXER: return "MIXER";
+    case MIXERCONTROL_CONTROLTYPE_MUX: return "MUX";
+  }
+  return "?";
+}
+
+}  // namespace
+
+SimControl Volume(std::uint32_t value) {
+  SimControl control = MakeControl(MIXERCONTROL_CONTROLTYPE_VOLUME, {value});
+  control.cMultipleItems = 0;
+  return control;
+}
+
+SimControl Mute(std::uint32_t value) {
+  SimControl control = MakeControl(MIXERCONTROL_CONTROLTYPE_MUTE, {value});
+  control.cMultipleItems = 0;
+  return control;
+}
+
+SimControl MixerList(std::vector<std::uint32_t> items) {
+  return MakeControl(MIXERCONTROL_CONTROLTYPE_MIXER, std::move(items));
+}
+
+SimControl MuxList(std::vector<std::uint32_t> items) {
+  return MakeControl(MIXERCONTROL_CONTROLTYPE_MUX, std::move(items));
+}
+
+std::string Describe(const MixerCall& call) {
+  char text[256];
+  switch (call.op) {
+    case MixerOp::GetLineInfo:
+      if (call.flags & MIXER_GETLINEINFOF_SOURCE) {
+        std::snprintf(text, sizeof text, " dest=%u source=%u flags=%08x",
+                      call.destination, call.source, call.flags);
+      } else {
+        std::snprintf(text, sizeof text, " dest=%u flags=%08x",
+                      call.destination, call.flags);
+      }
+      break;
+    case MixerOp::GetLineControls:
+      std::snprintf(text, sizeof text, " line=%u type=%s cControls=%u flags=%08x",
+                    call.line_id, TypeName(call.control_type), call.c_controls,
+                    call.flags);
+      break;
+    case MixerOp::GetControlDetails:
+    case MixerOp::SetControlDetails:
+      std::snprintf(text, sizeof text,
+                    " control=%u items=%u channels=%u cb=%u flags=%08x",
+                    call.control_id, call.c_multiple_items, call.c_channels,
+                    call.cb_details, call.flags);
+      break;
+    default:
+      text[0] = '\0';
+  }
+  std::string line = std::string(OpName(call.op)) + text;
+  if (call.op == MixerOp::SetControlDetails) {
+    line += " values=";
+    for (std::size_t i = 0; i < call.items.size(); ++i) {
+      line += (i ? "," : "") + std::to_string(call.items[i]);
+    }
+  }
+  return line + " -> " + std::to_string(call.result);
+}
+
+SimLine SimulatedMixer::MakeLine(const std::string& name,
+                                 std::vector<SimControl> controls) {
+  SimLine line{name, std::move(controls), next_id_++};
+  for (SimControl& control : line.controls) control.id = next_id_++;
+  return line;
+}
+
+int SimulatedMixer::AddDestination(const std::string& name,
+                                   std::vector<SimControl> controls) {
+  destinations_.push_back({MakeLine(name, std::move(controls)), {}});
+  return static_cast<int>(destinations_.size()) - 1;
+}
+
+int SimulatedMixer::AddSource(int dest, const std::string& name,
+                              std::vector<SimControl> controls) {
+  auto& sources = destinations_.at(dest).sources;
+  sources.push_back(MakeLine(name, std::move(controls)));
+  return static_cast<int>(sources.size()) - 1;
+}
+
+void SimulatedMixer::FailNth(MixerOp op, int nth) {
+  fail_nth_.emplace_back(op, nth);
+}
+
+void SimulatedMixer::FailCallNumber(int k) { fail_call_numbers_.push_back(k); }
+
+const SimLine* SimulatedMixer::LineAt(int dest, int source) const {
+  const Destination& d = destinations_.at(dest);
+  return source == kDestinationLine ? &d.line : &d.sources.at(source);
+}
+
+std::vector<std::uint32_t> SimulatedMixer::Values(int dest, int source,
+                                                  std::uint32_t type) const {
+  for (const SimControl& control : LineAt(dest, source)->controls) {
+    if (control.type == type) return control.values;
+  }
+  return {};
+}
+
+std::string SimulatedMixer::Trace() const {
+  std::string trace;
+  for (const MixerCall& call : calls_) trace += Describe(call) + "\n";
+  return trace;
+}
+
+std::uint32_t SimulatedMixer::Begin(MixerCall call) {
+  calls_.push_back(std::move(call));
+  int number = static_cast<int>(calls_.size());
+  int nth = static_cast<int>(
+      std::count_if(calls_.begin(), calls_.end(),
+                    [&](const MixerCall& c) { return c.op == calls_.back().op; }));
+  auto planned = [&](const std::pair<MixerOp, int>& p) {
+    return p.first == calls_.back().op && p.second == nth;
+  };
+  bool fail = std::find(fail_call_numbers_.begin(), fail_call_numbers_.end(),
+                        number) != fail_call_numbers_.end() ||
+              std::any_of(fail_nth_.begin(), fail_nth_.end(), planned);
+  return fail ? Finish(kFailure) : MIXER_OK;
+}
+
+std::uint32_t SimulatedMixer::Finish(std::uint32_t result) {
+  calls_.back().result = result;
+  return result;
+}
+
+bool SimulatedMixer::ValidHandle(MixerHandle handle) const {
+  return open_ && handle == kHandle;
+}
+
+std::vector<SimLine*> SimulatedMixer::AllLines() {
+  std::vector<SimLine*> lines;
+  for (Destination& d : destinations_) {
+    lines.push_back(&d.line);
+    for (SimLine& source : d.sources) lines.push_back(&source);
+  }
+  return lines;
+}
+
+SimLine* SimulatedMixer::FindLine(std::uint32_t line_id) {
+  for (SimLine* line : AllLines()) {
+    if (line->id == line_id) return line;
+  }
+  return nullptr;
+}
+
+SimControl* SimulatedMixer::FindControl(std::uint32_t control_id) {
+  for (SimLine* line : AllLines()) {
+    for (SimControl& control : line->controls) {
+      if (control.id == control_id) return &control;
+    }
+  }
+  return nullptr;
+}
+
+std::uint32_t SimulatedMixer::GetNumDevs() {
+  if (Begin({MixerOp::GetNumDevs}) != MIXER_OK) return 0;
+  return Finish(device_count_);
+}
+
+std::uint32_t SimulatedMixer::Open(std::uint32_t device_id,
+                                   MixerHandle* handle) {
+  MixerCall call{MixerOp::Open};
+  call.destination = device_id;
+  if (Begin(call) != MIXER_OK) return kFailure;
+  if (device_id >= device_count_ || open_) return Finish(kFailure);
+  open_ = true;
+  *handle = kHandle;
+  return Finish(MIXER_OK);
+}
+
+std::uint32_t SimulatedMixer::GetDevCaps(MixerHandle handle, MixerCaps* caps) {
+  if (Begin({MixerOp::GetDevCaps}) != MIXER_OK) return kFailure;
+  if (!ValidHandle(handle)) return Finish(kFailure);
+  caps->cDestinations = static_cast<std::uint32_t>(destinations_.size());
+  return Finish(MIXER_OK);
+}
+
+std::uint32_t SimulatedMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
+                                          std::uint32_t flags) {
+  MixerCall call{MixerOp::GetLineInfo, flags, line->dwDestination};
+  bool is_source = (flags & MIXER_GETLINEINFOF_SOURCE) != 0;
+  if (is_source) call.source = line->dwSource;
+  if (Begin(call) != MIXER_OK) return kFailure;
+  if (!ValidHandle(handle) || line->dwDestination >= destinations_.size()) {
+    return Finish(kFailure);
+  }
+  const Destination& d = destinations_[line->dwDestination];
+  if (is_source && line->dwSource >= d.sources.size()) return Finish(kFailure);
+  const SimLine& found = is_source ? d.sources[line->dwSource] : d.line;
+  line->dwLineID = found.id;
+  line->cControls = static_cast<std::uint32_t>(found.controls.size());
+  line->cConnections =
+      is_source ? 0 : static_cast<std::uint32_t>(d.sources.size());
+  std::snprintf(line->szName, sizeof line->szName, "%s", found.name.c_str());
+  return Finish(MIXER_OK);
+}
+
+std::uint32_t SimulatedMixer::GetLineControls(MixerHandle handle,
+                                              MixerLineControls* controls,
+                                              std::uint32_t flags) {
+  MixerCall call{MixerOp::GetLineControls, flags};
+  call.line_id = controls->dwLineID;
+  call.control_type = controls->dwControlType;
+  call.c_controls = controls->cControls;
+  if (Begin(call) != MIXER_OK) return kFailure;
+  const SimLine* line = FindLine(controls->dwLineID);
+  if (!ValidHandle(handle) || line == nullptr) return Finish(kFailure);
+  for (const SimControl& control : line->controls) {
+    if (control.type == controls->dwControlType) {
+      controls->control = {control.id, control.type, control.cMultipleItems};
+      return Finish(MIXER_OK);
+    }
+  }
+  return Finish(kFailure);
+}
+
+std::uint32_t SimulatedMixer::GetControlDetails(MixerHandle handle,
+                                                MixerControlDetails* details,
+                                                std::uint32_t flags) {
+  MixerCall call{MixerOp::GetControlDetails, flags};
+  call.control_id = details->dwControlID;
+  call.c_multiple_items = details->cMultipleItems;
+  call.c_channels = details->cChannels;
+  call.cb_details = details->cbDetails;
+  if (Begin(call) != MIXER_OK) return kFailure;
+  SimControl* control = FindControl(details->dwControlID);
+  if (!ValidHandle(handle) || control == nullptr || details->cChannels != 1 ||
+      details->cbDetails != 4 ||
+      details->cMultipleItems != control->cMultipleItems) {
+    return Finish(kFailure);
+  }
+  std::copy(control->values.begin(), control->values.end(),
+            details->paDetails);
+  return Finish(MIXER_OK);
+}
+
+std::uint32_t SimulatedMixer::SetControlDetails(
+    MixerHandle handle, const MixerControlDetails* details,
+    std::uint32_t flags) {
+  MixerCall call{MixerOp::SetControlDetails, flags};
+  call.control_id = details->dwControlID;
+  call.c_multiple_items = details->cMultipleItems;
+  call.c_channels = details->cChannels;
+  call.cb_details = details->cbDetails;
+  SimControl* control = FindControl(details->dwControlID);
+  bool fits = control != nullptr && details->cChannels == 1 &&
+              details->cbDetails == 4 &&
+              details->cMultipleItems == control->cMultipleItems;
+  if (fits) {
+    call.items.assign(details->paDetails,
+                      details->paDetails + control->values.size());
+  }
+  if (Begin(call) != MIXER_OK) return kFailure;
+  if (!ValidHandle(handle) || !fits) return Finish(kFailure);
+  control->values = calls_.back().items;
+  return Finish(MIXER_OK);
+}
+
+std::uint32_t SimulatedMixer::Close(MixerHandle handle) {
+  if (Begin({MixerOp::Close}) != MIXER_OK) return kFailure;
+  if (!ValidHandle(handle)) return Finish(kFailure);
+  open_ = false;
+  return Finish(MIXER_OK);
+}

@@ -1,0 +1,16 @@
+#include "run/run_sequence.h"
+
+#include "mixer/apply_settings.h"
+#include "settings/load_settings.h"
+
+const char* SettingsPath(int argc, const char* const* argv) {
+  // The path is used as given, however long.
+  return argc == 2 ? argv[1] : DEFAULT_SETTINGS_FILE;
+}
+
+int RunSequence(int argc, const char* const* argv, SettingsTable& table,
+                MixerApi& mixer) {
+  // A failed load has been told already; what it did read is still applied.
+  LoadSettings(SettingsPath(argc, argv), table);
+  return ApplySettings(mixer, table) == WALK_FATAL ? 1 : 0;
+}

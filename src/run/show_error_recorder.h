@@ -1,0 +1,11 @@
+// For the tests: ShowError records each text instead of showing it.
+#ifndef KELVARON_RUN_SHOW_ERROR_RECORDER_H_
+#define KELVARON_RUN_SHOW_ERROR_RECORDER_H_
+
+#include <string>
+#include <vector>
+
+// The texts shown since the last TakeNotices, oldest first; clears them.
+std::vector<std::string> TakeNotices();
+
+#endif  // KELVARON_RUN_SHOW_ERROR_RECORDER_H_

@@ -1,0 +1,80 @@
+#include "settings/load_settings.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "run/show_error.h"
+
+namespace {
+
+// Takes the value line `value` into `entry`: the level text, then the mark.
+// False when the level text is too long for the entry.
+bool TakeValue(const char* value, LineEntry& entry) {
+  std::size_t level_length = std::strcspn(value, ",\n");
+  if (level_length > LEVEL_SIZE - 1) return false;
+  std::memcpy(entry.level, value, level_length);
+  entry.level[level_length] = '\0';
+  entry.mode = MODE_NONE;
+  if (value[level_length] == ',') {
+    char mark = value[level_length + 1];
+    if (mark == 'M') entry.mode = MODE_MUTE;
+    if (mark == 'S') entry.mode = MODE_SELECT;
+  }
+  return true;
+}
+
+}  // namespace
+
+int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table) {
+  TextLines lines(bytes);
+  char line[LINE_BUFFER_SIZE];
+  char value[LINE_BUFFER_SIZE];
+  int result = 0;
+  int section = 0;
+
+  lines.Read(line);  // the header of section 0, whatever it holds
+  while (lines.Read(line)) {
+    if (line[0] == '[') {
+      ++section;
+      continue;
+    }
+    if (!lines.Read(value)) {
+      ShowError("file is not correct");
+      return -1;
+    }
+
+    // No mixer line has a name this long, and sections past the table have
+    // no destination: such entries could never be applied, so they are
+    // passed over like any entry that names no line.
+    std::size_t name_length = std::strlen(line);
+    if (name_length > 0) --name_length;  // its last character, the line end
+    if (section >= MAX_SECTIONS || name_length > NAME_SIZE - 1) continue;
+
+    LineEntry entry;
+    std::memcpy(entry.name, line, name_length);
+    entry.name[name_length] = '\0';
+    SettingsSection& current = table.sections[section];
+    if (current.count >= MAX_ENTRIES || !TakeValue(value, entry)) {
+      // A real setting is lost here: say so once, and keep the rest.
+      if (result == 0) ShowError("file is not correct");
+      result = -1;
+      continue;
+    }
+    current.entries[current.count++] = entry;
+  }
+  return result;
+}
+
+int LoadSettings(const char* path, SettingsTable& table) {
+  // Binary mode: TextLines does the text-mode translation itself, the same
+  // on every platform.
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    ShowError("fopen error");
+    return -1;
+  }
+  FileBytes bytes(file);
+  int result = LoadSettingsFrom(bytes, table);
+  std::fclose(file);
+  return result;
+}
