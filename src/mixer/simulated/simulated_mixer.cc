@@ -19,6 +19,8 @@ SimControl MakeControl(std::uint32_t type, std::vector<std::uint32_t> items) {
   return control;
 }
 
+}  // namespace
+
 const char* OpName(MixerOp op) {
   switch (op) {
     case MixerOp::GetNumDevs: return "GetNumDevs";
@@ -32,6 +34,8 @@ const char* OpName(MixerOp op) {
   }
   return "?";
 }
+
+namespace {
 
 const char* TypeName(std::uint32_t type) {
   switch (type) {
@@ -197,13 +201,13 @@ SimControl* SimulatedMixer::FindControl(std::uint32_t control_id) {
 }
 
 std::uint32_t SimulatedMixer::GetNumDevs() {
-  if (Begin({MixerOp::GetNumDevs}) != MIXER_OK) return 0;
+  if (Begin(MixerCall(MixerOp::GetNumDevs)) != MIXER_OK) return 0;
   return Finish(device_count_);
 }
 
 std::uint32_t SimulatedMixer::Open(std::uint32_t device_id,
                                    MixerHandle* handle) {
-  MixerCall call{MixerOp::Open};
+  MixerCall call(MixerOp::Open);
   call.destination = device_id;
   if (Begin(call) != MIXER_OK) return kFailure;
   if (device_id >= device_count_ || open_) return Finish(kFailure);
@@ -213,7 +217,7 @@ std::uint32_t SimulatedMixer::Open(std::uint32_t device_id,
 }
 
 std::uint32_t SimulatedMixer::GetDevCaps(MixerHandle handle, MixerCaps* caps) {
-  if (Begin({MixerOp::GetDevCaps}) != MIXER_OK) return kFailure;
+  if (Begin(MixerCall(MixerOp::GetDevCaps)) != MIXER_OK) return kFailure;
   if (!ValidHandle(handle)) return Finish(kFailure);
   caps->cDestinations = static_cast<std::uint32_t>(destinations_.size());
   return Finish(MIXER_OK);
@@ -221,7 +225,8 @@ std::uint32_t SimulatedMixer::GetDevCaps(MixerHandle handle, MixerCaps* caps) {
 
 std::uint32_t SimulatedMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
                                           std::uint32_t flags) {
-  MixerCall call{MixerOp::GetLineInfo, flags, line->dwDestination};
+  MixerCall call(MixerOp::GetLineInfo, flags);
+  call.destination = line->dwDestination;
   bool is_source = (flags & MIXER_GETLINEINFOF_SOURCE) != 0;
   if (is_source) call.source = line->dwSource;
   if (Begin(call) != MIXER_OK) return kFailure;
@@ -242,7 +247,7 @@ std::uint32_t SimulatedMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
 std::uint32_t SimulatedMixer::GetLineControls(MixerHandle handle,
                                               MixerLineControls* controls,
                                               std::uint32_t flags) {
-  MixerCall call{MixerOp::GetLineControls, flags};
+  MixerCall call(MixerOp::GetLineControls, flags);
   call.line_id = controls->dwLineID;
   call.control_type = controls->dwControlType;
   call.c_controls = controls->cControls;
@@ -261,7 +266,7 @@ std::uint32_t SimulatedMixer::GetLineControls(MixerHandle handle,
 std::uint32_t SimulatedMixer::GetControlDetails(MixerHandle handle,
                                                 MixerControlDetails* details,
                                                 std::uint32_t flags) {
-  MixerCall call{MixerOp::GetControlDetails, flags};
+  MixerCall call(MixerOp::GetControlDetails, flags);
   call.control_id = details->dwControlID;
   call.c_multiple_items = details->cMultipleItems;
   call.c_channels = details->cChannels;
@@ -281,7 +286,7 @@ std::uint32_t SimulatedMixer::GetControlDetails(MixerHandle handle,
 std::uint32_t SimulatedMixer::SetControlDetails(
     MixerHandle handle, const MixerControlDetails* details,
     std::uint32_t flags) {
-  MixerCall call{MixerOp::SetControlDetails, flags};
+  MixerCall call(MixerOp::SetControlDetails, flags);
   call.control_id = details->dwControlID;
   call.c_multiple_items = details->cMultipleItems;
   call.c_channels = details->cChannels;
@@ -301,7 +306,7 @@ std::uint32_t SimulatedMixer::SetControlDetails(
 }
 
 std::uint32_t SimulatedMixer::Close(MixerHandle handle) {
-  if (Begin({MixerOp::Close}) != MIXER_OK) return kFailure;
+  if (Begin(MixerCall(MixerOp::Close)) != MIXER_OK) return kFailure;
   if (!ValidHandle(handle)) return Finish(kFailure);
   open_ = false;
   return Finish(MIXER_OK);

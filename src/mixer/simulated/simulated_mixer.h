@@ -46,7 +46,9 @@ struct SimLine {
 // One call as the device saw it. Fields that the operation does not take
 // stay 0; `items` holds the values a SetControlDetails call wrote.
 struct MixerCall {
-  MixerOp op = MixerOp::GetNumDevs;
+  explicit MixerCall(MixerOp o, std::uint32_t f = 0) : op(o), flags(f) {}
+
+  MixerOp op;
   std::uint32_t flags = 0;
   std::uint32_t destination = 0;
   std::uint32_t source = 0;
@@ -60,6 +62,8 @@ struct MixerCall {
   std::vector<std::uint32_t> items;
   std::uint32_t result = 0;
 };
+
+const char* OpName(MixerOp op);
 
 // One line a call, e.g. "GetLineControls line=2 type=VOLUME cControls=2
 // flags=80000002 -> 0".
@@ -88,6 +92,8 @@ class SimulatedMixer : public MixerApi {
   std::vector<std::uint32_t> Values(int dest, int source,
                                     std::uint32_t type) const;
   const std::vector<MixerCall>& calls() const { return calls_; }
+  // Forgets the calls made so far; FailNth counts from here on.
+  void ClearCalls() { calls_.clear(); }
   // Every call made, one Describe line each.
   std::string Trace() const;
   bool is_open() const { return open_; }

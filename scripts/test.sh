@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, on a fresh Debian machine: the unit
+# tests (plain and under ASan/UBSan), the ALSA tests against a private
+# PulseAudio server, a bounded fuzz run of the settings loader, and the
+# Windows build under Wine. Installs what it needs (run as root).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    cmake ninja-build g++ clang libgtest-dev \
+    libasound2-dev alsa-utils pulseaudio libasound2-plugins \
+    mingw-w64 wine wine64 xvfb xdotool x11-utils
+fi
+
+echo "== unit and ALSA tests"
+cmake --preset linux
+cmake --build --preset linux
+ctest --preset linux
+
+echo "== unit tests under ASan and UBSan"
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan
+
+echo "== settings loader fuzzing"
+cmake --preset fuzz
+cmake --build --preset fuzz
+bash fuzz/run.sh build/fuzz/load_settings_fuzzer
+
+echo "== Windows build under Wine"
+# (filled in with the Windows backend)

@@ -1,0 +1,130 @@
+// Makes the 1st, 2nd, ... k-th mixer call of a whole walk fail, for every k,
+// until a walk runs with no failure hit; each run must end the way its
+// failure calls for, with no other call failing and nothing read or written
+// out of place (run under the sanitizers too).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mixer/apply_settings.h"
+#include "mixer/mixer_codes.h"
+#include "mixer/simulated/simulated_mixer.h"
+#include "run/show_error_recorder.h"
+#include "settings/table_from_text.h"
+
+namespace {
+
+using Items = std::vector<std::uint32_t>;
+using Notices = std::vector<std::string>;
+
+constexpr int kLine = SimulatedMixer::kDestinationLine;
+
+void AddCard(SimulatedMixer& mixer) {
+  mixer.AddDestination("Speakers", {Volume(0), Mute(0), MixerList({0, 1, 0})});
+  mixer.AddSource(0, "Wave", {Volume(0), Mute(0)});
+  mixer.AddSource(0, "CD", {Volume(0)});
+  mixer.AddSource(0, "Aux", {Volume(0), Mute(1)});
+  mixer.AddDestination("Recording", {Volume(0), MuxList({1, 0, 0})});
+  mixer.AddSource(1, "Mic", {Volume(0), Mute(0)});
+  mixer.AddSource(1, "Line In", {Volume(0), Mute(0)});
+  mixer.AddSource(1, "Mixer", {Volume(0)});
+}
+
+constexpr const char* kSettings =
+    "[Speakers]\n"
+    "Speakers\n60000,M\n"
+    "CD\n40000,S\n"
+    "Aux\n100\n"
+    "Nothing\n1\n"
+    "[Recording]\n"
+    "Recording\n5000\n"
+    "Line In\n30000,S\n"
+    "Mic\n20000,M\n";
+
+// The notices a failure of `call` may give: none only for the lookups that
+// are passed over silently.
+std::set<Notices> NoticesFor(const MixerCall& call) {
+  switch (call.op) {
+    case MixerOp::GetNumDevs: return {{"mixerGetNumDevs error"}};
+    case MixerOp::Open: return {{"mixerOpen error"}};
+    case MixerOp::GetDevCaps: return {{"mixerGetDevCaps error"}};
+    case MixerOp::GetLineInfo: return {{"mixerGetLineInfo error"}};
+    case MixerOp::Close: return {{"mixerClose error"}};
+    case MixerOp::GetLineControls:
+      if (call.control_type == MIXERCONTROL_CONTROLTYPE_MUTE) return {{}};
+      if (call.control_type == MIXERCONTROL_CONTROLTYPE_MIXER) {
+        // Silent, unless the entry is marked "S" and no single-select list
+        // is found next.
+        return {{}, {"mixerGetLineControls error"}};
+      }
+      return {{"mixerGetLineControls error"}};
+    case MixerOp::GetControlDetails:
+      return {{"mixerGetControlDetails error"}, {"mixerGetControlDetails eror"}};
+    case MixerOp::SetControlDetails:
+      return {{"mixerSetControlDetails error"}, {"mixerSetControlDetails eror"}};
+  }
+  return {};
+}
+
+TEST(FaultInjection, EveryCallOfAWalkFailingInTurn) {
+  auto table = TableFromText(kSettings);
+  TakeNotices();
+  for (int k = 1;; ++k) {
+    SimulatedMixer mixer;
+    AddCard(mixer);
+    mixer.FailCallNumber(k);
+    WalkResult result = ApplySettings(mixer, *table);
+    Notices notices = TakeNotices();
+    const std::vector<MixerCall>& calls = mixer.calls();
+
+    if (static_cast<int>(calls.size()) < k) {
+      // No call failed: the clean run.
+      EXPECT_EQ(result, WALK_DONE);
+      EXPECT_EQ(notices, Notices{});
+      EXPECT_EQ(mixer.Values(0, kLine, MIXERCONTROL_CONTROLTYPE_MIXER),
+                (Items{0, 1, 0}));
+      EXPECT_EQ(mixer.Values(0, 2, MIXERCONTROL_CONTROLTYPE_MUTE), Items{0});
+      EXPECT_EQ(mixer.Values(1, kLine, MIXERCONTROL_CONTROLTYPE_MUX),
+                (Items{0, 1, 0}));
+      EXPECT_EQ(mixer.Values(1, 0, MIXERCONTROL_CONTROLTYPE_MUTE), Items{1});
+      break;
+    }
+
+    const MixerCall& failed = calls[k - 1];
+    std::string what = "call " + std::to_string(k) + ": " + Describe(failed);
+    EXPECT_EQ(NoticesFor(failed).count(notices), 1u) << what;
+    for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
+      bool lookup = calls[i].op == MixerOp::GetLineControls;
+      bool ok = calls[i].result == 0 || calls[i].op == MixerOp::GetNumDevs;
+      EXPECT_TRUE(i == k - 1 || lookup || ok)
+          << what << "; then " << Describe(calls[i]);
+    }
+
+    bool source_query = failed.op == MixerOp::GetLineInfo &&
+                        (failed.flags & MIXER_GETLINEINFOF_SOURCE);
+    switch (result) {
+      case WALK_FATAL:
+        EXPECT_TRUE(failed.op == MixerOp::GetNumDevs ||
+                    failed.op == MixerOp::Open ||
+                    failed.op == MixerOp::GetDevCaps ||
+                    (failed.op == MixerOp::GetLineInfo && !source_query))
+            << what;
+        EXPECT_EQ(calls.size(), static_cast<std::size_t>(k)) << what;
+        break;
+      case WALK_STOPPED:
+        EXPECT_TRUE(source_query || failed.op == MixerOp::Close) << what;
+        EXPECT_EQ(calls.size(), static_cast<std::size_t>(k)) << what;
+        EXPECT_TRUE(mixer.is_open()) << what;
+        break;
+      case WALK_DONE:
+        EXPECT_TRUE(failed.op != MixerOp::Close && !source_query) << what;
+        EXPECT_EQ(calls.back().op, MixerOp::Close) << what;
+        EXPECT_FALSE(mixer.is_open()) << what;
+        break;
+    }
+  }
+}
+
+}  // namespace

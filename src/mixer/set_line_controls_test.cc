@@ -1,0 +1,249 @@
+#include "mixer/set_line_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mixer/mixer_codes.h"
+#include "mixer/simulated/simulated_mixer.h"
+#include "run/show_error_recorder.h"
+
+namespace {
+
+using Items = std::vector<std::uint32_t>;
+using Notices = std::vector<std::string>;
+
+constexpr int kLine = SimulatedMixer::kDestinationLine;
+constexpr std::uint32_t VOLUME = MIXERCONTROL_CONTROLTYPE_VOLUME;
+constexpr std::uint32_t MUTE = MIXERCONTROL_CONTROLTYPE_MUTE;
+constexpr std::uint32_t MIXER = MIXERCONTROL_CONTROLTYPE_MIXER;
+constexpr std::uint32_t MUX = MIXERCONTROL_CONTROLTYPE_MUX;
+
+class SetLineControlsTest : public testing::Test {
+ protected:
+  void SetUp() override { TakeNotices(); }
+
+  // Writes the entry (level, mode) to source `source` of destination `dest`
+  // (kLine: the destination line itself), as the walk does, and returns the
+  // notices shown. Only the writer's calls stay in the mixer's record.
+  Notices Set(int dest, int source, std::int32_t level, LineMode mode) {
+    if (!mixer.is_open()) mixer.Open(0, &device);
+    MixerLine line;
+    line.dwDestination = static_cast<std::uint32_t>(dest);
+    std::uint32_t flags = MIXER_OBJECTF_HMIXER;
+    if (source != kLine) {
+      line.dwSource = static_cast<std::uint32_t>(source);
+      flags = MIXER_GETLINEINFOF_SOURCE;
+    }
+    mixer.GetLineInfo(device, &line, flags);
+    mixer.ClearCalls();
+    for (auto [op, nth] : failures) mixer.FailNth(op, nth);
+    std::uint32_t list_index = source == kLine ? 0 : static_cast<std::uint32_t>(source);
+    SetLineControls(mixer, device, line, level, mode, list_index,
+                    static_cast<std::uint32_t>(dest));
+    return TakeNotices();
+  }
+
+  int Writes() const {
+    int writes = 0;
+    for (const MixerCall& call : mixer.calls()) {
+      writes += call.op == MixerOp::SetControlDetails && call.result == 0;
+    }
+    return writes;
+  }
+
+  SimulatedMixer mixer;
+  MixerHandle device = 0;
+  std::vector<std::pair<MixerOp, int>> failures;
+};
+
+// A playback destination with a multiple-select list and a recording one
+// with a single-select list; source 1 of each is the line under test.
+void AddCard(SimulatedMixer& mixer) {
+  mixer.AddDestination("Speakers", {Volume(1), Mute(1), MixerList({1, 1, 1})});
+  mixer.AddSource(0, "Wave", {Volume(1), Mute(1)});
+  mixer.AddSource(0, "CD", {Volume(1), Mute(1)});
+  mixer.AddSource(0, "Aux", {Volume(1)});
+  mixer.AddDestination("Recording", {Volume(1), MuxList({1, 0, 0})});
+  mixer.AddSource(1, "Mic", {Volume(1), Mute(1)});
+  mixer.AddSource(1, "Line", {Volume(1), Mute(1)});
+  mixer.AddSource(1, "Phone", {Volume(1), Mute(1)});
+}
+
+TEST_F(SetLineControlsTest, ResultingStateForEachMode) {
+  const struct {
+    LineMode mode;
+    Items mute;
+    Items mixer_list;  // on a destination with a multiple-select list
+    Items mux_list;    // on a destination with a single-select list only
+  } cases[] = {
+      {MODE_NONE, {0}, {1, 0, 1}, {1, 0, 0}},
+      {MODE_MUTE, {1}, {1, 0, 1}, {1, 0, 0}},
+      {MODE_SELECT, {0}, {1, 1, 1}, {0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    mixer = SimulatedMixer();
+    AddCard(mixer);
+    EXPECT_EQ(Set(0, 1, 700, c.mode), Notices{});
+    EXPECT_EQ(mixer.Values(0, 1, VOLUME), Items{700}) << c.mode;
+    EXPECT_EQ(mixer.Values(0, 1, MUTE), c.mute) << c.mode;
+    EXPECT_EQ(mixer.Values(0, kLine, MIXER), c.mixer_list) << c.mode;
+    EXPECT_EQ(Set(1, 1, 300, c.mode), Notices{});
+    EXPECT_EQ(mixer.Values(1, 1, VOLUME), Items{300}) << c.mode;
+    EXPECT_EQ(mixer.Values(1, 1, MUTE), c.mute) << c.mode;
+    EXPECT_EQ(mixer.Values(1, kLine, MUX), c.mux_list) << c.mode;
+  }
+}
+
+TEST_F(SetLineControlsTest, CallsMadeForASelectedSource) {
+  AddCard(mixer);
+  Set(0, 1, -1, MODE_SELECT);
+  // Line IDs: Speakers 1 (controls 2-4), Wave 5, CD 8 (controls 9-10).
+  EXPECT_EQ(mixer.Trace(),
+            "GetLineControls line=8 type=VOLUME cControls=2 flags=80000002 -> 0\n"
+            "GetControlDetails control=9 items=0 channels=1 cb=4 flags=80000000 -> 0\n"
+            "GetLineInfo dest=0 flags=80000000 -> 0\n"
+            "SetControlDetails control=9 items=0 channels=1 cb=4 flags=80000000 values=4294967295 -> 0\n"
+            "GetLineControls line=8 type=MUTE cControls=2 flags=80000002 -> 0\n"
+            "GetControlDetails control=10 items=0 channels=1 cb=4 flags=80000000 -> 0\n"
+            "SetControlDetails control=10 items=0 channels=1 cb=4 flags=80000000 values=0 -> 0\n"
+            "GetLineInfo dest=0 flags=80000000 -> 0\n"
+            "GetLineControls line=1 type=MIXER cControls=3 flags=80000002 -> 0\n"
+            "GetControlDetails control=4 items=3 channels=1 cb=4 flags=80000000 -> 0\n"
+            "SetControlDetails control=4 items=3 channels=1 cb=4 flags=80000000 values=1,1,1 -> 0\n");
+}
+
+// Each operation of the writer failing in turn, on source 1 of a
+// destination with a multiple-select list. The line starts at volume 1,
+// muted, selected.
+TEST_F(SetLineControlsTest, EachStepFailing) {
+  const struct {
+    MixerOp op;
+    int nth;
+    LineMode mode;
+    Notices notices;
+    Items volume, mute, list;
+  } cases[] = {
+      {MixerOp::GetLineControls, 1, MODE_MUTE, {"mixerGetLineControls error"}, {1}, {1}, {1, 1, 1}},
+      {MixerOp::GetControlDetails, 1, MODE_MUTE, {"mixerGetControlDetails error"}, {1}, {1}, {1, 1, 1}},
+      {MixerOp::GetLineInfo, 1, MODE_MUTE, {"mixerGetLineInfo error"}, {1}, {1}, {1, 1, 1}},
+      {MixerOp::SetControlDetails, 1, MODE_MUTE, {"mixerSetControlDetails error"}, {1}, {1}, {1, 1, 1}},
+      // No mute control found: passed over silently.
+      {MixerOp::GetLineControls, 2, MODE_NONE, {}, {9}, {1}, {1, 0, 1}},
+      // The mute written follows the entry even when the read failed.
+      {MixerOp::GetControlDetails, 2, MODE_MUTE, {"mixerGetControlDetails error"}, {9}, {1}, {1, 0, 1}},
+      {MixerOp::GetControlDetails, 2, MODE_NONE, {"mixerGetControlDetails error"}, {9}, {0}, {1, 0, 1}},
+      {MixerOp::SetControlDetails, 2, MODE_NONE, {"mixerSetControlDetails error"}, {9}, {1}, {1, 1, 1}},
+      // The first destination record still serves.
+      {MixerOp::GetLineInfo, 2, MODE_NONE, {"mixerGetLineInfo error"}, {9}, {0}, {1, 0, 1}},
+      // No multiple-select list found, entry not marked "S": silent.
+      {MixerOp::GetLineControls, 3, MODE_NONE, {}, {9}, {0}, {1, 1, 1}},
+      // The other items are unknown, so the list is not written.
+      {MixerOp::GetControlDetails, 3, MODE_SELECT, {"mixerGetControlDetails error"}, {9}, {0}, {1, 1, 1}},
+      {MixerOp::SetControlDetails, 3, MODE_NONE, {"mixerSetControlDetails error"}, {9}, {0}, {1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    mixer = SimulatedMixer();
+    AddCard(mixer);
+    failures = {{c.op, c.nth}};
+    std::string what = std::string(OpName(c.op)) + " #" + std::to_string(c.nth);
+    EXPECT_EQ(Set(0, 1, 9, c.mode), c.notices) << what;
+    EXPECT_EQ(mixer.Values(0, 1, VOLUME), c.volume) << what;
+    EXPECT_EQ(mixer.Values(0, 1, MUTE), c.mute) << what;
+    EXPECT_EQ(mixer.Values(0, kLine, MIXER), c.list) << what;
+  }
+}
+
+// The single-select path, for an entry marked "S" on a destination without
+// a multiple-select list. Its list starts with item 0 selected.
+TEST_F(SetLineControlsTest, SingleSelectListFailing) {
+  const struct {
+    MixerOp op;
+    int nth;
+    Notices notices;
+    Items list;
+  } cases[] = {
+      {MixerOp::GetLineControls, 4, {"mixerGetLineControls error"}, {1, 0, 0}},
+      // What is written never depended on the read: this item alone.
+      {MixerOp::GetControlDetails, 3, {"mixerGetControlDetails eror"}, {0, 0, 1}},
+      {MixerOp::SetControlDetails, 3, {"mixerSetControlDetails eror"}, {1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    mixer = SimulatedMixer();
+    AddCard(mixer);
+    failures = {{c.op, c.nth}};
+    EXPECT_EQ(Set(1, 2, 5, MODE_SELECT), c.notices) << OpName(c.op);
+    EXPECT_EQ(mixer.Values(1, 2, VOLUME), Items{5});
+    EXPECT_EQ(mixer.Values(1, 2, MUTE), Items{0});
+    EXPECT_EQ(mixer.Values(1, kLine, MUX), c.list) << OpName(c.op);
+  }
+}
+
+TEST_F(SetLineControlsTest, LinesWithMissingControls) {
+  AddCard(mixer);
+  mixer.AddDestination("Mono Out", {Volume(1), Mute(1)});
+  mixer.AddSource(2, "Beep", {Mute(0)});
+
+  // No mute control: volume and list, no notice.
+  EXPECT_EQ(Set(0, 2, 40, MODE_SELECT), Notices{});
+  EXPECT_EQ(mixer.Values(0, 2, VOLUME), Items{40});
+  EXPECT_EQ(mixer.Values(0, kLine, MIXER), (Items{1, 1, 1}));
+
+  // No volume control: nothing at all.
+  EXPECT_EQ(Set(2, 0, 40, MODE_MUTE), Notices{"mixerGetLineControls error"});
+  EXPECT_EQ(mixer.Values(2, 0, MUTE), Items{0});
+  EXPECT_EQ(Writes(), 0);
+
+  // No list, not marked "S": volume and mute only, no notice.
+  EXPECT_EQ(Set(2, kLine, 50, MODE_MUTE), Notices{});
+  EXPECT_EQ(mixer.Values(2, kLine, VOLUME), Items{50});
+  EXPECT_EQ(mixer.Values(2, kLine, MUTE), Items{1});
+
+  // No list, marked "S": volume and mute, then the notice.
+  EXPECT_EQ(Set(2, kLine, 60, MODE_SELECT), Notices{"mixerGetLineControls error"});
+  EXPECT_EQ(mixer.Values(2, kLine, VOLUME), Items{60});
+  EXPECT_EQ(mixer.Values(2, kLine, MUTE), Items{0});
+}
+
+TEST_F(SetLineControlsTest, DestinationLineUsesListItemZero) {
+  AddCard(mixer);
+  EXPECT_EQ(Set(0, kLine, 10, MODE_NONE), Notices{});
+  EXPECT_EQ(mixer.Values(0, kLine, MIXER), (Items{0, 1, 1}));
+  EXPECT_EQ(Set(0, kLine, 10, MODE_SELECT), Notices{});
+  EXPECT_EQ(mixer.Values(0, kLine, MIXER), (Items{1, 1, 1}));
+  EXPECT_EQ(Set(1, kLine, 10, MODE_SELECT), Notices{});
+  EXPECT_EQ(mixer.Values(1, kLine, MUX), (Items{1, 0, 0}));
+}
+
+// Item counts come from the device: nothing may reach past a buffer.
+TEST_F(SetLineControlsTest, ItemCountsFromTheDevice) {
+  SimControl stereo_volume = Volume(1);
+  stereo_volume.cMultipleItems = 2;
+  stereo_volume.values = {1, 1};
+  mixer.AddDestination("Big", {Volume(1), MixerList(Items(12, 0))});
+  for (int s = 0; s < 12; ++s) mixer.AddSource(0, "In" + std::to_string(s), {Volume(1)});
+  mixer.AddSource(0, "Stereo", {stereo_volume});
+  mixer.AddDestination("Huge", {Volume(1), MuxList(Items(MAX_CONTROL_ITEMS + 1, 0))});
+  mixer.AddSource(1, "In", {Volume(1)});
+
+  // A list longer than ten items, and a list index past ten.
+  EXPECT_EQ(Set(0, 11, 5, MODE_SELECT), Notices{});
+  Items list(12, 0);
+  list[11] = 1;
+  EXPECT_EQ(mixer.Values(0, kLine, MIXER), list);
+
+  // A source with no item in the list: the list is left alone.
+  EXPECT_EQ(Set(0, 12, 5, MODE_SELECT), Notices{});
+  EXPECT_EQ(mixer.Values(0, kLine, MIXER), list);
+
+  // A volume control reporting items gets the level in each.
+  EXPECT_EQ(mixer.Values(0, 12, VOLUME), (Items{5, 5}));
+
+  // A list too long for the buffer is neither read nor written.
+  EXPECT_EQ(Set(1, 0, 5, MODE_SELECT), Notices{"mixerGetControlDetails eror"});
+  EXPECT_EQ(mixer.Values(1, 0, VOLUME), Items{5});
+  EXPECT_EQ(mixer.Values(1, kLine, MUX), Items(MAX_CONTROL_ITEMS + 1, 0));
+}
+
+}  // namespace
