@@ -27,7 +27,7 @@ ctest --preset asan
 echo "== settings loader fuzzing"
 cmake --preset fuzz
 cmake --build --preset fuzz
-bash fuzz/run.sh build/fuzz/load_settings_fuzzer
+bash fuzz/run.sh build/fuzz/fuzz/load_settings_fuzzer
 
 echo "== Windows build under Wine"
 # (filled in with the Windows backend)

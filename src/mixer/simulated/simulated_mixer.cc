@@ -121,7 +121,7 @@ int SimulatedMixer::AddDestination(const std::string& name,
 
 int SimulatedMixer::AddSource(int dest, const std::string& name,
                               std::vector<SimControl> controls) {
-  auto& sources = destinations_.at(dest).sources;
+  auto& sources = destinations_.at(static_cast<std::size_t>(dest)).sources;
   sources.push_back(MakeLine(name, std::move(controls)));
   return static_cast<int>(sources.size()) - 1;
 }
@@ -133,8 +133,8 @@ void SimulatedMixer::FailNth(MixerOp op, int nth) {
 void SimulatedMixer::FailCallNumber(int k) { fail_call_numbers_.push_back(k); }
 
 const SimLine* SimulatedMixer::LineAt(int dest, int source) const {
-  const Destination& d = destinations_.at(dest);
-  return source == kDestinationLine ? &d.line : &d.sources.at(source);
+  const Destination& d = destinations_.at(static_cast<std::size_t>(dest));
+  return source == kDestinationLine ? &d.line : &d.sources.at(static_cast<std::size_t>(source));
 }
 
 std::vector<std::uint32_t> SimulatedMixer::Values(int dest, int source,
