@@ -25,7 +25,8 @@ class ApplySettingsTest : public testing::Test {
  protected:
   void SetUp() override {
     TakeNotices();
-    mixer.AddDestination("Speakers", {Volume(0), Mute(0), MixerList({0, 0, 0})});
+    mixer.AddDestination("Speakers",
+                         {Volume(0), Mute(0), MixerList({0, 0, 0})});
     mixer.AddSource(0, "Wave", {Volume(0), Mute(0)});
     mixer.AddSource(0, "CD", {Volume(0), Mute(0)});
     mixer.AddSource(0, "Wave", {Volume(0), Mute(0)});
@@ -123,8 +124,9 @@ TEST_F(ApplySettingsTest, SectionsAndDestinationsOfDifferentCounts) {
   for (int d = 0; d < 10; ++d) {
     mixer.AddDestination("Out", {Volume(0)});
   }
-  EXPECT_EQ(Apply("[0]\n[1]\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\nOut\n3\n[8]\nOut\n4\n"),
-            WALK_DONE);
+  EXPECT_EQ(
+      Apply("[0]\n[1]\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\nOut\n3\n[8]\nOut\n4\n"),
+      WALK_DONE);
   EXPECT_EQ(CountCalls(MixerOp::GetLineInfo, MIXER_OBJECTF_HMIXER), 10 + 2);
   EXPECT_EQ(mixer.Values(7, kLine, VOLUME), Items{3});
   EXPECT_EQ(mixer.Values(8, kLine, VOLUME), Items{0});
@@ -144,9 +146,19 @@ TEST_F(ApplySettingsTest, Failures) {
       {MixerOp::GetNumDevs, 1, "mixerGetNumDevs error", WALK_FATAL, false, {0}},
       {MixerOp::Open, 1, "mixerOpen error", WALK_FATAL, false, {0}},
       {MixerOp::GetDevCaps, 1, "mixerGetDevCaps error", WALK_FATAL, true, {0}},
-      {MixerOp::GetLineInfo, 1, "mixerGetLineInfo error", WALK_FATAL, true, {0}},
+      {MixerOp::GetLineInfo,
+       1,
+       "mixerGetLineInfo error",
+       WALK_FATAL,
+       true,
+       {0}},
       // The first source query: the rest of the walk is skipped.
-      {MixerOp::GetLineInfo, 2, "mixerGetLineInfo error", WALK_STOPPED, true, {0}},
+      {MixerOp::GetLineInfo,
+       2,
+       "mixerGetLineInfo error",
+       WALK_STOPPED,
+       true,
+       {0}},
       {MixerOp::Close, 1, "mixerClose error", WALK_STOPPED, true, {7}},
   };
   for (const auto& c : cases) {

@@ -61,9 +61,11 @@ std::set<Notices> NoticesFor(const MixerCall& call) {
       }
       return {{"mixerGetLineControls error"}};
     case MixerOp::GetControlDetails:
-      return {{"mixerGetControlDetails error"}, {"mixerGetControlDetails eror"}};
+      return {{"mixerGetControlDetails error"},
+              {"mixerGetControlDetails eror"}};
     case MixerOp::SetControlDetails:
-      return {{"mixerSetControlDetails error"}, {"mixerSetControlDetails eror"}};
+      return {{"mixerSetControlDetails error"},
+              {"mixerSetControlDetails eror"}};
   }
   return {};
 }

@@ -48,29 +48,27 @@ bool ReadValues(MixerApi& mixer, MixerHandle device,
                 const MixerControl& control, ControlValues& values) {
   MixerControlDetails details;
   return Describe(control, values, details) &&
-         mixer.GetControlDetails(device, &details,
-                                 MIXER_OBJECTF_HMIXER |
-                                     MIXER_GETCONTROLDETAILSF_VALUE) ==
-             MIXER_OK;
+         mixer.GetControlDetails(
+             device, &details,
+             MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) == MIXER_OK;
 }
 
 bool WriteValues(MixerApi& mixer, MixerHandle device,
                  const MixerControl& control, ControlValues& values) {
   MixerControlDetails details;
   return Describe(control, values, details) &&
-         mixer.SetControlDetails(device, &details,
-                                 MIXER_OBJECTF_HMIXER |
-                                     MIXER_SETCONTROLDETAILSF_VALUE) ==
-             MIXER_OK;
+         mixer.SetControlDetails(
+             device, &details,
+             MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) == MIXER_OK;
 }
 
 bool QueryDestination(MixerApi& mixer, MixerHandle device,
                       std::uint32_t dest_index, MixerLine& destination) {
   MixerLine query;
   query.dwDestination = dest_index;
-  if (mixer.GetLineInfo(device, &query,
-                        MIXER_OBJECTF_HMIXER |
-                            MIXER_GETLINEINFOF_DESTINATION) != MIXER_OK) {
+  if (mixer.GetLineInfo(
+          device, &query,
+          MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_DESTINATION) != MIXER_OK) {
     return false;
   }
   destination = query;
@@ -118,8 +116,8 @@ void WriteSingleSelect(MixerApi& mixer, MixerHandle device,
 
 }  // namespace
 
-void SetLineControls(MixerApi& mixer, MixerHandle device,
-                     const MixerLine& line, std::int32_t level, LineMode mode,
+void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
+                     std::int32_t level, LineMode mode,
                      std::uint32_t list_index, std::uint32_t dest_index) {
   MixerControl volume;
   if (!FindControl(mixer, device, line, MIXERCONTROL_CONTROLTYPE_VOLUME,

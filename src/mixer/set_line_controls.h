@@ -21,8 +21,8 @@ constexpr std::uint32_t MAX_CONTROL_ITEMS = 256;
 // without a multiple-select list for an entry not marked "S", is passed over
 // silently; every other failure is told by a notice, and the steps that
 // follow it are not taken.
-void SetLineControls(MixerApi& mixer, MixerHandle device,
-                     const MixerLine& line, std::int32_t level, LineMode mode,
+void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
+                     std::int32_t level, LineMode mode,
                      std::uint32_t list_index, std::uint32_t dest_index);
 
 #endif  // KELVARON_MIXER_SET_LINE_CONTROLS_H_

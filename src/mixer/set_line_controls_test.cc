@@ -39,7 +39,8 @@ class SetLineControlsTest : public testing::Test {
     mixer.GetLineInfo(device, &line, flags);
     mixer.ClearCalls();
     for (auto [op, nth] : failures) mixer.FailNth(op, nth);
-    std::uint32_t list_index = source == kLine ? 0 : static_cast<std::uint32_t>(source);
+    std::uint32_t list_index =
+        source == kLine ? 0 : static_cast<std::uint32_t>(source);
     SetLineControls(mixer, device, line, level, mode, list_index,
                     static_cast<std::uint32_t>(dest));
     return TakeNotices();
@@ -100,18 +101,25 @@ TEST_F(SetLineControlsTest, CallsMadeForASelectedSource) {
   AddCard(mixer);
   Set(0, 1, -1, MODE_SELECT);
   // Line IDs: Speakers 1 (controls 2-4), Wave 5, CD 8 (controls 9-10).
-  EXPECT_EQ(mixer.Trace(),
-            "GetLineControls line=8 type=VOLUME cControls=2 flags=80000002 -> 0\n"
-            "GetControlDetails control=9 items=0 channels=1 cb=4 flags=80000000 -> 0\n"
-            "GetLineInfo dest=0 flags=80000000 -> 0\n"
-            "SetControlDetails control=9 items=0 channels=1 cb=4 flags=80000000 values=4294967295 -> 0\n"
-            "GetLineControls line=8 type=MUTE cControls=2 flags=80000002 -> 0\n"
-            "GetControlDetails control=10 items=0 channels=1 cb=4 flags=80000000 -> 0\n"
-            "SetControlDetails control=10 items=0 channels=1 cb=4 flags=80000000 values=0 -> 0\n"
-            "GetLineInfo dest=0 flags=80000000 -> 0\n"
-            "GetLineControls line=1 type=MIXER cControls=3 flags=80000002 -> 0\n"
-            "GetControlDetails control=4 items=3 channels=1 cb=4 flags=80000000 -> 0\n"
-            "SetControlDetails control=4 items=3 channels=1 cb=4 flags=80000000 values=1,1,1 -> 0\n");
+  EXPECT_EQ(
+      mixer.Trace(),
+      "GetLineControls line=8 type=VOLUME cControls=2 flags=80000002 -> 0\n"
+      "GetControlDetails control=9 items=0 channels=1 cb=4 flags=80000000 -> "
+      "0\n"
+      "GetLineInfo dest=0 flags=80000000 -> 0\n"
+      "SetControlDetails control=9 items=0 channels=1 cb=4 flags=80000000 "
+      "values=4294967295 -> 0\n"
+      "GetLineControls line=8 type=MUTE cControls=2 flags=80000002 -> 0\n"
+      "GetControlDetails control=10 items=0 channels=1 cb=4 flags=80000000 -> "
+      "0\n"
+      "SetControlDetails control=10 items=0 channels=1 cb=4 flags=80000000 "
+      "values=0 -> 0\n"
+      "GetLineInfo dest=0 flags=80000000 -> 0\n"
+      "GetLineControls line=1 type=MIXER cControls=3 flags=80000002 -> 0\n"
+      "GetControlDetails control=4 items=3 channels=1 cb=4 flags=80000000 -> "
+      "0\n"
+      "SetControlDetails control=4 items=3 channels=1 cb=4 flags=80000000 "
+      "values=1,1,1 -> 0\n");
 }
 
 // Each operation of the writer failing in turn, on source 1 of a
@@ -125,23 +133,83 @@ TEST_F(SetLineControlsTest, EachStepFailing) {
     Notices notices;
     Items volume, mute, list;
   } cases[] = {
-      {MixerOp::GetLineControls, 1, MODE_MUTE, {"mixerGetLineControls error"}, {1}, {1}, {1, 1, 1}},
-      {MixerOp::GetControlDetails, 1, MODE_MUTE, {"mixerGetControlDetails error"}, {1}, {1}, {1, 1, 1}},
-      {MixerOp::GetLineInfo, 1, MODE_MUTE, {"mixerGetLineInfo error"}, {1}, {1}, {1, 1, 1}},
-      {MixerOp::SetControlDetails, 1, MODE_MUTE, {"mixerSetControlDetails error"}, {1}, {1}, {1, 1, 1}},
+      {MixerOp::GetLineControls,
+       1,
+       MODE_MUTE,
+       {"mixerGetLineControls error"},
+       {1},
+       {1},
+       {1, 1, 1}},
+      {MixerOp::GetControlDetails,
+       1,
+       MODE_MUTE,
+       {"mixerGetControlDetails error"},
+       {1},
+       {1},
+       {1, 1, 1}},
+      {MixerOp::GetLineInfo,
+       1,
+       MODE_MUTE,
+       {"mixerGetLineInfo error"},
+       {1},
+       {1},
+       {1, 1, 1}},
+      {MixerOp::SetControlDetails,
+       1,
+       MODE_MUTE,
+       {"mixerSetControlDetails error"},
+       {1},
+       {1},
+       {1, 1, 1}},
       // No mute control found: passed over silently.
       {MixerOp::GetLineControls, 2, MODE_NONE, {}, {9}, {1}, {1, 0, 1}},
       // The mute written follows the entry even when the read failed.
-      {MixerOp::GetControlDetails, 2, MODE_MUTE, {"mixerGetControlDetails error"}, {9}, {1}, {1, 0, 1}},
-      {MixerOp::GetControlDetails, 2, MODE_NONE, {"mixerGetControlDetails error"}, {9}, {0}, {1, 0, 1}},
-      {MixerOp::SetControlDetails, 2, MODE_NONE, {"mixerSetControlDetails error"}, {9}, {1}, {1, 1, 1}},
+      {MixerOp::GetControlDetails,
+       2,
+       MODE_MUTE,
+       {"mixerGetControlDetails error"},
+       {9},
+       {1},
+       {1, 0, 1}},
+      {MixerOp::GetControlDetails,
+       2,
+       MODE_NONE,
+       {"mixerGetControlDetails error"},
+       {9},
+       {0},
+       {1, 0, 1}},
+      {MixerOp::SetControlDetails,
+       2,
+       MODE_NONE,
+       {"mixerSetControlDetails error"},
+       {9},
+       {1},
+       {1, 1, 1}},
       // The first destination record still serves.
-      {MixerOp::GetLineInfo, 2, MODE_NONE, {"mixerGetLineInfo error"}, {9}, {0}, {1, 0, 1}},
+      {MixerOp::GetLineInfo,
+       2,
+       MODE_NONE,
+       {"mixerGetLineInfo error"},
+       {9},
+       {0},
+       {1, 0, 1}},
       // No multiple-select list found, entry not marked "S": silent.
       {MixerOp::GetLineControls, 3, MODE_NONE, {}, {9}, {0}, {1, 1, 1}},
       // The other items are unknown, so the list is not written.
-      {MixerOp::GetControlDetails, 3, MODE_SELECT, {"mixerGetControlDetails error"}, {9}, {0}, {1, 1, 1}},
-      {MixerOp::SetControlDetails, 3, MODE_NONE, {"mixerSetControlDetails error"}, {9}, {0}, {1, 1, 1}},
+      {MixerOp::GetControlDetails,
+       3,
+       MODE_SELECT,
+       {"mixerGetControlDetails error"},
+       {9},
+       {0},
+       {1, 1, 1}},
+      {MixerOp::SetControlDetails,
+       3,
+       MODE_NONE,
+       {"mixerSetControlDetails error"},
+       {9},
+       {0},
+       {1, 1, 1}},
   };
   for (const auto& c : cases) {
     mixer = SimulatedMixer();
@@ -166,8 +234,14 @@ TEST_F(SetLineControlsTest, SingleSelectListFailing) {
   } cases[] = {
       {MixerOp::GetLineControls, 4, {"mixerGetLineControls error"}, {1, 0, 0}},
       // What is written never depended on the read: this item alone.
-      {MixerOp::GetControlDetails, 3, {"mixerGetControlDetails eror"}, {0, 0, 1}},
-      {MixerOp::SetControlDetails, 3, {"mixerSetControlDetails eror"}, {1, 0, 0}},
+      {MixerOp::GetControlDetails,
+       3,
+       {"mixerGetControlDetails eror"},
+       {0, 0, 1}},
+      {MixerOp::SetControlDetails,
+       3,
+       {"mixerSetControlDetails eror"},
+       {1, 0, 0}},
   };
   for (const auto& c : cases) {
     mixer = SimulatedMixer();
@@ -201,7 +275,8 @@ TEST_F(SetLineControlsTest, LinesWithMissingControls) {
   EXPECT_EQ(mixer.Values(2, kLine, MUTE), Items{1});
 
   // No list, marked "S": volume and mute, then the notice.
-  EXPECT_EQ(Set(2, kLine, 60, MODE_SELECT), Notices{"mixerGetLineControls error"});
+  EXPECT_EQ(Set(2, kLine, 60, MODE_SELECT),
+            Notices{"mixerGetLineControls error"});
   EXPECT_EQ(mixer.Values(2, kLine, VOLUME), Items{60});
   EXPECT_EQ(mixer.Values(2, kLine, MUTE), Items{0});
 }
@@ -222,9 +297,11 @@ TEST_F(SetLineControlsTest, ItemCountsFromTheDevice) {
   stereo_volume.cMultipleItems = 2;
   stereo_volume.values = {1, 1};
   mixer.AddDestination("Big", {Volume(1), MixerList(Items(12, 0))});
-  for (int s = 0; s < 12; ++s) mixer.AddSource(0, "In" + std::to_string(s), {Volume(1)});
+  for (int s = 0; s < 12; ++s)
+    mixer.AddSource(0, "In" + std::to_string(s), {Volume(1)});
   mixer.AddSource(0, "Stereo", {stereo_volume});
-  mixer.AddDestination("Huge", {Volume(1), MuxList(Items(MAX_CONTROL_ITEMS + 1, 0))});
+  mixer.AddDestination("Huge",
+                       {Volume(1), MuxList(Items(MAX_CONTROL_ITEMS + 1, 0))});
   mixer.AddSource(1, "In", {Volume(1)});
 
   // A list longer than ten items, and a list index past ten.

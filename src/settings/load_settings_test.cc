@@ -67,8 +67,7 @@ TEST(LoadSettings, Format) {
       {"sections and marks",
        "[Playback]\nMaster\n800,M\nWave\n,S\n[Recording]\nMic\n50\n",
        "0:Master=800/M\n0:Wave=/S\n1:Mic=50/-\n"},
-      {"the first line is a header whatever it holds",
-       "Master\n80\nWave\n",
+      {"the first line is a header whatever it holds", "Master\n80\nWave\n",
        "0:80=Wave/-\n"},
       {"a label plays no part", "x\n[Recording]\n[]\nA\n1\n", "2:A=1/-\n"},
       {"three headers fill sections 0 to 2",
@@ -80,25 +79,26 @@ TEST(LoadSettings, Format) {
       {"name keeps its blanks", "[a]\n Line In  \n5\n", "0: Line In  =5/-\n"},
       {"blank before the comma stays in the level", "[a]\nA\n80 ,M\n",
        "0:A=80 /M\n"},
-      {"blank after the comma is no mark", "[a]\nA\n800, M\n",
-       "0:A=800/-\n"},
+      {"blank after the comma is no mark", "[a]\nA\n800, M\n", "0:A=800/-\n"},
       {"lower-case mark is no mark", "[a]\nA\n800,m\n", "0:A=800/-\n"},
-      {"anything after the mark is ignored", "[a]\nA\n1,Sxyz,M\n",
-       "0:A=1/S\n"},
+      {"anything after the mark is ignored", "[a]\nA\n1,Sxyz,M\n", "0:A=1/S\n"},
       {"comma at the end of the text", "[a]\nA\n1,", "0:A=1/-\n"},
       {"CR LF file", "[a]\r\nMaster\r\n80,M\r\nWave\r\n5\r\n",
        "0:Master=80/M\n0:Wave=5/-\n"},
       {"a CR alone stays in the name", "[a]\nMa\rster\n1\n",
        "0:Ma\rster=1/-\n"},
-      {"Ctrl-Z ends the file", "[a]\nA\n1\n\x1a" "B\n2\n", "0:A=1/-\n"},
+      {"Ctrl-Z ends the file",
+       "[a]\nA\n1\n\x1a"
+       "B\n2\n",
+       "0:A=1/-\n"},
       {"last value line without a line end", "[a]\nA\n1", "0:A=1/-\n"},
-      {"last name line without its value",
-       "[a]\nA\n1\nB\n", "0:A=1/-\n", -1, kNotCorrect},
-      {"blank line at the end is a name without value",
-       "[a]\nA\n1\n\n", "0:A=1/-\n", -1, kNotCorrect},
+      {"last name line without its value", "[a]\nA\n1\nB\n", "0:A=1/-\n", -1,
+       kNotCorrect},
+      {"blank line at the end is a name without value", "[a]\nA\n1\n\n",
+       "0:A=1/-\n", -1, kNotCorrect},
       {"a 127-character header leaves its line end as an empty name",
-       "[" + std::string(125, 'h') + "]\nMaster\n5\n",
-       "0:=Master/-\n", -1, kNotCorrect},
+       "[" + std::string(125, 'h') + "]\nMaster\n5\n", "0:=Master/-\n", -1,
+       kNotCorrect},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -116,17 +116,18 @@ TEST(LoadSettings, LimitsOfTheTable) {
   for (int s = 1; s < 8; ++s) headers8 += "[" + std::to_string(s) + "]\n";
 
   const Case cases[] = {
-      {"63-character name", "[a]\n" + name63 + "\n1\n", "0:" + name63 + "=1/-\n"},
+      {"63-character name", "[a]\n" + name63 + "\n1\n",
+       "0:" + name63 + "=1/-\n"},
       // No mixer line has a longer name: such an entry could never apply.
-      {"64-character name is passed over",
-       "[a]\n" + name64 + "\n1\nB\n2\n", "0:B=2/-\n"},
+      {"64-character name is passed over", "[a]\n" + name64 + "\n1\nB\n2\n",
+       "0:B=2/-\n"},
       {"7-character level", "[a]\nA\n   1234,M\n", "0:A=   1234/M\n"},
-      {"8-character level is left out and told",
-       "[a]\nA\n12345678,M\nB\n2\n", "0:B=2/-\n", -1, kNotCorrect},
+      {"8-character level is left out and told", "[a]\nA\n12345678,M\nB\n2\n",
+       "0:B=2/-\n", -1, kNotCorrect},
       {"32 entries", "[a]\n" + entries32, dump32},
       {"the 33rd entry and later are left out, told once",
-       "[a]\n" + entries32 + "X\n1\nY\n2\n[b]\nZ\n3\n",
-       dump32 + "1:Z=3/-\n", -1, kNotCorrect},
+       "[a]\n" + entries32 + "X\n1\nY\n2\n[b]\nZ\n3\n", dump32 + "1:Z=3/-\n",
+       -1, kNotCorrect},
       {"8 sections", headers8 + "A\n1\n", "7:A=1/-\n"},
       {"entries past the eighth section are passed over",
        headers8 + "A\n1\n[8]\nB\n2\n[9]\nC\n3\n", "7:A=1/-\n"},
@@ -156,9 +157,8 @@ TEST(LevelOf, ConvertsLikeStrtol) {
     const char* text;
     std::int32_t level;
   } cases[] = {
-      {"800", 800}, {"80 ", 80},   {"  42", 42},  {"+7", 7},
-      {"-5", -5},   {"12ab", 12},  {"abc", 0},    {"", 0},
-      {"[b]", 0},   {"9999999", 9999999},
+      {"800", 800}, {"80 ", 80}, {"  42", 42}, {"+7", 7},  {"-5", -5},
+      {"12ab", 12}, {"abc", 0},  {"", 0},      {"[b]", 0}, {"9999999", 9999999},
   };
   for (const auto& c : cases) {
     LineEntry entry{};

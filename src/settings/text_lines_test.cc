@@ -33,12 +33,16 @@ TEST(TextLines, ReadsTheWayATextModeStreamDoes) {
       {"a CR alone stays", "a\rb\n", {"a\rb\n"}},
       {"CR CR LF", "a\r\r\n", {"a\r\n"}},
       {"a CR at the end stays", "a\r", {"a\r"}},
-      {"Ctrl-Z ends the text", "a\n\x1a" "b\n", {"a\n"}},
+      {"Ctrl-Z ends the text",
+       "a\n\x1a"
+       "b\n",
+       {"a\n"}},
       {"Ctrl-Z inside a line", "ab\x1a\n", {"ab"}},
       {"127 characters fill a piece", x126 + "\n", {x126 + "\n"}},
       {"a longer line comes in pieces", x127 + "\n", {x127, "\n"}},
       {"pieces count after CR LF", x126 + "\r\n", {x126 + "\n"}},
-      {"three pieces", std::string(300, 'y'),
+      {"three pieces",
+       std::string(300, 'y'),
        {std::string(127, 'y'), std::string(127, 'y'), std::string(46, 'y')}},
   };
   for (const Case& c : cases) {

@@ -82,9 +82,9 @@ std::string Describe(const MixerCall& call) {
       }
       break;
     case MixerOp::GetLineControls:
-      std::snprintf(text, sizeof text, " line=%u type=%s cControls=%u flags=%08x",
-                    call.line_id, TypeName(call.control_type), call.c_controls,
-                    call.flags);
+      std::snprintf(text, sizeof text,
+                    " line=%u type=%s cControls=%u flags=%08x", call.line_id,
+                    TypeName(call.control_type), call.c_controls, call.flags);
       break;
     case MixerOp::GetControlDetails:
     case MixerOp::SetControlDetails:
@@ -93,8 +93,7 @@ std::string Describe(const MixerCall& call) {
                     call.control_id, call.c_multiple_items, call.c_channels,
                     call.cb_details, call.flags);
       break;
-    default:
-      text[0] = '\0';
+    default: text[0] = '\0';
   }
   std::string line = std::string(OpName(call.op)) + text;
   if (call.op == MixerOp::SetControlDetails) {
@@ -134,7 +133,9 @@ void SimulatedMixer::FailCallNumber(int k) { fail_call_numbers_.push_back(k); }
 
 const SimLine* SimulatedMixer::LineAt(int dest, int source) const {
   const Destination& d = destinations_.at(static_cast<std::size_t>(dest));
-  return source == kDestinationLine ? &d.line : &d.sources.at(static_cast<std::size_t>(source));
+  return source == kDestinationLine
+             ? &d.line
+             : &d.sources.at(static_cast<std::size_t>(source));
 }
 
 std::vector<std::uint32_t> SimulatedMixer::Values(int dest, int source,
@@ -154,9 +155,9 @@ std::string SimulatedMixer::Trace() const {
 std::uint32_t SimulatedMixer::Begin(MixerCall call) {
   calls_.push_back(std::move(call));
   int number = static_cast<int>(calls_.size());
-  int nth = static_cast<int>(
-      std::count_if(calls_.begin(), calls_.end(),
-                    [&](const MixerCall& c) { return c.op == calls_.back().op; }));
+  int nth = static_cast<int>(std::count_if(
+      calls_.begin(), calls_.end(),
+      [&](const MixerCall& c) { return c.op == calls_.back().op; }));
   auto planned = [&](const std::pair<MixerOp, int>& p) {
     return p.first == calls_.back().op && p.second == nth;
   };
@@ -278,8 +279,7 @@ std::uint32_t SimulatedMixer::GetControlDetails(MixerHandle handle,
       details->cMultipleItems != control->cMultipleItems) {
     return Finish(kFailure);
   }
-  std::copy(control->values.begin(), control->values.end(),
-            details->paDetails);
+  std::copy(control->values.begin(), control->values.end(), details->paDetails);
   return Finish(MIXER_OK);
 }
 

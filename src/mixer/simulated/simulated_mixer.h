@@ -103,8 +103,7 @@ class SimulatedMixer : public MixerApi {
   std::uint32_t GetDevCaps(MixerHandle handle, MixerCaps* caps) override;
   std::uint32_t GetLineInfo(MixerHandle handle, MixerLine* line,
                             std::uint32_t flags) override;
-  std::uint32_t GetLineControls(MixerHandle handle,
-                                MixerLineControls* controls,
+  std::uint32_t GetLineControls(MixerHandle handle, MixerLineControls* controls,
                                 std::uint32_t flags) override;
   std::uint32_t GetControlDetails(MixerHandle handle,
                                   MixerControlDetails* details,
