@@ -16,11 +16,6 @@
 
 namespace {
 
-using Items = std::vector<std::uint32_t>;
-using Notices = std::vector<std::string>;
-
-constexpr int kLine = SimulatedMixer::kDestinationLine;
-
 void AddCard(SimulatedMixer& mixer) {
   mixer.AddDestination("Speakers", {Volume(0), Mute(0), MixerList({0, 1, 0})});
   mixer.AddSource(0, "Wave", {Volume(0), Mute(0)});
@@ -53,8 +48,8 @@ std::set<Notices> NoticesFor(const MixerCall& call) {
     case MixerOp::GetLineInfo: return {{"mixerGetLineInfo error"}};
     case MixerOp::Close: return {{"mixerClose error"}};
     case MixerOp::GetLineControls:
-      if (call.control_type == MIXERCONTROL_CONTROLTYPE_MUTE) return {{}};
-      if (call.control_type == MIXERCONTROL_CONTROLTYPE_MIXER) {
+      if (call.control_type == MUTE) return {{}};
+      if (call.control_type == MIXER) {
         // Silent, unless the entry is marked "S" and no single-select list
         // is found next.
         return {{}, {"mixerGetLineControls error"}};
@@ -85,12 +80,10 @@ TEST(FaultInjection, EveryCallOfAWalkFailingInTurn) {
       // No call failed: the clean run.
       EXPECT_EQ(result, WALK_DONE);
       EXPECT_EQ(notices, Notices{});
-      EXPECT_EQ(mixer.Values(0, kLine, MIXERCONTROL_CONTROLTYPE_MIXER),
-                (Items{0, 1, 0}));
-      EXPECT_EQ(mixer.Values(0, 2, MIXERCONTROL_CONTROLTYPE_MUTE), Items{0});
-      EXPECT_EQ(mixer.Values(1, kLine, MIXERCONTROL_CONTROLTYPE_MUX),
-                (Items{0, 1, 0}));
-      EXPECT_EQ(mixer.Values(1, 0, MIXERCONTROL_CONTROLTYPE_MUTE), Items{1});
+      EXPECT_EQ(mixer.Values(0, kLine, MIXER), (Items{0, 1, 0}));
+      EXPECT_EQ(mixer.Values(0, 2, MUTE), Items{0});
+      EXPECT_EQ(mixer.Values(1, kLine, MUX), (Items{0, 1, 0}));
+      EXPECT_EQ(mixer.Values(1, 0, MUTE), Items{1});
       break;
     }
 

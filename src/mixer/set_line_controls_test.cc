@@ -5,20 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "mixer/mixer_codes.h"
 #include "mixer/simulated/simulated_mixer.h"
 #include "run/show_error_recorder.h"
 
 namespace {
-
-using Items = std::vector<std::uint32_t>;
-using Notices = std::vector<std::string>;
-
-constexpr int kLine = SimulatedMixer::kDestinationLine;
-constexpr std::uint32_t VOLUME = MIXERCONTROL_CONTROLTYPE_VOLUME;
-constexpr std::uint32_t MUTE = MIXERCONTROL_CONTROLTYPE_MUTE;
-constexpr std::uint32_t MIXER = MIXERCONTROL_CONTROLTYPE_MIXER;
-constexpr std::uint32_t MUX = MIXERCONTROL_CONTROLTYPE_MUX;
 
 class SetLineControlsTest : public testing::Test {
  protected:

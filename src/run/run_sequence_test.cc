@@ -8,14 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "mixer/mixer_codes.h"
 #include "mixer/simulated/simulated_mixer.h"
 #include "run/show_error_recorder.h"
 
 namespace {
-
-using Items = std::vector<std::uint32_t>;
-using Notices = std::vector<std::string>;
 
 TEST(SettingsPath, FromTheCommandLine) {
   const std::string long_path(300, 'p');
@@ -60,8 +56,8 @@ class RunSequenceTest : public testing::Test {
 TEST_F(RunSequenceTest, AppliesTheFileNamedOnTheCommandLine) {
   EXPECT_EQ(Run("[a]\nWave\n77,M\n", {"kelvaron", path.c_str()}), 0);
   EXPECT_EQ(TakeNotices(), Notices{});
-  EXPECT_EQ(mixer.Values(0, 0, MIXERCONTROL_CONTROLTYPE_VOLUME), Items{77});
-  EXPECT_EQ(mixer.Values(0, 0, MIXERCONTROL_CONTROLTYPE_MUTE), Items{1});
+  EXPECT_EQ(mixer.Values(0, 0, VOLUME), Items{77});
+  EXPECT_EQ(mixer.Values(0, 0, MUTE), Items{1});
 }
 
 TEST_F(RunSequenceTest, AMissingFileStillWalksTheMixer) {
@@ -74,7 +70,7 @@ TEST_F(RunSequenceTest, AMissingFileStillWalksTheMixer) {
 TEST_F(RunSequenceTest, WhatWasReadBeforeAFaultIsApplied) {
   EXPECT_EQ(Run("[a]\nWave\n5\nSpeakers\n", {"kelvaron", path.c_str()}), 0);
   EXPECT_EQ(TakeNotices(), Notices{"file is not correct"});
-  EXPECT_EQ(mixer.Values(0, 0, MIXERCONTROL_CONTROLTYPE_VOLUME), Items{5});
+  EXPECT_EQ(mixer.Values(0, 0, VOLUME), Items{5});
 }
 
 TEST_F(RunSequenceTest, ExitStatusOfMixerFailures) {

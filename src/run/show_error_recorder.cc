@@ -5,9 +5,9 @@
 #include "run/show_error.h"
 
 namespace {
-std::vector<std::string> notices;
+Notices notices;
 }
 
 void ShowError(const char* text) { notices.emplace_back(text); }
 
-std::vector<std::string> TakeNotices() { return std::exchange(notices, {}); }
+Notices TakeNotices() { return std::exchange(notices, {}); }

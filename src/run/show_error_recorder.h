@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+using Notices = std::vector<std::string>;
+
 // The texts shown since the last TakeNotices, oldest first; clears them.
-std::vector<std::string> TakeNotices();
+Notices TakeNotices();
 
 #endif  // KELVARON_RUN_SHOW_ERROR_RECORDER_H_

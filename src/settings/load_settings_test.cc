@@ -13,8 +13,6 @@
 
 namespace {
 
-using Notices = std::vector<std::string>;
-
 // The table as text: one "section:name=level/mark" a line, mark one of
 // "-", "M", "S".
 std::string Dump(const SettingsTable& table) {

@@ -133,9 +133,8 @@ void SimulatedMixer::FailCallNumber(int k) { fail_call_numbers_.push_back(k); }
 
 const SimLine* SimulatedMixer::LineAt(int dest, int source) const {
   const Destination& d = destinations_.at(static_cast<std::size_t>(dest));
-  return source == kDestinationLine
-             ? &d.line
-             : &d.sources.at(static_cast<std::size_t>(source));
+  return source == kLine ? &d.line
+                         : &d.sources.at(static_cast<std::size_t>(source));
 }
 
 std::vector<std::uint32_t> SimulatedMixer::Values(int dest, int source,

@@ -11,6 +11,16 @@
 #include <vector>
 
 #include "mixer/mixer_api.h"
+#include "mixer/mixer_codes.h"
+
+// Short names for the tests.
+using Items = std::vector<std::uint32_t>;
+constexpr std::uint32_t VOLUME = MIXERCONTROL_CONTROLTYPE_VOLUME;
+constexpr std::uint32_t MUTE = MIXERCONTROL_CONTROLTYPE_MUTE;
+constexpr std::uint32_t MIXER = MIXERCONTROL_CONTROLTYPE_MIXER;
+constexpr std::uint32_t MUX = MIXERCONTROL_CONTROLTYPE_MUX;
+// The source index that stands for the destination line itself.
+constexpr int kLine = -1;
 
 enum class MixerOp {
   GetNumDevs,
@@ -72,7 +82,6 @@ std::string Describe(const MixerCall& call);
 class SimulatedMixer : public MixerApi {
  public:
   static constexpr std::uint32_t kFailure = 1;  // the code a failure returns
-  static constexpr int kDestinationLine = -1;   // `source` for the line itself
 
   // Adds a destination line; returns its index.
   int AddDestination(const std::string& name,
@@ -87,8 +96,8 @@ class SimulatedMixer : public MixerApi {
   // Makes the `k`-th call (from 1) of any operation fail, once.
   void FailCallNumber(int k);
 
-  // The current items of the control of `type` on a line (source
-  // kDestinationLine for the destination line); empty when it has none.
+  // The current items of the control of `type` on a line (source kLine
+  // for the destination line); empty when it has none.
   std::vector<std::uint32_t> Values(int dest, int source,
                                     std::uint32_t type) const;
   const std::vector<MixerCall>& calls() const { return calls_; }
