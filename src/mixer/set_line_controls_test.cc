@@ -286,10 +286,15 @@ TEST_F(SetLineControlsTest, ItemCountsFromTheDevice) {
   SimControl stereo_volume = Volume(1);
   stereo_volume.cMultipleItems = 2;
   stereo_volume.values = {1, 1};
+  // Sources 0 to 11 have items in the list; 12 and on have none.
   mixer.AddDestination("Big", {Volume(1), MixerList(Items(12, 0))});
-  for (int s = 0; s < 12; ++s)
+  for (int s = 0; s < 12; ++s) {
     mixer.AddSource(0, "In" + std::to_string(s), {Volume(1)});
+  }
   mixer.AddSource(0, "Stereo", {stereo_volume});
+  for (std::uint32_t s = 13; s <= MAX_CONTROL_ITEMS + 40; ++s) {
+    mixer.AddSource(0, "Far", {Volume(1)});
+  }
   mixer.AddDestination("Huge",
                        {Volume(1), MuxList(Items(MAX_CONTROL_ITEMS + 1, 0))});
   mixer.AddSource(1, "In", {Volume(1)});
@@ -300,12 +305,15 @@ TEST_F(SetLineControlsTest, ItemCountsFromTheDevice) {
   list[11] = 1;
   EXPECT_EQ(mixer.Values(0, kLine, MIXER), list);
 
-  // A source with no item in the list: the list is left alone.
-  EXPECT_EQ(Set(0, 12, 5, MODE_SELECT), Notices{});
-  EXPECT_EQ(mixer.Values(0, kLine, MIXER), list);
-
   // A volume control reporting items gets the level in each.
+  EXPECT_EQ(Set(0, 12, 5, MODE_SELECT), Notices{});
   EXPECT_EQ(mixer.Values(0, 12, VOLUME), (Items{5, 5}));
+
+  // A source with no item in the list, even one far past the buffer: the
+  // list is left alone.
+  EXPECT_EQ(Set(0, MAX_CONTROL_ITEMS + 40, 5, MODE_SELECT), Notices{});
+  EXPECT_EQ(mixer.Values(0, kLine, MIXER), list);
+  EXPECT_EQ(Writes(), 1);  // the volume alone
 
   // A list too long for the buffer is neither read nor written.
   EXPECT_EQ(Set(1, 0, 5, MODE_SELECT), Notices{"mixerGetControlDetails eror"});
