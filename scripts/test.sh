@@ -11,7 +11,7 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     cmake ninja-build g++ clang libgtest-dev \
     libasound2-dev alsa-utils pulseaudio libasound2-plugins \
-    mingw-w64 wine wine64 xvfb xdotool x11-utils
+    mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils
 fi
 
 echo "== unit and ALSA tests"
@@ -30,4 +30,8 @@ cmake --build --preset fuzz
 bash fuzz/run.sh build/fuzz/fuzz/load_settings_fuzzer
 
 echo "== Windows build under Wine"
-# (filled in with the Windows backend)
+cmake --preset windows
+cmake --build --preset windows
+cmake --preset windows-x86
+cmake --build --preset windows-x86
+bash tests/wine/wine_test.sh build/windows/kelvaron.exe

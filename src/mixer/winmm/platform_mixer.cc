@@ -12,6 +12,7 @@
 #include "mixer/platform_mixer.h"
 
 #include <windows.h>
+// <mmsystem.h> needs the types of <windows.h>.
 #include <mmsystem.h>
 
 #include <cstddef>
@@ -19,18 +20,18 @@
 
 // The core sends these exact values, written with the platform's names.
 static_assert((MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_DESTINATION) ==
-              0x80000000u);
-static_assert(MIXER_GETLINEINFOF_SOURCE == 0x00000001u);
+              0x80000000);
+static_assert(MIXER_GETLINEINFOF_SOURCE == 0x00000001);
 static_assert((MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) ==
-              0x80000002u);
+              0x80000002);
 static_assert((MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) ==
-              0x80000000u);
+              0x80000000);
 static_assert((MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) ==
-              0x80000000u);
-static_assert(MIXERCONTROL_CONTROLTYPE_VOLUME == 0x50030001u);
-static_assert(MIXERCONTROL_CONTROLTYPE_MUTE == 0x20010002u);
-static_assert(MIXERCONTROL_CONTROLTYPE_MIXER == 0x71010001u);
-static_assert(MIXERCONTROL_CONTROLTYPE_MUX == 0x70010001u);
+              0x80000000);
+static_assert(MIXERCONTROL_CONTROLTYPE_VOLUME == 0x50030001);
+static_assert(MIXERCONTROL_CONTROLTYPE_MUTE == 0x20010002);
+static_assert(MIXERCONTROL_CONTROLTYPE_MIXER == 0x71010001);
+static_assert(MIXERCONTROL_CONTROLTYPE_MUX == 0x70010001);
 static_assert(MMSYSERR_NOERROR == 0);
 
 static_assert(sizeof(MixerLine::szName) == sizeof(MIXERLINEA::szName));
@@ -91,9 +92,11 @@ class WinmmMixer : public MixerApi {
   // WINMM takes an open handle where a device identifier is asked for.
   std::uint32_t GetDevCaps(MixerHandle handle, MixerCaps* caps) override {
     MIXERCAPSA platform{};
-    MMRESULT result = mixerGetDevCapsA(static_cast<UINT_PTR>(handle),
-                                       &platform, sizeof platform);
-    if (result == MMSYSERR_NOERROR) caps->cDestinations = platform.cDestinations;
+    MMRESULT result = mixerGetDevCapsA(static_cast<UINT_PTR>(handle), &platform,
+                                       sizeof platform);
+    if (result == MMSYSERR_NOERROR) {
+      caps->cDestinations = platform.cDestinations;
+    }
     return result;
   }
 
@@ -115,8 +118,7 @@ class WinmmMixer : public MixerApi {
     return result;
   }
 
-  std::uint32_t GetLineControls(MixerHandle handle,
-                                MixerLineControls* controls,
+  std::uint32_t GetLineControls(MixerHandle handle, MixerLineControls* controls,
                                 std::uint32_t flags) override {
     MIXERCONTROLA control{};
     control.cbStruct = sizeof control;

@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Runs the Windows build under Wine and checks what a user would see: the
+# message boxes (caption and text, read from the windows and from Wine's own
+# trace of MessageBoxA), the exit status, and the values Wine's audio driver
+# was handed.
+#
+# Usage: tests/wine/wine_test.sh path/to/kelvaron.exe   (as root)
+#
+# Everything lives in a temporary folder: a fresh Wine prefix, a private X
+# server (Xvfb, for the message boxes) and a private PulseAudio server with a
+# null sink (so that Wine has mixer device 0). The test ends what it started,
+# by PID, and removes the folder.
+set -euo pipefail
+
+if [ $# -ne 1 ] || [ ! -f "$1" ]; then
+  echo "usage: $0 path/to/kelvaron.exe" >&2
+  exit 2
+fi
+exe=$(realpath "$1")
+
+packages=(wine wine64 fonts-wine xvfb xdotool x11-utils pulseaudio
+  pulseaudio-utils)
+if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -q --no-install-recommends "${packages[@]}" >/dev/null ||
+    { apt-get update -q && apt-get install -y -q --no-install-recommends \
+        "${packages[@]}" >/dev/null; }
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+pulse_pid=
+cleanup() {
+  # The prefix's own wineserver ends the Wine processes of this prefix only.
+  WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  for pid in $pulse_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A private X server on a display it picks itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+  3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+
+# A private PulseAudio server with one null sink.
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+  --use-pid-file=no -L module-null-sink -L module-native-protocol-unix \
+  >"$work/pulse.log" 2>&1 &
+pulse_pid=$!
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+
+# A throw-away Wine prefix; no Mono or Gecko prompts.
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+base_overrides="mscoree,mshtml="
+WINEDLLOVERRIDES=$base_overrides wineboot -i >"$work/wineboot.log" 2>&1 ||
+  fail "wineboot failed (see $work/wineboot.log)"
+# The relay trace, when asked for, shows MessageBoxA calls and nothing else.
+WINEDLLOVERRIDES=$base_overrides wine reg add 'HKCU\Software\Wine\Debug' \
+  /v RelayInclude /t REG_SZ /d user32.MessageBoxA /f >/dev/null 2>&1
+
+cd "$work"
+
+# run_case NAME OVERRIDES ARG...: runs the program with ARGs under Wine with
+# the given DLL overrides, pressing OK on every message box it shows. Sets
+# status (exit status), boxes (one "caption|text" line per box, from the
+# windows' titles and the relay trace, in order) and trace (Wine's trace).
+run_case() {
+  local name=$1 overrides=$2
+  shift 2
+  trace="$work/$name.trace"
+  WINEDLLOVERRIDES=$overrides \
+    WINEDEBUG=+relay,+winmm,+pulse,+mmdevapi \
+    wine "$exe" "$@" >"$work/$name.out" 2>"$trace" &
+  local pid=$! deadline=$((SECONDS + 60)) seen=" " titles=()
+  while kill -0 "$pid" 2>/dev/null; do
+    local w
+    # Every top-level window of the program is a message box; its title is
+    # the box's caption.
+    for w in $(xdotool search --onlyvisible --class '^kelvaron\.exe$' \
+        2>/dev/null); do
+      if [[ $seen != *" $w "* ]]; then
+        seen+="$w "
+        titles+=("$(xprop -id "$w" WM_NAME 2>/dev/null |
+          sed -n 's/^WM_NAME([^)]*) = "\(.*\)"$/\1/p')")
+      fi
+      timeout 5 xdotool windowfocus --sync "$w" key Return 2>/dev/null || true
+    done
+    if [ $SECONDS -gt $deadline ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      fail "$name: the program did not end within 60 s"
+    fi
+    sleep 0.2
+  done
+  status=0
+  wait "$pid" || status=$?
+
+  if [ -s "$work/$name.out" ]; then
+    fail "$name: wrote to the console: $(cat "$work/$name.out")"
+  fi
+  local texts=()
+  mapfile -t texts < <(sed -n \
+    's/^[0-9a-f]*:Call user32\.MessageBoxA([0-9a-f]*,[0-9a-f]* "\(.*\)",[0-9a-f]* "\(.*\)",00000000) ret=.*/\2|\1/p' \
+    "$trace")
+  [ ${#texts[@]} -eq ${#titles[@]} ] ||
+    fail "$name: ${#titles[@]} box windows but ${#texts[@]} MessageBoxA calls"
+  boxes=""
+  local i
+  for i in "${!texts[@]}"; do
+    [ "${titles[$i]}" = "${texts[$i]%%|*}" ] ||
+      fail "$name: window title '${titles[$i]}' but MessageBoxA caption '${texts[$i]%%|*}'"
+    boxes+="${texts[$i]}"$'\n'
+  done
+}
+
+# expect_case NAME WANT_STATUS WANT_BOXES: checks the last run_case.
+expect_case() {
+  [ "$status" = "$2" ] || fail "$1: exit status $status, want $2"
+  [ "$boxes" = "$3" ] || fail "$1: boxes were
+$boxes
+want
+$3"
+  echo "ok: $1"
+}
+
+# What Wine's audio driver was asked to set, in order: "volume 0.457771",
+# "mute 1", ... (the winmm volume maps 0..65535 onto 0..1).
+driver_writes() {
+  sed -n 's/.*SimpleAudioVolume_SetMasterVolume ([0-9A-Fa-f]*)->(\([0-9.]*\),.*/volume \1/p
+          s/.*SimpleAudioVolume_SetMute ([0-9A-Fa-f]*)->(\([0-9]*\),.*/mute \1/p' "$trace"
+}
+
+# Wine's mixer device 0 has one destination, "Master Volume", with a volume
+# and a mute control, and one source of the same name; an entry of that name
+# is written to the destination. The path holds blanks and is relative.
+mkdir -p "settings dir"
+printf '[Speakers]\r\nMaster Volume\r\n30000,M\r\nMaster Volume\r\n20000\r\n' \
+  >"settings dir/mixer settings.txt"
+run_case settings "$base_overrides" "settings dir/mixer settings.txt"
+expect_case "settings for Wine's own mixer lines" 0 ""
+writes=$(driver_writes)
+[ "$writes" = $'volume 0.457771\nmute 1\nvolume 0.305180\nmute 0' ] ||
+  fail "driver was handed:
+$writes"
+echo "ok: the driver got volume 30000/65535 muted, then 20000/65535 unmuted"
+
+# A missing settings file: one notice, then the mixer is still opened and
+# closed, and the run ends normally.
+run_case missing "$base_overrides" no-such-file.txt
+expect_case "missing settings file" 0 $'Kelvaron|fopen error\n'
+grep -q 'trace:winmm:mixerClose' "$trace" ||
+  fail "missing: the mixer was not closed"
+[ -z "$(driver_writes)" ] || fail "missing: something was written"
+
+# Failures that Wine's mixer itself reports: a level above its range of
+# 0..65535 is refused, and its destination has no selection list for "S".
+printf '[Speakers]\nMaster Volume\n70000\nMaster Volume\n1000,S\n' \
+  >refused.txt
+run_case refused "$base_overrides" refused.txt
+expect_case "failures reported by Wine's mixer" 0 \
+  $'Kelvaron|mixerSetControlDetails error\nKelvaron|mixerGetLineControls error\n'
+writes=$(driver_writes)
+[ "$writes" = $'volume 0.015259\nmute 0' ] || fail "refused: driver was handed:
+$writes"
+
+# No audio driver at all, so no mixer device: a fatal notice, exit status 1.
+run_case nodevice "$base_overrides;winepulse.drv,winealsa.drv,wineoss.drv=d" \
+  refused.txt
+case $boxes in
+  $'Kelvaron|mixerGetNumDevs error\n' | $'Kelvaron|mixerOpen error\n') ;;
+  *) fail "no mixer device: boxes were
+$boxes" ;;
+esac
+expect_case "no mixer device" 1 "$boxes"
+
+echo "all Wine tests passed"
