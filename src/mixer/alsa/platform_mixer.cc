@@ -1,0 +1,487 @@
+// The mixer operations over ALSA's simple mixer interface (alsa-lib).
+//
+// Devices: 0 is the control device "default" (what `amixer` uses without
+// -D: a sound server's plugin on a desktop, card 0 elsewhere), then the
+// cards hw:0, hw:1, ...; only those that open are counted and numbered.
+// An open device holds its alsa-lib mixer and the card model (card_model.h)
+// built from its elements; every later call looks only at that model and
+// at the values alsa-lib holds for the elements.
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mixer/alsa/card_model.h"
+#include "mixer/mixer_codes.h"
+#include "mixer/platform_mixer.h"
+
+namespace {
+
+constexpr std::uint32_t MIXER_FAILED = 1;
+
+// The query part of the flags; the object-type flag is not needed to tell
+// what is asked.
+constexpr std::uint32_t QUERY_MASK = 0x0000000Fu;
+
+// Line and control identifiers: line = destination * LINE_STRIDE + slot
+// (slot 0 is the destination line, s + 1 its source s); control = line *
+// CONTROL_KINDS + kind.
+constexpr std::uint32_t LINE_STRIDE = 0x10000u;
+enum ControlKind : std::uint32_t {
+  KIND_VOLUME = 0,
+  KIND_MUTE = 1,
+  KIND_LIST = 2,
+  CONTROL_KINDS = 3
+};
+
+// alsa-lib reports some failures (a server that does not answer, a missing
+// plugin) on stderr itself; the tool tells its failures through its own
+// notices only.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+snd_mixer_t* OpenAlsaMixer(const std::string& name) {
+  snd_lib_error_set_handler(SilentAlsaError);
+  snd_mixer_t* mixer = nullptr;
+  if (snd_mixer_open(&mixer, 0) < 0) return nullptr;
+  if (snd_mixer_attach(mixer, name.c_str()) < 0 ||
+      snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 ||
+      snd_mixer_load(mixer) < 0) {
+    snd_mixer_close(mixer);
+    return nullptr;
+  }
+  return mixer;
+}
+
+ElementFacts FactsOf(snd_mixer_elem_t* elem) {
+  ElementFacts facts;
+  facts.name = snd_mixer_selem_get_name(elem);
+  facts.index = snd_mixer_selem_get_index(elem);
+  facts.playback_volume = snd_mixer_selem_has_playback_volume(elem) ||
+                          snd_mixer_selem_has_common_volume(elem);
+  facts.playback_switch = snd_mixer_selem_has_playback_switch(elem) ||
+                          snd_mixer_selem_has_common_switch(elem);
+  facts.capture_volume = snd_mixer_selem_has_capture_volume(elem);
+  facts.capture_switch = snd_mixer_selem_has_capture_switch(elem);
+  if (facts.capture_switch) {
+    facts.capture_switch_exclusive =
+        snd_mixer_selem_has_capture_switch_exclusive(elem);
+    if (facts.capture_switch_exclusive) {
+      facts.capture_group = snd_mixer_selem_get_capture_group(elem);
+    }
+  }
+  if (snd_mixer_selem_is_enum_capture(elem)) {
+    facts.capture_enum = true;
+    const int items = snd_mixer_selem_get_enum_items(elem);
+    for (int i = 0; i < items; ++i) {
+      char item[MIXER_LONG_NAME_CHARS] = {};
+      if (snd_mixer_selem_get_enum_item_name(elem, static_cast<unsigned>(i),
+                                             sizeof item - 1, item) < 0) {
+        facts.enum_items.clear();
+        break;
+      }
+      facts.enum_items.emplace_back(item);
+    }
+  }
+  return facts;
+}
+
+// One open device.
+struct Device {
+  snd_mixer_t* mixer = nullptr;
+  std::vector<snd_mixer_elem_t*> elements;
+  CardModel model;
+
+  ~Device() { snd_mixer_close(mixer); }
+
+  // The line of `id`, or nullptr when there is none.
+  const ModelLine* Line(std::uint32_t id) const {
+    const std::uint32_t d = id / LINE_STRIDE;
+    const std::uint32_t slot = id % LINE_STRIDE;
+    if (d >= model.destinations.size()) return nullptr;
+    const ModelDestination& dest = model.destinations[d];
+    if (slot == 0) return &dest.line;
+    if (slot - 1 >= dest.sources.size()) return nullptr;
+    return &dest.sources[slot - 1];
+  }
+  snd_mixer_elem_t* Element(int i) const {
+    return elements[static_cast<std::size_t>(i)];
+  }
+};
+
+// Channel helpers: a value read is the largest over the element's channels
+// (a line sounds when any channel does); a value written goes to all of
+// them.
+bool ReadVolume(snd_mixer_elem_t* elem, Direction dir, std::uint32_t* level) {
+  const bool play = dir == Direction::kPlayback;
+  long min = 0, max = 0, best = 0;
+  bool any = false;
+  if ((play ? snd_mixer_selem_get_playback_volume_range(elem, &min, &max)
+            : snd_mixer_selem_get_capture_volume_range(elem, &min, &max)) < 0) {
+    return false;
+  }
+  for (int c = 0; c <= SND_MIXER_SCHN_LAST; ++c) {
+    const auto ch = static_cast<snd_mixer_selem_channel_id_t>(c);
+    long value = 0;
+    if (!(play ? snd_mixer_selem_has_playback_channel(elem, ch)
+               : snd_mixer_selem_has_capture_channel(elem, ch)) ||
+        (play ? snd_mixer_selem_get_playback_volume(elem, ch, &value)
+              : snd_mixer_selem_get_capture_volume(elem, ch, &value)) < 0) {
+      continue;
+    }
+    best = any ? std::max(best, value) : value;
+    any = true;
+  }
+  if (!any) return false;
+  *level = RawToLevel(best, min, max);
+  return true;
+}
+
+bool WriteVolume(snd_mixer_elem_t* elem, Direction dir, std::uint32_t level) {
+  const bool play = dir == Direction::kPlayback;
+  long min = 0, max = 0, raw = 0;
+  if ((play ? snd_mixer_selem_get_playback_volume_range(elem, &min, &max)
+            : snd_mixer_selem_get_capture_volume_range(elem, &min, &max)) < 0 ||
+      !LevelToRaw(level, min, max, &raw)) {
+    return false;
+  }
+  return (play ? snd_mixer_selem_set_playback_volume_all(elem, raw)
+               : snd_mixer_selem_set_capture_volume_all(elem, raw)) >= 0;
+}
+
+bool ReadSwitch(snd_mixer_elem_t* elem, Direction dir, bool* on) {
+  const bool play = dir == Direction::kPlayback;
+  bool any = false;
+  *on = false;
+  for (int c = 0; c <= SND_MIXER_SCHN_LAST; ++c) {
+    const auto ch = static_cast<snd_mixer_selem_channel_id_t>(c);
+    int value = 0;
+    if (!(play ? snd_mixer_selem_has_playback_channel(elem, ch)
+               : snd_mixer_selem_has_capture_channel(elem, ch)) ||
+        (play ? snd_mixer_selem_get_playback_switch(elem, ch, &value)
+              : snd_mixer_selem_get_capture_switch(elem, ch, &value)) < 0) {
+      continue;
+    }
+    any = true;
+    if (value) *on = true;
+  }
+  return any;
+}
+
+bool WriteSwitch(snd_mixer_elem_t* elem, Direction dir, bool on) {
+  return (dir == Direction::kPlayback
+              ? snd_mixer_selem_set_playback_switch_all(elem, on ? 1 : 0)
+              : snd_mixer_selem_set_capture_switch_all(elem, on ? 1 : 0)) >= 0;
+}
+
+// The enumerated element's item on its first channel.
+bool ReadEnum(snd_mixer_elem_t* elem, unsigned* item) {
+  return snd_mixer_selem_get_enum_item(elem, SND_MIXER_SCHN_FRONT_LEFT,
+                                       item) >= 0;
+}
+
+bool WriteEnum(snd_mixer_elem_t* elem, unsigned item) {
+  bool any = false;
+  for (int c = 0; c <= SND_MIXER_SCHN_LAST; ++c) {
+    const auto ch = static_cast<snd_mixer_selem_channel_id_t>(c);
+    unsigned current = 0;
+    if (snd_mixer_selem_get_enum_item(elem, ch, &current) < 0) break;
+    if (snd_mixer_selem_set_enum_item(elem, ch, item) < 0) return false;
+    any = true;
+  }
+  return any;
+}
+
+// The selection list: item i is 1 when source i is recorded.
+bool ReadList(const Device& dev, const ModelDestination& dest,
+              std::uint32_t* items) {
+  if (dest.list_enum >= 0) {
+    unsigned current = 0;
+    if (!ReadEnum(dev.Element(dest.list_enum), &current)) return false;
+    for (std::size_t i = 0; i < dest.sources.size(); ++i) {
+      items[i] = i == current ? 1 : 0;
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i < dest.list_elements.size(); ++i) {
+    bool on = false;
+    if (!ReadSwitch(dev.Element(dest.list_elements[i]), Direction::kCapture,
+                    &on)) {
+      return false;
+    }
+    items[i] = on ? 1 : 0;
+  }
+  return true;
+}
+
+bool WriteList(const Device& dev, const ModelDestination& dest,
+               const std::uint32_t* items) {
+  const std::size_t count = dest.sources.size();
+  if (dest.list == ListKind::kSingle) {
+    // One source, and only one, can be recorded from a single-select list.
+    const std::uint32_t* end = items + count;
+    if (std::count_if(items, end, [](std::uint32_t v) { return v != 0; }) !=
+        1) {
+      return false;
+    }
+    const auto chosen = static_cast<std::size_t>(
+        std::find_if(items, end, [](std::uint32_t v) { return v != 0; }) -
+        items);
+    if (dest.list_enum >= 0) {
+      return WriteEnum(dev.Element(dest.list_enum),
+                       static_cast<unsigned>(chosen));
+    }
+    return WriteSwitch(dev.Element(dest.list_elements[chosen]),
+                       Direction::kCapture, true);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!WriteSwitch(dev.Element(dest.list_elements[i]), Direction::kCapture,
+                     items[i] != 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class AlsaMixer : public MixerApi {
+ public:
+  std::uint32_t GetNumDevs() override {
+    ListDevices();
+    return static_cast<std::uint32_t>(names_.size());
+  }
+
+  std::uint32_t Open(std::uint32_t device_id, MixerHandle* handle) override {
+    if (names_.empty()) ListDevices();
+    if (device_id >= names_.size()) return MIXER_FAILED;
+    auto device = std::make_unique<Device>();
+    if (device_id == 0 && first_ != nullptr) {
+      device->mixer = first_;  // opened by GetNumDevs just before
+      first_ = nullptr;
+    } else {
+      device->mixer = OpenAlsaMixer(names_[device_id]);
+      if (device->mixer == nullptr) return MIXER_FAILED;
+    }
+    std::vector<ElementFacts> facts;
+    for (snd_mixer_elem_t* e = snd_mixer_first_elem(device->mixer);
+         e != nullptr; e = snd_mixer_elem_next(e)) {
+      device->elements.push_back(e);
+      facts.push_back(FactsOf(e));
+    }
+    device->model = BuildCardModel(facts);
+    *handle = reinterpret_cast<MixerHandle>(device.get());
+    open_.push_back(std::move(device));
+    return MIXER_OK;
+  }
+
+  std::uint32_t GetDevCaps(MixerHandle handle, MixerCaps* caps) override {
+    const Device* dev = Find(handle);
+    if (dev == nullptr) return MIXER_FAILED;
+    caps->cDestinations =
+        static_cast<std::uint32_t>(dev->model.destinations.size());
+    return MIXER_OK;
+  }
+
+  std::uint32_t GetLineInfo(MixerHandle handle, MixerLine* line,
+                            std::uint32_t flags) override {
+    const Device* dev = Find(handle);
+    if (dev == nullptr || line->dwDestination >= dev->model.destinations.size()) {
+      return MIXER_FAILED;
+    }
+    const ModelDestination& dest = dev->model.destinations[line->dwDestination];
+    const std::uint32_t query = flags & QUERY_MASK;
+    std::uint32_t slot = 0;
+    if (query == MIXER_GETLINEINFOF_SOURCE) {
+      if (line->dwSource >= dest.sources.size()) return MIXER_FAILED;
+      slot = line->dwSource + 1;
+    } else if (query != MIXER_GETLINEINFOF_DESTINATION) {
+      return MIXER_FAILED;
+    }
+    const ModelLine& found = slot == 0 ? dest.line : dest.sources[slot - 1];
+    line->dwLineID = line->dwDestination * LINE_STRIDE + slot;
+    line->cConnections =
+        slot == 0 ? static_cast<std::uint32_t>(dest.sources.size()) : 0;
+    line->cControls = (found.volume.present() ? 1u : 0u) +
+                      (found.mute.present() ? 1u : 0u) +
+                      (slot == 0 && dest.list != ListKind::kNone ? 1u : 0u);
+    std::snprintf(line->szName, sizeof line->szName, "%s", found.name.c_str());
+    return MIXER_OK;
+  }
+
+  std::uint32_t GetLineControls(MixerHandle handle,
+                                MixerLineControls* controls,
+                                std::uint32_t flags) override {
+    const Device* dev = Find(handle);
+    if (dev == nullptr || (flags & QUERY_MASK) != MIXER_GETLINECONTROLSF_ONEBYTYPE) {
+      return MIXER_FAILED;
+    }
+    const ModelLine* line = dev->Line(controls->dwLineID);
+    if (line == nullptr) return MIXER_FAILED;
+    const ModelDestination& dest =
+        dev->model.destinations[controls->dwLineID / LINE_STRIDE];
+    const bool is_destination = controls->dwLineID % LINE_STRIDE == 0;
+    std::uint32_t kind = 0;
+    std::uint32_t items = 0;
+    switch (controls->dwControlType) {
+      case MIXERCONTROL_CONTROLTYPE_VOLUME:
+        if (!line->volume.present()) return MIXER_FAILED;
+        kind = KIND_VOLUME;
+        break;
+      case MIXERCONTROL_CONTROLTYPE_MUTE:
+        if (!line->mute.present()) return MIXER_FAILED;
+        kind = KIND_MUTE;
+        break;
+      case MIXERCONTROL_CONTROLTYPE_MIXER:
+      case MIXERCONTROL_CONTROLTYPE_MUX:
+        if (!is_destination ||
+            dest.list != (controls->dwControlType == MIXERCONTROL_CONTROLTYPE_MUX
+                              ? ListKind::kSingle
+                              : ListKind::kMultiple)) {
+          return MIXER_FAILED;
+        }
+        kind = KIND_LIST;
+        items = static_cast<std::uint32_t>(dest.sources.size());
+        break;
+      default:
+        return MIXER_FAILED;
+    }
+    controls->control.dwControlID = controls->dwLineID * CONTROL_KINDS + kind;
+    controls->control.dwControlType = controls->dwControlType;
+    controls->control.cMultipleItems = items;
+    return MIXER_OK;
+  }
+
+  std::uint32_t GetControlDetails(MixerHandle handle,
+                                  MixerControlDetails* details,
+                                  std::uint32_t) override {
+    Target t;
+    if (!Resolve(handle, *details, t)) return MIXER_FAILED;
+    std::uint32_t* items = details->paDetails;
+    switch (t.kind) {
+      case KIND_VOLUME:
+        return ReadVolume(t.dev->Element(t.line->volume.element),
+                          t.line->volume.direction, &items[0])
+                   ? MIXER_OK
+                   : MIXER_FAILED;
+      case KIND_MUTE: {
+        bool on = false;
+        if (!ReadSwitch(t.dev->Element(t.line->mute.element),
+                        t.line->mute.direction, &on)) {
+          return MIXER_FAILED;
+        }
+        items[0] = on ? 0 : 1;
+        return MIXER_OK;
+      }
+      default:
+        return ReadList(*t.dev, *t.dest, items) ? MIXER_OK : MIXER_FAILED;
+    }
+  }
+
+  std::uint32_t SetControlDetails(MixerHandle handle,
+                                  const MixerControlDetails* details,
+                                  std::uint32_t) override {
+    Target t;
+    if (!Resolve(handle, *details, t)) return MIXER_FAILED;
+    const std::uint32_t* items = details->paDetails;
+    switch (t.kind) {
+      case KIND_VOLUME:
+        return WriteVolume(t.dev->Element(t.line->volume.element),
+                           t.line->volume.direction, items[0])
+                   ? MIXER_OK
+                   : MIXER_FAILED;
+      case KIND_MUTE:
+        return WriteSwitch(t.dev->Element(t.line->mute.element),
+                           t.line->mute.direction, items[0] == 0)
+                   ? MIXER_OK
+                   : MIXER_FAILED;
+      default:
+        return WriteList(*t.dev, *t.dest, items) ? MIXER_OK : MIXER_FAILED;
+    }
+  }
+
+  std::uint32_t Close(MixerHandle handle) override {
+    for (auto it = open_.begin(); it != open_.end(); ++it) {
+      if (reinterpret_cast<MixerHandle>(it->get()) == handle) {
+        open_.erase(it);
+        return MIXER_OK;
+      }
+    }
+    return MIXER_FAILED;
+  }
+
+ private:
+  // What a details request addresses.
+  struct Target {
+    const Device* dev = nullptr;
+    const ModelDestination* dest = nullptr;
+    const ModelLine* line = nullptr;
+    std::uint32_t kind = 0;
+  };
+
+  Device* Find(MixerHandle handle) const {
+    for (const auto& dev : open_) {
+      if (reinterpret_cast<MixerHandle>(dev.get()) == handle) return dev.get();
+    }
+    return nullptr;
+  }
+
+  // Checks that the request fits its control: one channel, 4-byte items, as
+  // many items as the control has.
+  bool Resolve(MixerHandle handle, const MixerControlDetails& details,
+               Target& t) const {
+    t.dev = Find(handle);
+    if (t.dev == nullptr || details.paDetails == nullptr ||
+        details.cChannels != 1 || details.cbDetails != sizeof(std::uint32_t)) {
+      return false;
+    }
+    const std::uint32_t line_id = details.dwControlID / CONTROL_KINDS;
+    t.kind = details.dwControlID % CONTROL_KINDS;
+    t.line = t.dev->Line(line_id);
+    if (t.line == nullptr) return false;
+    t.dest = &t.dev->model.destinations[line_id / LINE_STRIDE];
+    switch (t.kind) {
+      case KIND_VOLUME:
+        return t.line->volume.present() && details.cMultipleItems == 0;
+      case KIND_MUTE:
+        return t.line->mute.present() && details.cMultipleItems == 0;
+      default:
+        return line_id % LINE_STRIDE == 0 && t.dest->list != ListKind::kNone &&
+               details.cMultipleItems == t.dest->sources.size();
+    }
+  }
+
+  // Finds the devices that open: "default", then each card. The first one
+  // is kept open for the Open(0) that normally follows.
+  void ListDevices() {
+    if (first_ != nullptr) snd_mixer_close(first_);
+    first_ = nullptr;
+    names_.clear();
+    std::vector<std::string> candidates = {"default"};
+    int card = -1;
+    while (snd_card_next(&card) >= 0 && card >= 0) {
+      candidates.push_back("hw:" + std::to_string(card));
+    }
+    for (const std::string& name : candidates) {
+      snd_mixer_t* mixer = OpenAlsaMixer(name);
+      if (mixer == nullptr) continue;
+      if (names_.empty()) {
+        first_ = mixer;
+      } else {
+        snd_mixer_close(mixer);
+      }
+      names_.push_back(name);
+    }
+  }
+
+  std::vector<std::string> names_;
+  snd_mixer_t* first_ = nullptr;
+  std::vector<std::unique_ptr<Device>> open_;
+};
+
+}  // namespace
+
+MixerApi& PlatformMixer() {
+  static AlsaMixer mixer;
+  return mixer;
+}

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The built program against a private PulseAudio server, as a user runs it:
+# settings files must reach the server's mixer exactly as `amixer` then shows
+# it, and the program's notices and exit status must be those of each case.
+# Usage: pulse_end_to_end.sh PATH-TO-KELVARON
+set -euo pipefail
+
+KELVARON=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=private_pulse.sh
+source "$HERE/private_pulse.sh"
+
+WORK=$(mktemp -d /tmp/kelvaron-e2e-XXXXXX)
+trap 'private_pulse_stop; rm -rf "$WORK"' EXIT
+private_pulse_env "$WORK/pulse"
+mkdir "$WORK/cwd"
+cd "$WORK/cwd"
+
+PASSED=0
+FAILED=0
+expect() {  # expect WHAT ACTUAL EXPECTED
+  if [ "$2" == "$3" ]; then
+    PASSED=$((PASSED + 1))
+    echo "ok: $1"
+  else
+    FAILED=$((FAILED + 1))
+    printf 'FAIL: %s\n  got:      %q\n  expected: %q\n' "$1" "$2" "$3"
+  fi
+}
+
+# Runs the program; OUT, ERR and STATUS hold what it did.
+run() {
+  STATUS=0
+  "$KELVARON" "$@" > "$WORK/out" 2> "$WORK/err" || STATUS=$?
+  OUT=$(cat "$WORK/out")
+  ERR=$(cat "$WORK/err")
+}
+
+# A control as amixer shows it: value and switch of each channel.
+levels() {
+  amixer sget "$1" |
+    sed -nE 's/^ *Front (Left|Right): (Playback|Capture) (-?[0-9]+) .*\[(on|off)\]$/\3 \4/p' |
+    paste -sd' '
+}
+
+settings() {  # settings FILE LINE...: a settings file, one argument a line
+  local file=$1
+  shift
+  printf '%s\n' "$@" > "$file"
+}
+
+echo "== no sound server and no card"
+if compgen -G "/dev/snd/controlC*" > /dev/null; then
+  echo "skipped: this machine has a sound card"
+else
+  settings a.txt "[Playback]" "Master" "1000"
+  run a.txt
+  expect "notice" "$ERR" "Kelvaron: mixerGetNumDevs error"
+  expect "exit status" "$STATUS" "1"
+fi
+
+private_pulse_start
+
+echo "== settings reach the server's mixer"
+settings a.txt "[Playback]" "Master" "20000,M" "[Recording]" "Capture" "65535"
+run a.txt
+expect "no output" "$OUT$ERR" ""
+expect "exit status" "$STATUS" "0"
+expect "Master" "$(levels Master)" "20000 off 20000 off"
+expect "Capture" "$(levels Capture)" "65536 on 65536 on"
+
+settings a.txt "[Playback]" "Master" "65535" "[Recording]" "Capture" "0,M"
+run a.txt
+expect "Master unmuted" "$(levels Master)" "65536 on 65536 on"
+expect "Capture muted" "$(levels Capture)" "0 off 0 off"
+
+echo "== a level above 65535 is refused"
+settings a.txt "[Playback]" "Master" "70000" "[Recording]" "Capture" "16384"
+run a.txt
+expect "notice" "$ERR" "Kelvaron: mixerSetControlDetails error"
+expect "exit status" "$STATUS" "0"
+expect "Master unchanged" "$(levels Master)" "65536 on 65536 on"
+expect "later entries applied" "$(levels Capture)" "16384 on 16384 on"
+
+echo "== missing settings file"
+run missing.txt
+expect "notice" "$ERR" "Kelvaron: fopen error"
+expect "exit status" "$STATUS" "0"
+expect "no output" "$OUT" ""
+
+echo "== file ending after a name line"
+settings a.txt "[Playback]" "Master" "16384,M" "Master"
+run a.txt
+expect "notice" "$ERR" "Kelvaron: file is not correct"
+expect "exit status" "$STATUS" "0"
+expect "entries before it applied" "$(levels Master)" "16384 off 16384 off"
+
+echo "== two arguments: sndvol.txt of the current folder"
+settings sndvol.txt "[Playback]" "Master" "30000"
+settings b.txt "[Playback]" "Master" "1000"
+run b.txt b.txt
+expect "no output" "$OUT$ERR" ""
+expect "exit status" "$STATUS" "0"
+expect "Master from sndvol.txt" "$(levels Master)" "30000 on 30000 on"
+run
+expect "no argument: sndvol.txt" "$ERR$(levels Master)" "30000 on 30000 on"
+
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]
