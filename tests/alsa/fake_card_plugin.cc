@@ -42,20 +42,34 @@ struct Control {
 
 Control Volume(const char* name, unsigned channels, long min, long max,
                long value, unsigned index = 0) {
-  return {name, index, Type::kInteger, min, max, {},
+  return {name,
+          index,
+          Type::kInteger,
+          min,
+          max,
+          {},
           std::vector<long>(channels, value)};
 }
 
 Control Switch(const char* name, unsigned channels, long value,
                unsigned index = 0) {
-  return {name, index, Type::kBoolean, 0, 1, {},
+  return {name,
+          index,
+          Type::kBoolean,
+          0,
+          1,
+          {},
           std::vector<long>(channels, value)};
 }
 
 Control Enum(const char* name, unsigned channels,
              std::vector<std::string> items, long value) {
-  return {name, 0, Type::kEnumerated, 0,
-          static_cast<long>(items.size()) - 1, std::move(items),
+  return {name,
+          0,
+          Type::kEnumerated,
+          0,
+          static_cast<long>(items.size()) - 1,
+          std::move(items),
           std::vector<long>(channels, value)};
 }
 
@@ -87,7 +101,8 @@ bool BuildCard(const std::string& kind, std::vector<Control>& card) {
     card.push_back(Volume("Capture Volume", 2, 0, 63, 30));
     card.push_back(Switch("Capture Switch", 2, 1));
     if (kind == "mux") {
-      card.push_back(Enum("Capture Source", 2, {"Mic", "Line", "CD", "Mix"}, 0));
+      card.push_back(
+          Enum("Capture Source", 2, {"Mic", "Line", "CD", "Mix"}, 0));
     } else {
       card.push_back(Volume("Mic Capture Volume", 2, 0, 31, 5));
       card.push_back(Switch("Mic Capture Switch", 2, 1));
@@ -123,8 +138,7 @@ struct FakeCard {
       std::istringstream fields(line);
       std::string name, index, values;
       if (!std::getline(fields, name, '\t') ||
-          !std::getline(fields, index, '\t') ||
-          !std::getline(fields, values)) {
+          !std::getline(fields, index, '\t') || !std::getline(fields, values)) {
         continue;
       }
       for (Control& c : controls) {
@@ -185,7 +199,8 @@ int CardElemList(snd_ctl_ext_t* ext, unsigned offset, snd_ctl_elem_id_t* id) {
   return 0;
 }
 
-snd_ctl_ext_key_t CardFindElem(snd_ctl_ext_t* ext, const snd_ctl_elem_id_t* id) {
+snd_ctl_ext_key_t CardFindElem(snd_ctl_ext_t* ext,
+                               const snd_ctl_elem_id_t* id) {
   const FakeCard* card = CardOf(ext);
   const unsigned numid = snd_ctl_elem_id_get_numid(id);
   if (numid > 0 && numid <= card->controls.size()) return numid - 1;

@@ -12,8 +12,8 @@ namespace {
 constexpr const char* CAPTURE_NAME = "Capture";
 
 // Elements that, in this order, are taken as the playback destination line.
-constexpr const char* PLAYBACK_LINE_NAMES[] = {"Master", "Headphone",
-                                               "Speaker", "PCM", "Front"};
+constexpr const char* PLAYBACK_LINE_NAMES[] = {"Master", "Headphone", "Speaker",
+                                               "PCM", "Front"};
 
 bool HasPlayback(const ElementFacts& e) {
   return e.playback_volume || e.playback_switch;
@@ -119,10 +119,9 @@ bool BuildRecording(const std::vector<ElementFacts>& elements,
 
   bool exclusive = !recording.list_elements.empty();
   const int group =
-      exclusive
-          ? elements[static_cast<std::size_t>(recording.list_elements[0])]
-                .capture_group
-          : 0;
+      exclusive ? elements[static_cast<std::size_t>(recording.list_elements[0])]
+                      .capture_group
+                : 0;
   for (int i : recording.list_elements) {
     const ElementFacts& e = elements[static_cast<std::size_t>(i)];
     if (!e.capture_switch_exclusive || e.capture_group != group) {
@@ -130,8 +129,8 @@ bool BuildRecording(const std::vector<ElementFacts>& elements,
     }
     ModelLine source;
     source.name = LineName(e.name, e.index);
-    source.volume =
-        e.capture_volume ? ElementControl{i, Direction::kCapture} : capture_gain;
+    source.volume = e.capture_volume ? ElementControl{i, Direction::kCapture}
+                                     : capture_gain;
     recording.sources.push_back(source);
   }
   if (!recording.list_elements.empty()) {

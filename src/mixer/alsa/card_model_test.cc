@@ -56,17 +56,30 @@ TEST(CardModelTest, PlaybackLineIsTheFirstPreferredNameWithPlayback) {
     std::vector<std::string> sources;
   };
   const Case cases[] = {
-      {"Master first", {P("PCM"), P("Master"), P("Line")}, "Master",
+      {"Master first",
+       {P("PCM"), P("Master"), P("Line")},
+       "Master",
        {"PCM", "Line"}},
-      {"Headphone before PCM", {V("PCM"), P("Headphone"), P("Headphone", 1)},
-       "Headphone", {"PCM", "Headphone,1"}},
-      {"Speaker before Front", {P("Front"), P("Speaker")}, "Speaker", {"Front"}},
+      {"Headphone before PCM",
+       {V("PCM"), P("Headphone"), P("Headphone", 1)},
+       "Headphone",
+       {"PCM", "Headphone,1"}},
+      {"Speaker before Front",
+       {P("Front"), P("Speaker")},
+       "Speaker",
+       {"Front"}},
       {"Master without playback is passed over",
-       {capture_only, P("Front")}, "Front", {}},
+       {capture_only, P("Front")},
+       "Front",
+       {}},
       {"no preferred name: the first with playback",
-       {switch_only, V("Aux")}, "Surround", {"Aux"}},
+       {switch_only, V("Aux")},
+       "Surround",
+       {"Aux"}},
       {"Capture is never a playback line",
-       {capture_with_switch, P("Line")}, "Line", {}},
+       {capture_with_switch, P("Line")},
+       "Line",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,7 +134,8 @@ TEST(CardModelTest, ExclusiveCaptureSwitchesMakeASingleSelectList) {
   EXPECT_EQ(rec.line.volume.direction, Direction::kCapture);
   EXPECT_EQ(rec.line.mute.element, 3);
   EXPECT_EQ(rec.list, ListKind::kSingle);
-  EXPECT_EQ(Names(rec.sources), (std::vector<std::string>{"Mic", "Line", "Mix"}));
+  EXPECT_EQ(Names(rec.sources),
+            (std::vector<std::string>{"Mic", "Line", "Mix"}));
   EXPECT_EQ(rec.list_elements, (std::vector<int>{1, 2, 4}));
   for (const ModelLine& source : rec.sources) {
     // Recorded at the card's capture gain; no mute of their own.
@@ -214,23 +228,29 @@ TEST(CardModelTest, LevelScale) {
     long min, max, raw;
   };
   const Case cases[] = {
-      {0, 0, 87, 0},          {65535, 0, 87, 87},     {32768, 0, 87, 44},
-      {0, -12, 12, -12},      {65535, -12, 12, 12},   {32767, -12, 12, 0},
-      {0, 0, 65536, 0},       {65535, 0, 65536, 65536},
-      {20000, 0, 65536, 20000}, {40000, 0, 65536, 40001},
+      {0, 0, 87, 0},
+      {65535, 0, 87, 87},
+      {32768, 0, 87, 44},
+      {0, -12, 12, -12},
+      {65535, -12, 12, 12},
+      {32767, -12, 12, 0},
+      {0, 0, 65536, 0},
+      {65535, 0, 65536, 65536},
+      {20000, 0, 65536, 20000},
+      {40000, 0, 65536, 40001},
       {1234, 5, 5, 5},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.level << " over " << c.min << ".."
-                                    << c.max);
+    SCOPED_TRACE(testing::Message()
+                 << c.level << " over " << c.min << ".." << c.max);
     long raw = 99999;
     ASSERT_TRUE(LevelToRaw(c.level, c.min, c.max, &raw));
     EXPECT_EQ(raw, c.raw);
     if (c.max > c.min) {
       // Reading back gives a level that writes the same value again.
       long again = 0;
-      ASSERT_TRUE(LevelToRaw(RawToLevel(raw, c.min, c.max), c.min, c.max,
-                             &again));
+      ASSERT_TRUE(
+          LevelToRaw(RawToLevel(raw, c.min, c.max), c.min, c.max, &again));
       EXPECT_EQ(again, raw);
     }
   }

@@ -4,8 +4,10 @@
 // -D: a sound server's plugin on a desktop, card 0 elsewhere), then the
 // cards hw:0, hw:1, ...; only those that open are counted and numbered.
 // An open device holds its alsa-lib mixer and the card model (card_model.h)
-// built from its elements; every later call looks only at that model and
-// at the values alsa-lib holds for the elements.
+// built from its elements; every later call looks only at that model, and
+// reads and writes the elements through element_io.h.
+#include "mixer/platform_mixer.h"
+
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -15,8 +17,8 @@
 #include <vector>
 
 #include "mixer/alsa/card_model.h"
+#include "mixer/alsa/element_io.h"
 #include "mixer/mixer_codes.h"
-#include "mixer/platform_mixer.h"
 
 namespace {
 
@@ -55,43 +57,10 @@ snd_mixer_t* OpenAlsaMixer(const std::string& name) {
   return mixer;
 }
 
-ElementFacts FactsOf(snd_mixer_elem_t* elem) {
-  ElementFacts facts;
-  facts.name = snd_mixer_selem_get_name(elem);
-  facts.index = snd_mixer_selem_get_index(elem);
-  facts.playback_volume = snd_mixer_selem_has_playback_volume(elem) ||
-                          snd_mixer_selem_has_common_volume(elem);
-  facts.playback_switch = snd_mixer_selem_has_playback_switch(elem) ||
-                          snd_mixer_selem_has_common_switch(elem);
-  facts.capture_volume = snd_mixer_selem_has_capture_volume(elem);
-  facts.capture_switch = snd_mixer_selem_has_capture_switch(elem);
-  if (facts.capture_switch) {
-    facts.capture_switch_exclusive =
-        snd_mixer_selem_has_capture_switch_exclusive(elem);
-    if (facts.capture_switch_exclusive) {
-      facts.capture_group = snd_mixer_selem_get_capture_group(elem);
-    }
-  }
-  if (snd_mixer_selem_is_enum_capture(elem)) {
-    facts.capture_enum = true;
-    const int items = snd_mixer_selem_get_enum_items(elem);
-    for (int i = 0; i < items; ++i) {
-      char item[MIXER_LONG_NAME_CHARS] = {};
-      if (snd_mixer_selem_get_enum_item_name(elem, static_cast<unsigned>(i),
-                                             sizeof item - 1, item) < 0) {
-        facts.enum_items.clear();
-        break;
-      }
-      facts.enum_items.emplace_back(item);
-    }
-  }
-  return facts;
-}
-
 // One open device.
 struct Device {
   snd_mixer_t* mixer = nullptr;
-  std::vector<snd_mixer_elem_t*> elements;
+  std::vector<ElementIo> elements;
   CardModel model;
 
   ~Device() { snd_mixer_close(mixer); }
@@ -106,100 +75,17 @@ struct Device {
     if (slot - 1 >= dest.sources.size()) return nullptr;
     return &dest.sources[slot - 1];
   }
-  snd_mixer_elem_t* Element(int i) const {
+  const ElementIo& Element(int i) const {
     return elements[static_cast<std::size_t>(i)];
   }
 };
-
-// Channel helpers: a value read is the largest over the element's channels
-// (a line sounds when any channel does); a value written goes to all of
-// them.
-bool ReadVolume(snd_mixer_elem_t* elem, Direction dir, std::uint32_t* level) {
-  const bool play = dir == Direction::kPlayback;
-  long min = 0, max = 0, best = 0;
-  bool any = false;
-  if ((play ? snd_mixer_selem_get_playback_volume_range(elem, &min, &max)
-            : snd_mixer_selem_get_capture_volume_range(elem, &min, &max)) < 0) {
-    return false;
-  }
-  for (int c = 0; c <= SND_MIXER_SCHN_LAST; ++c) {
-    const auto ch = static_cast<snd_mixer_selem_channel_id_t>(c);
-    long value = 0;
-    if (!(play ? snd_mixer_selem_has_playback_channel(elem, ch)
-               : snd_mixer_selem_has_capture_channel(elem, ch)) ||
-        (play ? snd_mixer_selem_get_playback_volume(elem, ch, &value)
-              : snd_mixer_selem_get_capture_volume(elem, ch, &value)) < 0) {
-      continue;
-    }
-    best = any ? std::max(best, value) : value;
-    any = true;
-  }
-  if (!any) return false;
-  *level = RawToLevel(best, min, max);
-  return true;
-}
-
-bool WriteVolume(snd_mixer_elem_t* elem, Direction dir, std::uint32_t level) {
-  const bool play = dir == Direction::kPlayback;
-  long min = 0, max = 0, raw = 0;
-  if ((play ? snd_mixer_selem_get_playback_volume_range(elem, &min, &max)
-            : snd_mixer_selem_get_capture_volume_range(elem, &min, &max)) < 0 ||
-      !LevelToRaw(level, min, max, &raw)) {
-    return false;
-  }
-  return (play ? snd_mixer_selem_set_playback_volume_all(elem, raw)
-               : snd_mixer_selem_set_capture_volume_all(elem, raw)) >= 0;
-}
-
-bool ReadSwitch(snd_mixer_elem_t* elem, Direction dir, bool* on) {
-  const bool play = dir == Direction::kPlayback;
-  bool any = false;
-  *on = false;
-  for (int c = 0; c <= SND_MIXER_SCHN_LAST; ++c) {
-    const auto ch = static_cast<snd_mixer_selem_channel_id_t>(c);
-    int value = 0;
-    if (!(play ? snd_mixer_selem_has_playback_channel(elem, ch)
-               : snd_mixer_selem_has_capture_channel(elem, ch)) ||
-        (play ? snd_mixer_selem_get_playback_switch(elem, ch, &value)
-              : snd_mixer_selem_get_capture_switch(elem, ch, &value)) < 0) {
-      continue;
-    }
-    any = true;
-    if (value) *on = true;
-  }
-  return any;
-}
-
-bool WriteSwitch(snd_mixer_elem_t* elem, Direction dir, bool on) {
-  return (dir == Direction::kPlayback
-              ? snd_mixer_selem_set_playback_switch_all(elem, on ? 1 : 0)
-              : snd_mixer_selem_set_capture_switch_all(elem, on ? 1 : 0)) >= 0;
-}
-
-// The enumerated element's item on its first channel.
-bool ReadEnum(snd_mixer_elem_t* elem, unsigned* item) {
-  return snd_mixer_selem_get_enum_item(elem, SND_MIXER_SCHN_FRONT_LEFT,
-                                       item) >= 0;
-}
-
-bool WriteEnum(snd_mixer_elem_t* elem, unsigned item) {
-  bool any = false;
-  for (int c = 0; c <= SND_MIXER_SCHN_LAST; ++c) {
-    const auto ch = static_cast<snd_mixer_selem_channel_id_t>(c);
-    unsigned current = 0;
-    if (snd_mixer_selem_get_enum_item(elem, ch, &current) < 0) break;
-    if (snd_mixer_selem_set_enum_item(elem, ch, item) < 0) return false;
-    any = true;
-  }
-  return any;
-}
 
 // The selection list: item i is 1 when source i is recorded.
 bool ReadList(const Device& dev, const ModelDestination& dest,
               std::uint32_t* items) {
   if (dest.list_enum >= 0) {
     unsigned current = 0;
-    if (!ReadEnum(dev.Element(dest.list_enum), &current)) return false;
+    if (!dev.Element(dest.list_enum).ReadEnum(&current)) return false;
     for (std::size_t i = 0; i < dest.sources.size(); ++i) {
       items[i] = i == current ? 1 : 0;
     }
@@ -207,8 +93,8 @@ bool ReadList(const Device& dev, const ModelDestination& dest,
   }
   for (std::size_t i = 0; i < dest.list_elements.size(); ++i) {
     bool on = false;
-    if (!ReadSwitch(dev.Element(dest.list_elements[i]), Direction::kCapture,
-                    &on)) {
+    if (!dev.Element(dest.list_elements[i])
+             .ReadSwitch(Direction::kCapture, &on)) {
       return false;
     }
     items[i] = on ? 1 : 0;
@@ -230,15 +116,15 @@ bool WriteList(const Device& dev, const ModelDestination& dest,
         std::find_if(items, end, [](std::uint32_t v) { return v != 0; }) -
         items);
     if (dest.list_enum >= 0) {
-      return WriteEnum(dev.Element(dest.list_enum),
-                       static_cast<unsigned>(chosen));
+      return dev.Element(dest.list_enum)
+          .WriteEnum(static_cast<unsigned>(chosen));
     }
-    return WriteSwitch(dev.Element(dest.list_elements[chosen]),
-                       Direction::kCapture, true);
+    return dev.Element(dest.list_elements[chosen])
+        .WriteSwitch(Direction::kCapture, true);
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (!WriteSwitch(dev.Element(dest.list_elements[i]), Direction::kCapture,
-                     items[i] != 0)) {
+    if (!dev.Element(dest.list_elements[i])
+             .WriteSwitch(Direction::kCapture, items[i] != 0)) {
       return false;
     }
   }
@@ -263,11 +149,16 @@ class AlsaMixer : public MixerApi {
       device->mixer = OpenAlsaMixer(names_[device_id]);
       if (device->mixer == nullptr) return MIXER_FAILED;
     }
+    snd_hctl_t* hctl = nullptr;
+    if (snd_mixer_get_hctl(device->mixer, names_[device_id].c_str(), &hctl) <
+        0) {
+      hctl = nullptr;
+    }
     std::vector<ElementFacts> facts;
     for (snd_mixer_elem_t* e = snd_mixer_first_elem(device->mixer);
          e != nullptr; e = snd_mixer_elem_next(e)) {
-      device->elements.push_back(e);
-      facts.push_back(FactsOf(e));
+      device->elements.emplace_back(hctl, e);
+      facts.push_back(device->elements.back().Facts());
     }
     device->model = BuildCardModel(facts);
     *handle = reinterpret_cast<MixerHandle>(device.get());
@@ -286,7 +177,8 @@ class AlsaMixer : public MixerApi {
   std::uint32_t GetLineInfo(MixerHandle handle, MixerLine* line,
                             std::uint32_t flags) override {
     const Device* dev = Find(handle);
-    if (dev == nullptr || line->dwDestination >= dev->model.destinations.size()) {
+    if (dev == nullptr ||
+        line->dwDestination >= dev->model.destinations.size()) {
       return MIXER_FAILED;
     }
     const ModelDestination& dest = dev->model.destinations[line->dwDestination];
@@ -309,11 +201,11 @@ class AlsaMixer : public MixerApi {
     return MIXER_OK;
   }
 
-  std::uint32_t GetLineControls(MixerHandle handle,
-                                MixerLineControls* controls,
+  std::uint32_t GetLineControls(MixerHandle handle, MixerLineControls* controls,
                                 std::uint32_t flags) override {
     const Device* dev = Find(handle);
-    if (dev == nullptr || (flags & QUERY_MASK) != MIXER_GETLINECONTROLSF_ONEBYTYPE) {
+    if (dev == nullptr ||
+        (flags & QUERY_MASK) != MIXER_GETLINECONTROLSF_ONEBYTYPE) {
       return MIXER_FAILED;
     }
     const ModelLine* line = dev->Line(controls->dwLineID);
@@ -335,16 +227,16 @@ class AlsaMixer : public MixerApi {
       case MIXERCONTROL_CONTROLTYPE_MIXER:
       case MIXERCONTROL_CONTROLTYPE_MUX:
         if (!is_destination ||
-            dest.list != (controls->dwControlType == MIXERCONTROL_CONTROLTYPE_MUX
-                              ? ListKind::kSingle
-                              : ListKind::kMultiple)) {
+            dest.list !=
+                (controls->dwControlType == MIXERCONTROL_CONTROLTYPE_MUX
+                     ? ListKind::kSingle
+                     : ListKind::kMultiple)) {
           return MIXER_FAILED;
         }
         kind = KIND_LIST;
         items = static_cast<std::uint32_t>(dest.sources.size());
         break;
-      default:
-        return MIXER_FAILED;
+      default: return MIXER_FAILED;
     }
     controls->control.dwControlID = controls->dwLineID * CONTROL_KINDS + kind;
     controls->control.dwControlType = controls->dwControlType;
@@ -360,14 +252,14 @@ class AlsaMixer : public MixerApi {
     std::uint32_t* items = details->paDetails;
     switch (t.kind) {
       case KIND_VOLUME:
-        return ReadVolume(t.dev->Element(t.line->volume.element),
-                          t.line->volume.direction, &items[0])
+        return t.dev->Element(t.line->volume.element)
+                       .ReadVolume(t.line->volume.direction, &items[0])
                    ? MIXER_OK
                    : MIXER_FAILED;
       case KIND_MUTE: {
         bool on = false;
-        if (!ReadSwitch(t.dev->Element(t.line->mute.element),
-                        t.line->mute.direction, &on)) {
+        if (!t.dev->Element(t.line->mute.element)
+                 .ReadSwitch(t.line->mute.direction, &on)) {
           return MIXER_FAILED;
         }
         items[0] = on ? 0 : 1;
@@ -386,13 +278,13 @@ class AlsaMixer : public MixerApi {
     const std::uint32_t* items = details->paDetails;
     switch (t.kind) {
       case KIND_VOLUME:
-        return WriteVolume(t.dev->Element(t.line->volume.element),
-                           t.line->volume.direction, items[0])
+        return t.dev->Element(t.line->volume.element)
+                       .WriteVolume(t.line->volume.direction, items[0])
                    ? MIXER_OK
                    : MIXER_FAILED;
       case KIND_MUTE:
-        return WriteSwitch(t.dev->Element(t.line->mute.element),
-                           t.line->mute.direction, items[0] == 0)
+        return t.dev->Element(t.line->mute.element)
+                       .WriteSwitch(t.line->mute.direction, items[0] == 0)
                    ? MIXER_OK
                    : MIXER_FAILED;
       default:
