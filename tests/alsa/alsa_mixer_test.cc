@@ -246,6 +246,33 @@ TEST_F(AlsaMixerTest, IndependentCaptureSwitchesAreSetOneByOne) {
   EXPECT_EQ(Control("Capture Switch"), (Values{1, 1}));
 }
 
+// Mic is a line of both destinations. Setting its capture must not bring
+// back its playback state: on the single-select card it is written through
+// the simple mixer, on the other through its own controls.
+TEST_F(AlsaMixerTest, OneElementOnBothDestinationsKeepsBothSettings) {
+  for (const char* card : {"mux", "mixer"}) {
+    SCOPED_TRACE(card);
+    UseCard(card);
+    Seed("Capture Source", 0, {1, 1});  // Line, on the single-select card
+    EXPECT_EQ(Apply("[Playback]\n"
+                    "Mic\n65535,M\n"
+                    "[Recording]\n"
+                    "Mic\n0,S\n"),
+              0);
+    EXPECT_EQ(TakeNotices(), Texts{});
+    EXPECT_EQ(Control("Mic Playback Volume"), (Values{31, 31}));
+    EXPECT_EQ(Control("Mic Playback Switch"), (Values{0, 0}));
+    if (std::string(card) == "mux") {
+      EXPECT_EQ(Control("Capture Source"), (Values{0, 0}));  // Mic
+      EXPECT_EQ(Control("Capture Volume"), (Values{0, 0}));
+    } else {
+      EXPECT_EQ(Control("Mic Capture Switch"), (Values{1, 1}));
+      EXPECT_EQ(Control("Mic Capture Volume"), (Values{0, 0}));
+    }
+    fs::remove(dir_ / "state");
+  }
+}
+
 TEST_F(AlsaMixerTest, InputSourceItemsAreRecordingSources) {
   UseCard("input");
   EXPECT_EQ(Apply("[Playback]\n[Recording]\nFront Mic\n65535,S\n"), 0);
