@@ -133,6 +133,10 @@ bool WriteList(const Device& dev, const ModelDestination& dest,
 
 class AlsaMixer : public MixerApi {
  public:
+  ~AlsaMixer() override {
+    if (first_ != nullptr) snd_mixer_close(first_);
+  }
+
   std::uint32_t GetNumDevs() override {
     ListDevices();
     return static_cast<std::uint32_t>(names_.size());
