@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    cmake ninja-build g++ clang libgtest-dev \
+    cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev \
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
     mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils
 fi
