@@ -102,6 +102,13 @@ bool WriteControl(snd_hctl_elem_t* ctl, long raw) {
   return snd_hctl_elem_write(ctl, value) >= 0;
 }
 
+// The simple mixer's volume range of `elem` in one direction.
+bool VolumeRange(snd_mixer_elem_t* elem, Direction dir, long* min, long* max) {
+  return (dir == Direction::kPlayback
+              ? snd_mixer_selem_get_playback_volume_range(elem, min, max)
+              : snd_mixer_selem_get_capture_volume_range(elem, min, max)) >= 0;
+}
+
 snd_mixer_selem_channel_id_t Channel(int c) {
   return static_cast<snd_mixer_selem_channel_id_t>(c);
 }
@@ -198,11 +205,7 @@ bool ElementIo::ReadVolume(Direction dir, std::uint32_t* level) const {
     return true;
   }
   const bool play = dir == Direction::kPlayback;
-  if ((play
-           ? snd_mixer_selem_get_playback_volume_range(elem_, &min, &max)
-           : snd_mixer_selem_get_capture_volume_range(elem_, &min, &max)) < 0) {
-    return false;
-  }
+  if (!VolumeRange(elem_, dir, &min, &max)) return false;
   bool any = false;
   for (int c = 0; c <= SND_MIXER_SCHN_LAST; ++c) {
     long value = 0;
@@ -227,15 +230,13 @@ bool ElementIo::WriteVolume(Direction dir, std::uint32_t level) const {
     return ControlRange(Direct(dir, VOLUME), &min, &max) &&
            LevelToRaw(level, min, max, &raw) && WriteDirect(dir, VOLUME, raw);
   }
-  const bool play = dir == Direction::kPlayback;
-  if ((play
-           ? snd_mixer_selem_get_playback_volume_range(elem_, &min, &max)
-           : snd_mixer_selem_get_capture_volume_range(elem_, &min, &max)) < 0 ||
+  if (!VolumeRange(elem_, dir, &min, &max) ||
       !LevelToRaw(level, min, max, &raw)) {
     return false;
   }
-  return (play ? snd_mixer_selem_set_playback_volume_all(elem_, raw)
-               : snd_mixer_selem_set_capture_volume_all(elem_, raw)) >= 0;
+  return (dir == Direction::kPlayback
+              ? snd_mixer_selem_set_playback_volume_all(elem_, raw)
+              : snd_mixer_selem_set_capture_volume_all(elem_, raw)) >= 0;
 }
 
 bool ElementIo::ReadSwitch(Direction dir, bool* on) const {
