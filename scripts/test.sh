@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, on a fresh Debian machine: the unit
 # tests (plain and under ASan/UBSan), the ALSA tests against a private
-# PulseAudio server, a bounded fuzz run of the settings loader, and the
-# Windows build under Wine. Installs what it needs (run as root).
+# PulseAudio server, a bounded fuzz run of the settings loader, the .deb
+# installed into a throw-away root, and the Windows build under Wine and its
+# .zip. Installs what it needs (run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,13 +12,17 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev \
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
-    mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils
+    mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils \
+    dpkg-dev file systemd man-db groff-base
 fi
 
 echo "== unit and ALSA tests"
 cmake --preset linux
 cmake --build --preset linux
 ctest --preset linux
+
+echo "== the .deb, installed into a throw-away root"
+bash tests/install/deb_install_test.sh build/linux
 
 echo "== unit tests under ASan and UBSan"
 cmake --preset asan
@@ -35,3 +40,5 @@ cmake --build --preset windows
 cmake --preset windows-x86
 cmake --build --preset windows-x86
 bash tests/wine/wine_test.sh build/windows/kelvaron.exe
+bash tests/install/windows_zip_test.sh build/windows
+bash tests/install/windows_zip_test.sh build/windows-x86
