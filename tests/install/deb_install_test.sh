@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the .deb from a configured and built Linux tree, installs it into a
 # throw-away root with its own dpkg database, and checks it against a plain
-# `cmake --install` of the same tree: the same files, the programs run, the
+# `cmake --install` of the same tree: the same files, kelvaronctl runs, the
 # manual pages render without a warning, the systemd user unit passes
-# `systemd-analyze verify`, and removing the package leaves nothing behind.
+# `systemd-analyze verify` and runs only for a user who has a settings file,
+# and removing the package leaves nothing behind.
 #
 # Usage: tests/install/deb_install_test.sh build/linux   (as root, for dpkg)
 set -euo pipefail
@@ -132,6 +133,21 @@ XDG_RUNTIME_DIR=$work/runtime MANPATH=$prefix/share/man \
 cat "$work/verify.log"
 check "systemd-analyze --user verify passes without a word" \
   test "$verify_status" = 0 -a ! -s "$work/verify.log"
+
+# The unit's conditions, evaluated for a user of its own (a home of its own):
+# nothing runs until the settings file is there.
+home=$work/home
+mkdir -p "$home"
+unit_condition() {
+  XDG_RUNTIME_DIR=$work/runtime HOME=$home \
+    SYSTEMD_UNIT_PATH=$prefix/lib/systemd/user \
+    systemd-analyze --user condition --unit=kelvaron.service > /dev/null 2>&1
+}
+check "without ~/.config/kelvaron/sndvol.txt the unit does not run" \
+  eval '! unit_condition'
+mkdir -p "$home/.config/kelvaron"
+cp "$prefix/share/doc/kelvaron/sndvol.txt" "$home/.config/kelvaron/"
+check "with ~/.config/kelvaron/sndvol.txt it runs" unit_condition
 
 echo "== dpkg --root $root -r"
 dpkg --root="$root" -r kelvaron > /dev/null
