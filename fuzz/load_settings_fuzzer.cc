@@ -7,12 +7,12 @@
 
 #include "mixer/apply_settings.h"
 #include "mixer/simulated/simulated_mixer.h"
-#include "run/show_error.h"
+#include "notice/show_error.h"
 #include "settings/load_settings.h"
 
-void ShowError(const char*) {}
-
 namespace {
+
+void IgnoreNotice(const char*) {}
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -35,6 +35,7 @@ void CheckTable(const SettingsTable& table) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
+  SetNoticePresenter(IgnoreNotice);
   auto table = std::make_unique<SettingsTable>();
   MemoryBytes bytes(data, size);
   LoadSettingsFrom(bytes, *table);

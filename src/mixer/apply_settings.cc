@@ -4,7 +4,7 @@
 
 #include "mixer/mixer_codes.h"
 #include "mixer/set_line_controls.h"
-#include "run/show_error.h"
+#include "notice/show_error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/show_error.h"
+#include "notice/show_error.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run/show_error_recorder.h"
+#include "notice/show_error_recorder.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "mixer/mixer_codes.h"
 #include "mixer/platform_mixer.h"
 #include "run/run_sequence.h"
-#include "run/show_error_recorder.h"
+#include "notice/show_error_recorder.h"
 
 namespace {
 
