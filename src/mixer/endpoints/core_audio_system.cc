@@ -10,7 +10,10 @@ namespace {
 
 // The endpoint's name as the Sound control panel shows it.
 constexpr PROPERTYKEY FRIENDLY_NAME_KEY = {
-    {0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}},
+    {0xa45c254e,
+     0xdf1c,
+     0x4efd,
+     {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}},
     14};
 
 // The roles a default endpoint is set for: what the control panel's "Set
@@ -70,7 +73,8 @@ bool CoreAudioSystem::Start() {
   if (enumerator_) return true;
   // COM may already be initialised on this thread in another mode; it can
   // still be used then, but is not ours to release.
-  com_initialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  com_initialised_ =
+      SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   if (FAILED(factory_.CreateEnumerator(enumerator_.ReleaseAndGetAddressOf()))) {
     Stop();
     return false;

@@ -75,8 +75,7 @@ std::uint32_t EndpointMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
   line->cConnections = slot == 0 ? sources : 0;
   line->cControls = (SourceOfSlot(dest, slot) >= 0 ? 2u : 0u) +
                     (slot == 0 && sources > 0 ? 1u : 0u);
-  const std::string& name =
-      slot == 0 ? dest.name : dest.source_names[slot - 1];
+  const std::string& name = slot == 0 ? dest.name : dest.source_names[slot - 1];
   std::snprintf(line->szName, sizeof line->szName, "%s", name.c_str());
   return MIXER_OK;
 }
@@ -204,8 +203,7 @@ long EndpointMixer::EndpointOfLine(std::uint32_t line_id) const {
 // Checks that the request fits its control: one channel, 4-byte items, as
 // many items as the control has.
 bool EndpointMixer::Resolve(MixerHandle handle,
-                            const MixerControlDetails& details,
-                            Target& t) {
+                            const MixerControlDetails& details, Target& t) {
   if (!IsOpen(handle) || details.paDetails == nullptr ||
       details.cChannels != 1 || details.cbDetails != sizeof(std::uint32_t)) {
     return false;

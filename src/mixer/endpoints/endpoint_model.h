@@ -31,7 +31,7 @@ struct EndpointDestination {
   std::vector<std::string> source_names;
   // The source the destination line stands for: 0 when the direction has a
   // default endpoint, -1 when it has none.
-  int selected = -1;
+  long selected = -1;
 };
 
 struct EndpointModel {

@@ -11,10 +11,16 @@
 
 // {870af99c-171d-4f9e-af0d-e63df40c2bc9}
 inline constexpr CLSID CLSID_KelvaronPolicyConfigClient = {
-    0x870af99c, 0x171d, 0x4f9e, {0xaf, 0x0d, 0xe6, 0x3d, 0xf4, 0x0c, 0x2b, 0xc9}};
+    0x870af99c,
+    0x171d,
+    0x4f9e,
+    {0xaf, 0x0d, 0xe6, 0x3d, 0xf4, 0x0c, 0x2b, 0xc9}};
 // {f8679f50-850a-41cf-9c72-430f290290c8}
 inline constexpr IID IID_KelvaronPolicyConfig = {
-    0xf8679f50, 0x850a, 0x41cf, {0x9c, 0x72, 0x43, 0x0f, 0x29, 0x02, 0x90, 0xc8}};
+    0xf8679f50,
+    0x850a,
+    0x41cf,
+    {0x9c, 0x72, 0x43, 0x0f, 0x29, 0x02, 0x90, 0xc8}};
 
 struct PolicyConfig : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetMixFormat(PCWSTR device,
@@ -25,16 +31,13 @@ struct PolicyConfig : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetDeviceFormat(PCWSTR device,
                                                     void* endpoint_format,
                                                     void* mix_format) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetProcessingPeriod(PCWSTR device,
-                                                        INT kind,
+  virtual HRESULT STDMETHODCALLTYPE GetProcessingPeriod(PCWSTR device, INT kind,
                                                         INT64* default_period,
                                                         INT64* min_period) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetProcessingPeriod(PCWSTR device,
                                                         INT64* period) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetShareMode(PCWSTR device,
-                                                 void* mode) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetShareMode(PCWSTR device,
-                                                 void* mode) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetShareMode(PCWSTR device, void* mode) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetShareMode(PCWSTR device, void* mode) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetPropertyValue(PCWSTR device,
                                                      const PROPERTYKEY& key,
                                                      PROPVARIANT* value) = 0;
