@@ -34,4 +34,8 @@ cmake --preset windows
 cmake --build --preset windows
 cmake --preset windows-x86
 cmake --build --preset windows-x86
+cmake --preset windows-tests
+cmake --build --preset windows-tests
+bash tests/wine/run_tests.sh \
+  build/windows-tests/src/mixer/endpoints/kelvaron_core_audio_tests.exe
 bash tests/wine/wine_test.sh build/windows/kelvaron.exe
