@@ -29,6 +29,16 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
         "${packages[@]}" >/dev/null; }
 fi
 
+# The program needs no DLLs beside it: it imports only system DLLs that
+# every Windows has.
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" |
+  sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort)
+[ "$imports" = $'kernel32.dll\nmsvcrt.dll\nole32.dll\nuser32.dll\nwinmm.dll' ] || {
+  echo "FAIL: the program imports:" $imports >&2
+  exit 1
+}
+echo "ok: imports only KERNEL32, msvcrt, ole32, USER32 and WINMM"
+
 work=$(mktemp -d)
 xvfb_pid=
 pulse_pid=
