@@ -249,7 +249,7 @@ expect_case "a level above 65535 on an endpoint" 0 \
 # Without the endpoint API: forced onto it, no mixer device; chosen by the
 # program, WINMM is used instead (which Wine builds on the same API, so it
 # has no device either).
-KELVARON_MIXER=endpoints run_case forced "$base_overrides;mmdevapi=d" \
+KELVARON_MIXER=Endpoints run_case forced "$base_overrides;mmdevapi=d" \
   endpoints.txt
 expect_case "endpoints forced where there are none" 1 \
   $'Kelvaron|mixerGetNumDevs error\n'

@@ -8,7 +8,8 @@
 // endpoint backend reports no mixer device.
 #include "mixer/platform_mixer.h"
 
-#include <cstdlib>
+#include <windows.h>
+
 #include <string>
 
 #include "mixer/endpoints/core_audio_system.h"
@@ -20,9 +21,12 @@ namespace {
 enum class Choice { kAny, kWinmm, kEndpoints };
 
 Choice Forced() {
-  const char* value = std::getenv("KELVARON_MIXER");
-  if (value == nullptr) return Choice::kAny;
-  std::string lower(value);
+  // Room for the longest value it takes; a longer one is none of them.
+  char value[16];
+  const DWORD length =
+      GetEnvironmentVariableA("KELVARON_MIXER", value, sizeof value);
+  if (length == 0 || length >= sizeof value) return Choice::kAny;
+  std::string lower(value, length);
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
