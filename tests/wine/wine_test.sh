@@ -21,7 +21,7 @@ fi
 exe=$(realpath "$1")
 
 packages=(wine wine64 fonts-wine xvfb xdotool x11-utils pulseaudio
-  pulseaudio-utils)
+  pulseaudio-utils binutils-mingw-w64-x86-64)
 if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get install -y -q --no-install-recommends "${packages[@]}" >/dev/null ||
