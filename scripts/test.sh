@@ -2,7 +2,8 @@
 # Builds everything and runs every test, on a fresh Debian machine: the unit
 # tests (plain and under ASan/UBSan), the ALSA tests against a private
 # PulseAudio server, a bounded fuzz run of the settings loader, and the
-# Windows build under Wine. Installs what it needs (run as root).
+# Windows build under Wine: the tests of the endpoint mixer's COM code and the
+# program itself. Installs what it needs (run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
