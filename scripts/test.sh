@@ -2,7 +2,8 @@
 # Builds everything and runs every test, on a fresh Debian machine: the unit
 # tests (plain and under ASan/UBSan), the ALSA tests against a private
 # PulseAudio server, a bounded fuzz run of the settings loader, and the
-# Windows build under Wine. Installs what it needs (run as root).
+# Windows build under Wine: the tests of the endpoint mixer's COM code and the
+# program itself. Installs what it needs (run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,4 +35,8 @@ cmake --preset windows
 cmake --build --preset windows
 cmake --preset windows-x86
 cmake --build --preset windows-x86
+cmake --preset windows-tests
+cmake --build --preset windows-tests
+bash tests/wine/run_tests.sh \
+  build/windows-tests/src/mixer/endpoints/kelvaron_core_audio_tests.exe
 bash tests/wine/wine_test.sh build/windows/kelvaron.exe

@@ -1,4 +1,4 @@
-// The Windows mixer: the eight operations of MixerApi over WINMM.
+// The legacy Windows mixer: the eight operations of MixerApi over WINMM.
 //
 // Every call hands the core's flags and control types to WINMM unchanged and
 // copies between our records and the platform's. The platform records are
@@ -9,7 +9,7 @@
 // <mmsystem.h> defines as a macro, so it must be read before the platform
 // headers. mixer_codes.h is not included at all: its names are the
 // platform's macros.
-#include "mixer/platform_mixer.h"
+#include "mixer/winmm/winmm_mixer.h"
 
 #include <windows.h>
 // <mmsystem.h> needs the types of <windows.h>.
@@ -76,7 +76,7 @@ MIXERCONTROLDETAILS ToPlatform(const MixerControlDetails& details) {
   return platform;
 }
 
-class WinmmMixer : public MixerApi {
+class WinmmApi : public MixerApi {
  public:
   std::uint32_t GetNumDevs() override { return mixerGetNumDevs(); }
 
@@ -159,7 +159,7 @@ class WinmmMixer : public MixerApi {
 
 }  // namespace
 
-MixerApi& PlatformMixer() {
-  static WinmmMixer mixer;
+MixerApi& WinmmMixer() {
+  static WinmmApi mixer;
   return mixer;
 }
