@@ -87,8 +87,12 @@ class Checker : public LoadObserver, public WalkObserver {
   }
 
   void Entry(const LoadedEntry& e) override {
-    Event(e.name_line);
-    Event(e.value_line);
+    piece_lines_.push_back(e.name_line);
+    piece_lines_.push_back(e.value_line);
+    // A notice that follows is about the level text, or else the entry.
+    load_events_.emplace_back(
+        e.fate == EntryFate::kLevelTooLong ? e.value_line : e.name_line,
+        capture_.notices().size());
     if (Chomp(e.name_text).empty()) {
       Warn(e.name_line,
            "a blank line is read as a line name, and the line after it as "
@@ -281,7 +285,8 @@ class Checker : public LoadObserver, public WalkObserver {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (items[i] == 0) continue;
-      text += (text.empty() ? "" : ", ") + ItemName(section, i);
+      if (!text.empty()) text += ", ";
+      text += ItemName(section, i);
     }
     return text.empty() ? "none" : text;
   }
@@ -342,7 +347,8 @@ class Checker : public LoadObserver, public WalkObserver {
       std::string nearest;
       for (const std::string& name :
            NearestNames(entry.name, names, NEAREST_COUNT)) {
-        nearest += (nearest.empty() ? "" : ", ") + Quoted(name);
+        if (!nearest.empty()) nearest += ", ";
+        nearest += Quoted(name);
       }
       text += ": it is passed over; nearest: " + nearest;
     } else {

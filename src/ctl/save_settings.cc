@@ -1,7 +1,9 @@
 #include "ctl/save_settings.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "ctl/dry_run_mixer.h"
 #include "ctl/notice_capture.h"
@@ -212,7 +214,8 @@ class Saver {
 std::string Items(const std::vector<std::uint32_t>& items) {
   std::string text;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    text += (i ? "," : "") + std::to_string(items[i]);
+    if (i > 0) text += ",";
+    text += std::to_string(items[i]);
   }
   return text;
 }
@@ -240,10 +243,25 @@ std::vector<std::string> ChangesOfARun(MixerApi& mixer,
   for (const std::string& notice : capture.notices()) {
     changes.push_back("notice \"" + notice + "\"");
   }
+  // What each control holds at the end against what it held at the start:
+  // an entry may change a control that a later one sets back.
+  std::map<std::uint32_t,
+           std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>>
+      net;
   for (const RecordedWrite& write : dry_run.writes()) {
-    if (write.refused || write.before != write.after) {
-      changes.push_back("control " + std::to_string(write.control_id) + ": " +
-                        Items(write.before) + " -> " + Items(write.after));
+    if (write.refused) {
+      changes.push_back("control " + std::to_string(write.control_id) +
+                        ": refused " + Items(write.after));
+      continue;
+    }
+    auto [it, first] =
+        net.try_emplace(write.control_id, write.before, write.after);
+    if (!first) it->second.second = write.after;
+  }
+  for (const auto& [control, values] : net) {
+    if (values.first != values.second) {
+      changes.push_back("control " + std::to_string(control) + ": " +
+                        Items(values.first) + " -> " + Items(values.second));
     }
   }
   return changes;
