@@ -70,7 +70,13 @@ class Checker : public LoadObserver, public WalkObserver {
     ReportValues();
 
     ApplySettings(dry_run_, *table, this);
-    if (current_) EntryEnds();  // the walk stopped inside an entry
+    if (current_) {
+      // The walk stopped while it looked for the entry's line.
+      const int line = stored_[*current_].name_line;
+      Warn(line, "the run stops while it looks for this entry's line");
+      NoticesFrom(walk_notices_, line);
+      current_.reset();
+    }
     NoticesFrom(walk_notices_, 0);
     ReportEntriesNotBegun();
     return Report();

@@ -185,6 +185,20 @@ TEST_F(CheckSettingsTest, ReportsTheTraps) {
   }
 }
 
+// The check reads the device (six line queries) before the run; the run's
+// twelfth is CD Audio's, for the second entry, and the run stops there.
+TEST_F(CheckSettingsTest, ARunThatStopsOnTheWay) {
+  mixer.FailNth(MixerOp::GetLineInfo, 12);
+  const CheckReport report = Check("[a]\nWave\n1\nCD Audio\n2\nWave\n3\n");
+  EXPECT_EQ(report.text,
+            "f:2: \"Wave\": volume 200 -> 1\n"
+            "f:4: warning: the run stops while it looks for this entry's line\n"
+            "f:4: notice: mixerGetLineInfo error\n"
+            "f:6: warning: the run ends before it comes to this entry\n"
+            "f: entries: 3, warnings: 2, notices: 1\n");
+  EXPECT_FALSE(report.clean);
+}
+
 TEST_F(CheckSettingsTest, AMissingFileAndAMissingDevice) {
   const CheckReport missing = CheckSettings(mixer, (dir / "none").c_str());
   EXPECT_NE(missing.text.find(": warning: cannot be opened: "),
