@@ -12,7 +12,7 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev \
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
-    mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils
+    mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils libcli11-dev
 fi
 
 echo "== unit and ALSA tests"
@@ -40,3 +40,4 @@ cmake --build --preset windows-tests
 bash tests/wine/run_tests.sh \
   build/windows-tests/src/mixer/endpoints/kelvaron_core_audio_tests.exe
 bash tests/wine/wine_test.sh build/windows/kelvaron.exe
+bash tests/wine/ctl_wine_test.sh build/windows/kelvaronctl.exe

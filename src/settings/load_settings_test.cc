@@ -168,4 +168,63 @@ TEST(LevelOf, ConvertsLikeStrtol) {
   EXPECT_EQ(static_cast<std::uint32_t>(LevelOf(negative)), 0xFFFFFFFFu);
 }
 
+// What the observer is told, in order, with the notices where they come:
+// every piece read, by its line number, and what became of each entry.
+TEST(LoadSettings, TellsTheObserverWhatItReads) {
+  class Recorder : public LoadObserver {
+   public:
+    void Header(int line, const char* text, int section) override {
+      Add(std::to_string(line) + " header " + std::to_string(section) + " " +
+          text);
+    }
+    void Entry(const LoadedEntry& e) override {
+      static const char* const kFates[] = {"stored", "past sections",
+                                           "name too long", "section full",
+                                           "level too long"};
+      Add(std::to_string(e.name_line) + "+" + std::to_string(e.value_line) +
+          " " + kFates[static_cast<int>(e.fate)] + " " +
+          std::to_string(e.section) + "/" + std::to_string(e.index) + " " +
+          e.name_text + e.value_text);
+    }
+    void MissingValue(int line, const char* name_text) override {
+      Add(std::to_string(line) + " missing value " + name_text);
+    }
+    void Add(const std::string& event) {
+      for (const std::string& notice : TakeNotices()) events += notice + "\n";
+      events += event;
+    }
+    std::string events;
+  } recorder;
+
+  std::string file = "first\nA\r\n1,M\n";
+  for (int k = 0; k < MAX_ENTRIES; ++k) file += "B\n2\n";
+  file += "C\n3\n[x]\nD\n12345678\n" + std::string(64, 'n') +
+          "\n4\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\n[8]\nE\n5\nF\n";
+  auto table = std::make_unique<SettingsTable>();
+  MemoryBytes bytes(file.data(), file.size());
+  EXPECT_EQ(LoadSettingsFrom(bytes, *table, &recorder), -1);
+  recorder.Add("");
+
+  std::string want = "1 header 0 first\n2+3 stored 0/0 A\n1,M\n";
+  for (int k = 0; k < MAX_ENTRIES - 1; ++k) {
+    want += std::to_string(4 + 2 * k) + "+" + std::to_string(5 + 2 * k) +
+            " stored 0/" + std::to_string(k + 1) + " B\n2\n";
+  }
+  want +=
+      "66+67 section full 0/-1 B\n2\nfile is not correct\n"
+      "68+69 section full 0/-1 C\n3\n"
+      "70 header 1 [x]\n"
+      "71+72 level too long 1/-1 D\n12345678\n"
+      "73+74 name too long 1/-1 " +
+      std::string(64, 'n') + "\n4\n";
+  for (int s = 2; s <= 8; ++s) {
+    want += std::to_string(73 + s) + " header " + std::to_string(s) + " [" +
+            std::to_string(s) + "]\n";
+  }
+  want +=
+      "82+83 past sections 8/-1 E\n5\n"
+      "84 missing value F\nfile is not correct\n";
+  EXPECT_EQ(recorder.events, want);
+}
+
 }  // namespace

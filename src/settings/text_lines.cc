@@ -31,11 +31,15 @@ int TextLines::NextChar() {
 
 bool TextLines::Read(char (&line)[LINE_BUFFER_SIZE]) {
   int length = 0;
+  line_number_ = lines_ended_ + 1;
   while (length < LINE_BUFFER_SIZE - 1) {
     int c = NextChar();
     if (c == EOF) break;
     line[length++] = static_cast<char>(c);
-    if (c == '\n') break;
+    if (c == '\n') {
+      ++lines_ended_;
+      break;
+    }
   }
   line[length] = '\0';
   return length > 0;

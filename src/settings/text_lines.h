@@ -49,6 +49,10 @@ class TextLines {
   // the text, when no character is left.
   bool Read(char (&line)[LINE_BUFFER_SIZE]);
 
+  // The number (from 1) of the line of the text where the piece last read
+  // begins; the pieces of a long line share it.
+  int line_number() const { return line_number_; }
+
  private:
   // The next character of the text, after CR LF and Ctrl-Z are dealt with.
   int NextChar();
@@ -57,6 +61,8 @@ class TextLines {
   int pending_ = EOF;  // a byte read ahead after a CR
   bool has_pending_ = false;
   bool ended_ = false;
+  int lines_ended_ = 0;  // LFs handed out so far
+  int line_number_ = 0;
 };
 
 #endif  // KELVARON_SETTINGS_TEXT_LINES_H_

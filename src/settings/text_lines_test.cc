@@ -50,4 +50,15 @@ TEST(TextLines, ReadsTheWayATextModeStreamDoes) {
   }
 }
 
+TEST(TextLines, NumbersThePiecesByTheLineTheyBeginOn) {
+  const std::string text = "a\r\nb\rc\n" + std::string(130, 'x') + "\nd";
+  MemoryBytes source(text.data(), text.size());
+  TextLines lines(source);
+  char line[LINE_BUFFER_SIZE];
+  std::vector<int> numbers;
+  while (lines.Read(line)) numbers.push_back(lines.line_number());
+  // A CR alone ends no line; the two pieces of the long line share one.
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 3, 4}));
+}
+
 }  // namespace

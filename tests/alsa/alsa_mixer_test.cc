@@ -16,8 +16,8 @@
 
 #include "mixer/mixer_codes.h"
 #include "mixer/platform_mixer.h"
-#include "run/run_sequence.h"
 #include "notice/show_error_recorder.h"
+#include "run/run_sequence.h"
 
 namespace {
 
