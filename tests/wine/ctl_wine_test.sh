@@ -7,7 +7,7 @@
 # Usage: tests/wine/ctl_wine_test.sh path/to/kelvaronctl.exe   (as root)
 #
 # Everything lives in a temporary folder: a fresh Wine prefix and a private
-# PulseAudio server with a null sink (Wine's mixer device 0). The test ends
+# PulseAudio server with a null sink (Wine's mixer device 0, and an endpoint). The test ends
 # what it started, by PID, and removes the folder.
 set -euo pipefail
 
@@ -78,6 +78,10 @@ driver_writes() {
   grep -c 'SimpleAudioVolume_Set' "$1.trace" || true
 }
 
+# The checks below read Wine's WINMM mixer, whose lines are known; the
+# endpoint mixer's list is checked at the end.
+export KELVARON_MIXER=winmm
+
 ctl version --version
 [ "$status" = 0 ] && [ "$out" = "1.0.0" ] || fail "version: $status '$out'"
 echo "ok: --version"
@@ -112,5 +116,23 @@ traps.txt: entries: 2, warnings: 1, notices: 2'
 $out"
 [ "$(driver_writes traps)" = 0 ] || fail "traps: the driver was handed a value"
 echo "ok: check tells the notices a run would show"
+
+# Without the variable, the endpoint mixer: Wine lists its own "PulseAudio"
+# endpoint (the default of each direction), the server's null sink, and the
+# sink's monitor as a recording device; its getter always reads 100 %.
+unset KELVARON_MIXER
+ctl endpoints list
+[ "$status" = 0 ] || fail "endpoints list: exit status $status"
+want='destination 0 "Playback", single-select list
+  line      "Playback"     volume 65535, not muted, selected: "PulseAudio"
+  source 0  "PulseAudio"   volume 65535, not muted, selected
+  source 1  "Null Output"  volume 65535, not muted, not selected
+destination 1 "Recording", single-select list
+  line      "Recording"               volume 65535, not muted, selected: "PulseAudio"
+  source 0  "PulseAudio"              volume 65535, not muted, selected
+  source 1  "Monitor of Null Output"  volume 65535, not muted, not selected'
+[ "$out" = "$want" ] || fail "endpoints list showed:
+$out"
+echo "ok: list shows Wine's endpoints"
 
 echo "all kelvaronctl Wine tests passed"
