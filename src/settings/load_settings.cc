@@ -33,6 +33,12 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table) {
   int section = 0;
 
   lines.Read(line);  // the header of section 0, whatever it holds
+  if (lines.failed() && !lines.started()) {
+    // Opened but not readable at all (a directory, say): nothing of it can
+    // be used, as when it cannot be opened.
+    ShowError("fopen error");
+    return -1;
+  }
   while (lines.Read(line)) {
     if (line[0] == '[') {
       ++section;
@@ -61,6 +67,12 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table) {
       continue;
     }
     current.entries[current.count++] = entry;
+  }
+  if (lines.failed()) {
+    // The file breaks off here: what came before it still stands, as for a
+    // file that ends after a name line.
+    ShowError("file is not correct");
+    return -1;
   }
   return result;
 }

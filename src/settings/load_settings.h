@@ -16,9 +16,11 @@ constexpr const char* DEFAULT_SETTINGS_FILE = "sndvol.txt";
 
 // Fills `table` (which must start empty) from the file at `path`. Returns 0
 // when the whole file was taken in, -1 after a notice: "fopen error" when the
-// file cannot be opened; "file is not correct" when it ends right after a
-// name line, or when an entry does not fit the table and is left out. Entries
-// read before a failure stay in the table.
+// file cannot be opened or not a byte of it can be read; "file is not
+// correct" when it ends right after a name line, when reading it fails
+// part-way, or when an entry does not fit the table and is left out. Entries
+// read before a failure stay in the table; a line that a read error cut
+// short is not used.
 int LoadSettings(const char* path, SettingsTable& table);
 
 // The same, reading the file's bytes from `bytes`.
