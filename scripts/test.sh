@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, on a fresh Debian machine: the unit
 # tests (plain and under ASan/UBSan), the ALSA tests against a private
-# PulseAudio server, a bounded fuzz run of the settings loader, and the
-# Windows build under Wine. Installs what it needs (run as root).
+# PulseAudio server, bounded fuzz runs of the settings walk and of the card
+# mapping, and the Windows build under Wine. Installs what it needs (run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,10 +24,10 @@ cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
 
-echo "== settings loader fuzzing"
+echo "== fuzzing: the settings walk and the card mapping"
 cmake --preset fuzz
 cmake --build --preset fuzz
-bash fuzz/run.sh build/fuzz/fuzz/load_settings_fuzzer
+bash fuzz/run.sh build/fuzz/fuzz
 
 echo "== Windows build under Wine"
 cmake --preset windows
