@@ -11,7 +11,8 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev \
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
-    mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils
+    mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils \
+    pkg-config libfuse3-dev
 fi
 
 echo "== unit and ALSA tests"
