@@ -85,6 +85,7 @@ class FailingFiles : public testing::Test {
     char* argv[] = {program, nullptr};
     fuse_args args = FUSE_ARGS_INIT(1, argv);
     fuse_ = fuse_new(&args, &operations, sizeof operations, nullptr);
+    fuse_opt_free_args(&args);  // fuse_new may have added to them
     ASSERT_NE(fuse_, nullptr);
     if (fuse_mount(fuse_, mount_point_.c_str()) != 0) {
       GTEST_SKIP() << "no FUSE here (needs /dev/fuse and the right to mount)";
