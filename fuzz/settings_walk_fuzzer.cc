@@ -5,7 +5,8 @@
 // is written that the file did not ask for: each write goes to a control of
 // a line an entry names, with that entry's level, mute state or selection.
 //
-// The input: the settings file from the front, the mixer from the back.
+// The input: the settings file from the front, the mixer (and whether
+// reading the file fails after its last byte) from the back.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "mixer/apply_settings.h"
 #include "mixer/simulated/simulated_mixer.h"
 #include "run/show_error.h"
+#include "settings/failing_bytes.h"
 #include "settings/load_settings.h"
 
 namespace {
@@ -270,6 +272,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   const int fail_call = data.ConsumeIntegralInRange(0, 120);
   const int fail_op = data.ConsumeIntegralInRange(0, 8);
   const int fail_nth = data.ConsumeIntegralInRange(1, 8);
+  // Mostly a file read to its end, sometimes one whose reading fails.
+  const bool read_fails = data.ConsumeIntegralInRange(0, 7) == 7;
   const std::vector<std::uint8_t> file =
       data.ConsumeRemainingBytes<std::uint8_t>();
 
@@ -278,8 +282,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   // costs more than the run itself.
   static auto table = std::make_unique<SettingsTable>();
   *table = SettingsTable{};
-  MemoryBytes source(file.data(), file.size());
-  LoadSettingsFrom(source, *table);
+  if (read_fails) {
+    FailingBytes source(std::string(file.begin(), file.end()));
+    LoadSettingsFrom(source, *table);
+  } else {
+    MemoryBytes source(file.data(), file.size());
+    LoadSettingsFrom(source, *table);
+  }
   CheckTable(*table);
 
   SimulatedMixer mixer;
