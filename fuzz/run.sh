@@ -16,10 +16,12 @@ for target in settings_walk card_model; do
   fuzzer="$build/${target}_fuzzer"
   echo "-- $target: regression inputs"
   if compgen -G "$here/regressions/$target/*" > /dev/null; then
-    "$fuzzer" "$here/regressions/$target"/* 2>&1 | grep -E '^Executed' || {
+    if ! "$fuzzer" "$here/regressions/$target"/* > "$build/$target.replay.log" 2>&1; then
+      tail -n 60 "$build/$target.replay.log"
       echo "$target fails on a regression input" >&2
       exit 1
-    }
+    fi
+    grep -E '^Executed' "$build/$target.replay.log"
   fi
 
   echo "-- $target: ${seconds} s from the seed corpus"
@@ -32,7 +34,7 @@ for target in settings_walk card_model; do
     echo "$target found a failure; input kept in $work" >&2
     exit 1
   fi
-  grep -E '^#[0-9]+ +DONE' "$work/fuzz.log" | tail -n 1
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$work/fuzz.log" | tail -n 1
   grep -E '^stat::(number_of_executed_units|new_units_added)' "$work/fuzz.log"
   rm -rf "$work"
 done

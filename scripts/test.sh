@@ -2,7 +2,8 @@
 # Builds everything and runs every test, on a fresh Debian machine: the unit
 # tests (plain and under ASan/UBSan), the ALSA tests against a private
 # PulseAudio server, bounded fuzz runs of the settings walk and of the card
-# mapping, and the Windows build under Wine. Installs what it needs (run as root).
+# mapping, and the Windows build under Wine. Installs what it needs (run as
+# root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
