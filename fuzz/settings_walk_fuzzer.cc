@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "mixer/apply_settings.h"
+#include "mixer/set_line_controls.h"
 #include "mixer/simulated/simulated_mixer.h"
 #include "run/show_error.h"
 #include "settings/failing_bytes.h"
@@ -108,9 +109,10 @@ std::string ConsumeLineName(FuzzedDataProvider& data) {
 
 std::vector<std::uint32_t> ConsumeItems(FuzzedDataProvider& data,
                                         std::size_t count) {
-  std::vector<std::uint32_t> items;
-  for (std::size_t i = 0; i < count; ++i) {
-    items.push_back(data.ConsumeBool() ? 1 : 0);
+  // The input sets the first few; a long list would eat up the file.
+  std::vector<std::uint32_t> items(count, 0);
+  for (std::size_t i = 0; i < count && i < 8; ++i) {
+    items[i] = data.ConsumeBool() ? 1 : 0;
   }
   return items;
 }
@@ -147,10 +149,11 @@ std::vector<ShapeDestination> ConsumeShape(FuzzedDataProvider& data) {
     }
     if (data.ConsumeBool()) d.line.controls.push_back(Mute(0));
     // Mostly one item per line (the destination's own and its sources'),
-    // sometimes too few or too many.
+    // sometimes too few or too many, up to more than the writer takes.
     std::size_t items = d.sources.size() + 1;
     if (data.ConsumeIntegralInRange(0, 3) == 0) {
-      items = data.ConsumeIntegralInRange<std::size_t>(0, 6);
+      items = data.PickValueInArray<std::size_t>(
+          {0, 1, 2, 3, 6, MAX_CONTROL_ITEMS, MAX_CONTROL_ITEMS + 1});
     }
     const int lists = data.ConsumeIntegralInRange(0, 3);
     if (lists & 1) d.line.controls.push_back(List(data, MIXER, items));
