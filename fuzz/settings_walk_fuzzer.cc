@@ -341,6 +341,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     auto found = controls.find(call.control_id);
     if (found == controls.end()) Fail("a write to no control", Describe(call));
     ControlPlace& control = found->second;
+    // The device keeps the items of a write only when its record fits the
+    // control: item count, channels and item size.
+    if (call.items.empty()) {
+      Fail("a write that does not fit its control", Describe(call));
+    }
     if (!Asked(*table, targets, shape, control, call.items)) {
       Fail("a write the file did not ask for",
            Describe(call) + "\nafter\n" + mixer.Trace());
