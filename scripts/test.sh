@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, on a fresh Debian machine: the unit
 # tests (plain and under ASan/UBSan), the ALSA tests against a private
-# PulseAudio server, a bounded fuzz run of the settings loader, and the
-# Windows build under Wine: the tests of the endpoint mixer's COM code and the
-# program itself. Installs what it needs (run as root).
+# PulseAudio server, bounded fuzz runs of the settings walk and of the card
+# mapping, and the Windows build under Wine: the tests of the endpoint mixer's
+# COM code and the programs themselves. Installs what it needs (run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +12,8 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev \
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
-    mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils libcli11-dev
+    mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils libcli11-dev \
+    pkg-config libfuse3-dev
 fi
 
 echo "== unit and ALSA tests"
@@ -25,10 +26,10 @@ cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
 
-echo "== settings loader fuzzing"
+echo "== fuzzing: the settings walk and the card mapping"
 cmake --preset fuzz
 cmake --build --preset fuzz
-bash fuzz/run.sh build/fuzz/fuzz/load_settings_fuzzer
+bash fuzz/run.sh build/fuzz/fuzz
 
 echo "== Windows build under Wine"
 cmake --preset windows

@@ -34,7 +34,14 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
   int section = 0;
 
   // The header of section 0, whatever it holds.
-  if (lines.Read(line) && observer != nullptr) {
+  const bool has_header = lines.Read(line);
+  if (lines.failed() && !lines.started()) {
+    // Opened but not readable at all (a directory, say): nothing of it can
+    // be used, as when it cannot be opened.
+    ShowError("fopen error");
+    return -1;
+  }
+  if (has_header && observer != nullptr) {
     observer->Header(lines.line_number(), line, section);
   }
   while (lines.Read(line)) {
@@ -86,6 +93,12 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
     loaded.index = current.count;
     current.entries[current.count++] = entry;
     if (observer != nullptr) observer->Entry(loaded);
+  }
+  if (lines.failed()) {
+    // The file breaks off here: what came before it still stands, as for a
+    // file that ends after a name line.
+    ShowError("file is not correct");
+    return -1;
   }
   return result;
 }
