@@ -273,6 +273,88 @@ TEST_F(AlsaMixerTest, OneElementOnBothDestinationsKeepsBothSettings) {
   }
 }
 
+// Several sources marked S in one section, in every order, from every
+// starting selection: on a card that records one source at a time the last
+// one is recorded, on a card with a switch per source each one is switched
+// on and the others keep their state. Selecting one source switches the
+// others off, so a later entry must never be judged from what was read
+// before that.
+TEST_F(AlsaMixerTest, EverySelectionOrderEndsWithTheRightSources) {
+  struct Card {
+    const char* kind;
+    std::vector<std::string> sources;
+    // The control holding the choice, on a card that records one source at
+    // a time; else each source has "<name> Capture Switch".
+    const char* choice;
+    std::size_t channels;
+  };
+  const Card cards[] = {
+      {"mux", {"Mic", "Line", "CD", "Mix"}, "Capture Source", 2},
+      {"input", {"Mic", "Line", "Front Mic"}, "Input Source", 1},
+      {"mixer", {"Mic", "Line", "CD"}, nullptr, 2},
+  };
+  using Selection = std::vector<bool>;  // by source
+  for (const Card& card : cards) {
+    UseCard(card.kind);
+    const std::size_t n = card.sources.size();
+    auto seed = [&](std::size_t start) {
+      fs::remove(dir_ / "state");
+      if (card.choice != nullptr) {
+        Seed(card.choice, 0, Values(card.channels, static_cast<long>(start)));
+        return;
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        Seed(card.sources[i] + " Capture Switch", 0,
+             Values(card.channels, i == start ? 1 : 0));
+      }
+    };
+    auto selected = [&] {
+      Selection on(n, false);
+      for (std::size_t i = 0; i < n; ++i) {
+        const Values values =
+            card.choice != nullptr
+                ? Control(card.choice)
+                : Control(card.sources[i] + " Capture Switch");
+        const long want = card.choice != nullptr ? static_cast<long>(i) : 1;
+        on[i] = values == Values(card.channels, want);
+      }
+      return on;
+    };
+    // Every ordered choice of two and of three different sources.
+    std::vector<std::vector<std::size_t>> orders;
+    for (std::size_t a = 0; a < n; ++a) {
+      for (std::size_t b = 0; b < n; ++b) {
+        if (b == a) continue;
+        orders.push_back({a, b});
+        for (std::size_t c = 0; c < n; ++c) {
+          if (c != a && c != b) orders.push_back({a, b, c});
+        }
+      }
+    }
+    for (std::size_t start = 0; start < n; ++start) {
+      for (const auto& order : orders) {
+        std::string text = "[Playback]\n[Recording]\n";
+        std::string trace =
+            std::string(card.kind) + ", from " + card.sources[start] + ":";
+        Selection expected(n, false);
+        if (card.choice == nullptr) expected[start] = true;
+        for (std::size_t i : order) {
+          text += card.sources[i] + "\n100,S\n";
+          trace += " " + card.sources[i];
+          if (card.choice != nullptr)
+            std::fill(expected.begin(), expected.end(), false);
+          expected[i] = true;
+        }
+        SCOPED_TRACE(trace);
+        seed(start);
+        EXPECT_EQ(Apply(text), 0);
+        EXPECT_EQ(TakeNotices(), Texts{});
+        EXPECT_EQ(selected(), expected);
+      }
+    }
+  }
+}
+
 TEST_F(AlsaMixerTest, InputSourceItemsAreRecordingSources) {
   UseCard("input");
   EXPECT_EQ(Apply("[Playback]\n[Recording]\nFront Mic\n65535,S\n"), 0);
