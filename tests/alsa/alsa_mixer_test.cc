@@ -35,6 +35,7 @@ class AlsaMixerTest : public testing::Test {
     setenv("KELVARON_FAKE_STATE", (dir_ / "state").c_str(), 1);
     UseCard("mux");
     unsetenv("KELVARON_FAKE_FAIL");
+    setenv("KELVARON_FAKE_LOG", (dir_ / "writes").c_str(), 1);
     TakeNotices();
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -65,6 +66,19 @@ class AlsaMixerTest : public testing::Test {
       return values;
     }
     return {};
+  }
+
+  // The writes the card has received since the last call, changed or not:
+  // "Name,index" each.
+  Texts TakeWrites() {
+    Texts writes;
+    std::ifstream in(dir_ / "writes");
+    for (std::string line; std::getline(in, line);) {
+      writes.push_back(line.replace(line.find('\t'), 1, ","));
+    }
+    in.close();
+    fs::remove(dir_ / "writes");
+    return writes;
   }
 
   // Runs the program's sequence on a settings file holding `text`; the exit
@@ -361,6 +375,30 @@ TEST_F(AlsaMixerTest, InputSourceItemsAreRecordingSources) {
   EXPECT_EQ(TakeNotices(), Texts{});
   EXPECT_EQ(Control("Input Source"), (Values{2}));
   EXPECT_EQ(Control("Capture Volume"), (Values{63, 63}));
+}
+
+// The card is read once, when it is opened; after that only what changes
+// is written, judged from what was read and written since.
+TEST_F(AlsaMixerTest, OnlyWritesThatChangeSomethingReachTheCard) {
+  Seed("Master Playback Volume", 0, {87, 0});
+  const std::string text =
+      "[Playback]\n"
+      "Master\n65535\n"    // one channel below: written
+      "Master\n65535\n"    // in place now
+      "PCM\n65535\n"       // from 200: written
+      "Headphone\n0,M\n"   // both controls change
+      "Headphone\n0,M\n";  // in place now
+  EXPECT_EQ(Apply(text), 0);
+  EXPECT_EQ(TakeNotices(), Texts{});
+  EXPECT_EQ(
+      TakeWrites(),
+      (Texts{"Master Playback Volume,0", "PCM Playback Volume,0",
+             "Headphone Playback Volume,0", "Headphone Playback Switch,0"}));
+  EXPECT_EQ(Control("Master Playback Volume"), (Values{87, 87}));
+  EXPECT_EQ(Control("Headphone Playback Switch"), (Values{0, 0}));
+  // A second run finds everything in place.
+  EXPECT_EQ(Apply(text), 0);
+  EXPECT_EQ(TakeWrites(), Texts{});
 }
 
 TEST_F(AlsaMixerTest, LevelsAboveTheScaleAreRefusedAndLeaveTheLine) {
