@@ -51,12 +51,14 @@ enum ControlKind : std::uint32_t {
 // notices only.
 void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-// Keeps the libraries under alsa-lib quiet as well: the PulseAudio client
-// library writes its warnings (such as a missing cookie file) to stderr
-// unless its log level says otherwise. A level set by the user is kept.
+// Keeps the libraries under alsa-lib off stderr as well: the PulseAudio
+// client library writes its own messages there (such as "Failed to load
+// cookie file" for a user whose home it cannot write to), whatever its log
+// level. They go to the system log instead, unless the user has asked for a
+// log level of their own.
 void QuietSoundLibraries() {
   snd_lib_error_set_handler(SilentAlsaError);
-  setenv("PULSE_LOG", "0", 0);  // errors only
+  if (getenv("PULSE_LOG") == nullptr) setenv("PULSE_LOG_SYSLOG", "1", 0);
 }
 
 snd_ctl_t* OpenControlDevice(const std::string& name) {
