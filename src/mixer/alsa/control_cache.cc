@@ -185,8 +185,13 @@ ControlCache::~ControlCache() {
 bool ControlCache::ReadControls() {
   snd_ctl_elem_list_t* list = nullptr;
   if (snd_ctl_elem_list_malloc(&list) < 0) return false;
-  std::unique_ptr<snd_ctl_elem_list_t, void (*)(snd_ctl_elem_list_t*)> owner(
-      list, snd_ctl_elem_list_free);
+  struct ListFree {
+    void operator()(snd_ctl_elem_list_t* l) const {
+      snd_ctl_elem_list_free_space(l);
+      snd_ctl_elem_list_free(l);
+    }
+  };
+  std::unique_ptr<snd_ctl_elem_list_t, ListFree> owner(list);
   if (snd_ctl_elem_list(device_, list) < 0) return false;
   const unsigned count = snd_ctl_elem_list_get_count(list);
   if (snd_ctl_elem_list_alloc_space(list, count) < 0 ||
