@@ -6,11 +6,11 @@
 # For each N it prints the median wall time of each program (runs alternate
 # between the two) and their ratio, and the requests each program sends to
 # the server, counted from outside with strace (every sendto and sendmsg of
-# the process and its threads). Every entry is a change: the mixer is put
-# back to a state unlike the first entry before every run, outside the
-# measurement. From the counts at the smallest and largest N it prints the
-# requests per entry and the fixed requests (opening, loading, closing) of
-# each program.
+# the process and its threads that succeeded). Every entry is a change: the
+# mixer is put back to a state unlike the first entry before every run,
+# outside the measurement. From the counts at the smallest and largest N it
+# prints the requests per entry and the fixed requests (opening, loading,
+# closing) of each program.
 #
 # Usage: bench/compare_amixer.sh [PATH-TO-KELVARON] (default build/linux/kelvaron)
 #        RUNS=15 bench/compare_amixer.sh   (runs per program, default 11)
@@ -87,11 +87,12 @@ timed() {
   echo $(((end - start) / 1000))
 }
 
-# Requests one run sends to the server.
+# Requests one run sends to the server: the calls that succeeded (the
+# client library also tries send() on its wake-up pipe, which fails).
 requests() {
   strace -f -qq -c -e trace=sendto,sendmsg -o "$WORK/strace" "$@"
-  awk '$NF == "sendto" || $NF == "sendmsg" { n += $4 } END { print n + 0 }' \
-    "$WORK/strace"
+  awk '$NF == "sendto" || $NF == "sendmsg" { n += $4 - (NF == 6 ? $5 : 0) }
+       END { print n + 0 }' "$WORK/strace"
 }
 
 printf '%-4s %5s %14s %14s %7s %12s %12s\n' N runs "kelvaron (us)" \
