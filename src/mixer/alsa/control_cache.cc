@@ -292,9 +292,11 @@ int ControlCache::Write(std::size_t key, const std::vector<long>& values) {
   }
   const int err = snd_ctl_elem_write(device_, value);
   if (err < 0) {
-    // What the device holds after a refused write is not known.
+    // A refused write may still have changed something: take what the
+    // device holds now.
     c.known =
         (c.access & SND_CTL_EXT_ACCESS_READ) != 0 && ReadValues(device_, c);
+    events_.push_back(key);
     return err;
   }
   c.values = values;
