@@ -19,20 +19,25 @@ class Watcher {
     return *watcher;
   }
 
+  // Arming and disarming wake the watcher only when it would otherwise
+  // sleep past the new deadline: a run arms a bound for every write, and
+  // each needless wake-up is a thread switch on a machine that is busy with
+  // the sound server as well.
   void Arm(const char* notice, std::chrono::milliseconds bound) {
     std::lock_guard<std::mutex> lock(mutex_);
     notice_ = notice;
     deadline_ = std::chrono::steady_clock::now() + bound;
-    changed_.notify_one();
+    if (deadline_ < sleeping_until_) changed_.notify_one();
   }
 
   void Disarm() {
     std::lock_guard<std::mutex> lock(mutex_);
     notice_ = nullptr;
-    changed_.notify_one();
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
   Watcher() {
     std::thread([this] { Watch(); }).detach();
   }
@@ -41,15 +46,16 @@ class Watcher {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       if (notice_ == nullptr) {
+        sleeping_until_ = Clock::time_point::max();
         changed_.wait(lock);
-      } else if (changed_.wait_until(lock, deadline_) ==
-                     std::cv_status::timeout &&
-                 notice_ != nullptr &&
-                 std::chrono::steady_clock::now() >= deadline_) {
+      } else if (Clock::now() >= deadline_) {
         // The waiting thread is stuck inside the sound system and cannot be
         // brought back: tell what failed and end the run here.
         ShowError(notice_);
         _exit(1);
+      } else {
+        sleeping_until_ = deadline_;
+        changed_.wait_until(lock, deadline_);
       }
     }
   }
@@ -57,7 +63,9 @@ class Watcher {
   std::mutex mutex_;
   std::condition_variable changed_;
   const char* notice_ = nullptr;
-  std::chrono::steady_clock::time_point deadline_;
+  Clock::time_point deadline_;
+  // When the watcher wakes up next by itself.
+  Clock::time_point sleeping_until_ = Clock::time_point::max();
 };
 
 }  // namespace
