@@ -2,26 +2,10 @@
 
 #include <cstdio>
 
+#include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
 
 namespace {
-
-constexpr std::uint32_t MIXER_FAILED = 1;
-
-// The query part of the flags; the object-type flag is not needed to tell
-// what is asked.
-constexpr std::uint32_t QUERY_MASK = 0x0000000Fu;
-
-// Line and control identifiers: line = destination * LINE_STRIDE + slot
-// (slot 0 is the destination line, s + 1 its source s); control = line *
-// CONTROL_KINDS + kind.
-constexpr std::uint32_t LINE_STRIDE = 0x10000u;
-enum ControlKind : std::uint32_t {
-  KIND_VOLUME = 0,
-  KIND_MUTE = 1,
-  KIND_LIST = 2,
-  CONTROL_KINDS = 3
-};
 
 // The index of the source the line of `slot` stands for, or -1 for none.
 long SourceOfSlot(const EndpointDestination& dest, std::uint32_t slot) {
