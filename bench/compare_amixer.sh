@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Benchmark (not a test): the time kelvaron takes to apply N settings
-# entries, against one `amixer -s` process fed the equivalent `sset` lines,
-# both through the same private PulseAudio server. Runs alternate between the
-# two; the median wall time of each and their ratio kelvaron / amixer are
-# printed for each N.
+# Benchmark (not a test): kelvaron applying N settings entries against one
+# `amixer -s` process fed the equivalent `sset` lines, both through the same
+# private PulseAudio server.
+#
+# For each N it prints the median wall time of each program (runs alternate
+# between the two) and their ratio, and the requests each program sends to
+# the server, counted from outside with strace (every sendto and sendmsg of
+# the process and its threads that succeeded). Every entry is a change: the
+# mixer is put back to a state unlike the first entry before every run,
+# outside the measurement. From the counts at the smallest and largest N it
+# prints the requests per entry and the fixed requests (opening, loading,
+# closing) of each program.
+#
 # Usage: bench/compare_amixer.sh [PATH-TO-KELVARON] (default build/linux/kelvaron)
-#        RUNS=15 bench/compare_amixer.sh   (runs per tool, default 11)
+#        RUNS=15 bench/compare_amixer.sh   (runs per program, default 11)
+#        SIZES="1 8" bench/compare_amixer.sh (default "1 2 8 32 64")
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 KELVARON=$(realpath "${1:-$ROOT/build/linux/kelvaron}")
 RUNS=${RUNS:-11}
+SIZES=${SIZES:-1 2 8 32 64}
 # shellcheck source=../tests/alsa/private_pulse.sh
 source "$ROOT/tests/alsa/private_pulse.sh"
+command -v strace > /dev/null || {
+  echo "strace is needed to count requests" >&2
+  exit 1
+}
 
 WORK=$(mktemp -d /tmp/kelvaron-bench-XXXXXX)
 trap 'private_pulse_stop; rm -rf "$WORK"' EXIT
@@ -23,8 +37,9 @@ now_ns() { date +%s%N; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# The same N entries for both tools: half on Master, half on Capture, with
-# changing levels and mute states so that every entry really writes.
+# The same N entries for both programs: half on Master, half on Capture,
+# levels that differ from one entry to the next and mute states that
+# alternate, so that every entry changes both its volume and its switch.
 write_inputs() {
   local n=$1 half=$(($1 / 2)) i level raw
   {
@@ -55,6 +70,11 @@ write_inputs() {
   } > "$WORK/amixer.txt"
 }
 
+# Full volume and switched off: unlike every first entry.
+reset_mixer() {
+  printf 'sset Master 65536 mute\nsset Capture 65536 nocap\n' | amixer -q -s
+}
+
 run_kelvaron() { "$KELVARON" "$WORK/settings.txt"; }
 run_amixer() { amixer -q -s < "$WORK/amixer.txt"; }
 
@@ -67,24 +87,60 @@ timed() {
   echo $(((end - start) / 1000))
 }
 
-printf '%-4s %6s %14s %14s %10s\n' N runs "kelvaron (us)" "amixer (us)" ratio
-for n in 8 64; do
+# Requests one run sends to the server: the calls that succeeded (the
+# client library also tries send() on its wake-up pipe, which fails).
+requests() {
+  strace -f -qq -c -e trace=sendto,sendmsg -o "$WORK/strace" "$@"
+  awk '$NF == "sendto" || $NF == "sendmsg" { n += $4 - (NF == 6 ? $5 : 0) }
+       END { print n + 0 }' "$WORK/strace"
+}
+
+printf '%-4s %5s %14s %14s %7s %12s %12s\n' N runs "kelvaron (us)" \
+  "amixer (us)" ratio "kelvaron req" "amixer req"
+declare -A KREQ AREQ
+for n in $SIZES; do
   write_inputs "$n"
   # Both must leave the mixer in the same state.
+  reset_mixer
   run_kelvaron
   after_kelvaron=$(amixer)
+  reset_mixer
   run_amixer
   if [ "$(amixer)" != "$after_kelvaron" ]; then
     echo "kelvaron and amixer leave different states for N=$n" >&2
     exit 1
   fi
+  reset_mixer
+  KREQ[$n]=$(requests "$KELVARON" "$WORK/settings.txt")
+  reset_mixer
+  AREQ[$n]=$(requests amixer -q -s < "$WORK/amixer.txt")
   : > "$WORK/k" && : > "$WORK/a"
   for ((r = 0; r < RUNS; r++)); do
+    reset_mixer
     timed run_kelvaron >> "$WORK/k"
+    reset_mixer
     timed run_amixer >> "$WORK/a"
   done
   k=$(median < "$WORK/k")
   a=$(median < "$WORK/a")
-  printf '%-4s %6s %14s %14s %10s\n' "$n" "$RUNS" "$k" "$a" \
-    "$(awk -v k="$k" -v a="$a" 'BEGIN { printf "%.2f", k / a }')"
+  printf '%-4s %5s %14s %14s %7s %12s %12s\n' "$n" "$RUNS" "$k" "$a" \
+    "$(awk -v k="$k" -v a="$a" 'BEGIN { printf "%.2f", k / a }')" \
+    "${KREQ[$n]}" "${AREQ[$n]}"
 done
+
+# Requests per entry and fixed, from the smallest and the largest N.
+read -r lo hi < <(printf '%s\n' $SIZES | sort -n | sed -n '1p;$p' | paste -sd' ')
+if [ "$lo" != "$hi" ]; then
+  echo
+  printf '%-9s %18s %14s\n' "" "requests/entry" "fixed"
+  for tool in kelvaron amixer; do
+    if [ $tool = kelvaron ]; then
+      c_lo=${KREQ[$lo]} c_hi=${KREQ[$hi]}
+    else
+      c_lo=${AREQ[$lo]} c_hi=${AREQ[$hi]}
+    fi
+    awk -v t=$tool -v lo="$lo" -v hi="$hi" -v a="$c_lo" -v b="$c_hi" 'BEGIN {
+      per = (b - a) / (hi - lo)
+      printf "%-9s %18.1f %14.1f\n", t, per, a - lo * per }'
+  done
+fi

@@ -12,7 +12,8 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     cmake ninja-build g++ libgtest-dev \
-    libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins
+    libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
+    libcli11-dev
 fi
 
 cmake --preset linux

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, on a fresh Debian machine: the unit
 # tests (plain and under ASan/UBSan), the ALSA tests against a private
-# PulseAudio server, a bounded fuzz run of the settings loader, the .deb
-# installed into a throw-away root, and the Windows build under Wine and its
-# .zip. Installs what it needs (run as root).
+# PulseAudio server, bounded fuzz runs of the settings walk and of the card
+# mapping, the .deb installed into a throw-away root, and the Windows build
+# under Wine: the tests of the endpoint mixer's COM code, the programs
+# themselves and the .zip. Installs what it needs (run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,8 +13,8 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev \
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
-    mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils \
-    dpkg-dev file systemd man-db groff-base
+    mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils libcli11-dev \
+    pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base
 fi
 
 echo "== unit and ALSA tests"
@@ -29,16 +30,21 @@ cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
 
-echo "== settings loader fuzzing"
+echo "== fuzzing: the settings walk and the card mapping"
 cmake --preset fuzz
 cmake --build --preset fuzz
-bash fuzz/run.sh build/fuzz/fuzz/load_settings_fuzzer
+bash fuzz/run.sh build/fuzz/fuzz
 
 echo "== Windows build under Wine"
 cmake --preset windows
 cmake --build --preset windows
 cmake --preset windows-x86
 cmake --build --preset windows-x86
+cmake --preset windows-tests
+cmake --build --preset windows-tests
+bash tests/wine/run_tests.sh \
+  build/windows-tests/src/mixer/endpoints/kelvaron_core_audio_tests.exe
 bash tests/wine/wine_test.sh build/windows/kelvaron.exe
+bash tests/wine/ctl_wine_test.sh build/windows/kelvaronctl.exe
 bash tests/install/windows_zip_test.sh build/windows
 bash tests/install/windows_zip_test.sh build/windows-x86

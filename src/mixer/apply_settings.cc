@@ -4,7 +4,7 @@
 
 #include "mixer/mixer_codes.h"
 #include "mixer/set_line_controls.h"
-#include "run/show_error.h"
+#include "notice/show_error.h"
 
 namespace {
 
@@ -15,7 +15,8 @@ WalkResult Fatal(const char* text) {
 
 }  // namespace
 
-WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table) {
+WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
+                         WalkObserver* observer) {
   if (mixer.GetNumDevs() == 0) return Fatal("mixerGetNumDevs error");
   MixerHandle device = 0;
   if (mixer.Open(0, &device) != MIXER_OK) return Fatal("mixerOpen error");
@@ -37,9 +38,12 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table) {
     const SettingsSection& section = table.sections[d];
     for (std::int32_t k = 0; k < section.count; ++k) {
       const LineEntry& entry = section.entries[k];
+      if (observer != nullptr) observer->EntryBegins(d, k);
       if (std::strcmp(entry.name, destination.szName) == 0) {
+        if (observer != nullptr) observer->EntryMatched(destination);
         SetLineControls(mixer, device, destination, LevelOf(entry), entry.mode,
                         0, d);
+        if (observer != nullptr) observer->EntryEnds();
         continue;
       }
       for (std::uint32_t s = 0; s < destination.cConnections; ++s) {
@@ -52,11 +56,13 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table) {
           return WALK_STOPPED;
         }
         if (std::strcmp(entry.name, source.szName) == 0) {
+          if (observer != nullptr) observer->EntryMatched(source);
           SetLineControls(mixer, device, source, LevelOf(entry), entry.mode, s,
                           d);
           break;
         }
       }
+      if (observer != nullptr) observer->EntryEnds();
     }
   }
 

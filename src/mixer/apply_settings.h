@@ -15,11 +15,26 @@ enum WalkResult {
   WALK_DONE = 1,     // every destination visited, the device closed
 };
 
+// Told which entry the walk is applying, for a tool that reports on a run:
+// every mixer call and notice between EntryBegins and EntryEnds belongs to
+// that entry.
+class WalkObserver {
+ public:
+  virtual ~WalkObserver() = default;
+  virtual void EntryBegins(std::uint32_t section, std::int32_t entry) = 0;
+  // The entry names `line` and is about to be written to it.
+  virtual void EntryMatched(const MixerLine& line) = 0;
+  // Called whether or not the entry matched a line, unless the walk stopped.
+  virtual void EntryEnds() = 0;
+};
+
 // Opens device 0 and visits its destinations in order; destination d takes
 // the entries of section d (destinations past the table take none). Each
 // entry goes to the first line whose full name equals the entry's name: the
 // destination line itself, else its sources in order. An entry that names no
-// line is passed over. Every failure is told by a notice.
-WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table);
+// line is passed over. Every failure is told by a notice. `observer`, when
+// given, is told of each entry.
+WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
+                         WalkObserver* observer = nullptr);
 
 #endif  // KELVARON_MIXER_APPLY_SETTINGS_H_

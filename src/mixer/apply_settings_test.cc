@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "mixer/simulated/simulated_mixer.h"
-#include "run/show_error_recorder.h"
+#include "notice/show_error_recorder.h"
 #include "settings/table_from_text.h"
 
 namespace {

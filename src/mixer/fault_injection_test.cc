@@ -11,7 +11,7 @@
 #include "mixer/apply_settings.h"
 #include "mixer/mixer_codes.h"
 #include "mixer/simulated/simulated_mixer.h"
-#include "run/show_error_recorder.h"
+#include "notice/show_error_recorder.h"
 #include "settings/table_from_text.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "mixer/mixer_codes.h"
-#include "run/show_error.h"
+#include "notice/show_error.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
 #include "mixer/platform_mixer.h"
+#include "notice/show_error.h"
+#include "run/run_notice.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
+  SetNoticePresenter(ShowRunNotice);
   static SettingsTable table;  // large, and zero at start
   return RunSequence(argc, argv, table, PlatformMixer());
 }

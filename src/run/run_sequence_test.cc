@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "mixer/simulated/simulated_mixer.h"
-#include "run/show_error_recorder.h"
+#include "notice/show_error_recorder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/show_error.h"
+#include "notice/show_error.h"
 
 namespace {
 
@@ -25,47 +25,86 @@ bool TakeValue(const char* value, LineEntry& entry) {
 
 }  // namespace
 
-int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table) {
+int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
+                     LoadObserver* observer) {
   TextLines lines(bytes);
   char line[LINE_BUFFER_SIZE];
   char value[LINE_BUFFER_SIZE];
   int result = 0;
   int section = 0;
 
-  lines.Read(line);  // the header of section 0, whatever it holds
+  // The header of section 0, whatever it holds.
+  const bool has_header = lines.Read(line);
+  if (lines.failed() && !lines.started()) {
+    // Opened but not readable at all (a directory, say): nothing of it can
+    // be used, as when it cannot be opened.
+    ShowError("fopen error");
+    return -1;
+  }
+  if (has_header && observer != nullptr) {
+    observer->Header(lines.line_number(), line, section);
+  }
   while (lines.Read(line)) {
     if (line[0] == '[') {
       ++section;
+      if (observer != nullptr) {
+        observer->Header(lines.line_number(), line, section);
+      }
       continue;
     }
+    const int name_line = lines.line_number();
     if (!lines.Read(value)) {
+      if (observer != nullptr) observer->MissingValue(name_line, line);
       ShowError("file is not correct");
       return -1;
     }
+    LoadedEntry loaded;
+    loaded.section = section;
+    loaded.name_line = name_line;
+    loaded.name_text = line;
+    loaded.value_line = lines.line_number();
+    loaded.value_text = value;
 
     // No mixer line has a name this long, and sections past the table have
     // no destination: such entries could never be applied, so they are
     // passed over like any entry that names no line.
     std::size_t name_length = std::strlen(line);
     if (name_length > 0) --name_length;  // its last character, the line end
-    if (section >= MAX_SECTIONS || name_length > NAME_SIZE - 1) continue;
+    if (section >= MAX_SECTIONS || name_length > NAME_SIZE - 1) {
+      loaded.fate = section >= MAX_SECTIONS ? EntryFate::kPastSections
+                                            : EntryFate::kNameTooLong;
+      if (observer != nullptr) observer->Entry(loaded);
+      continue;
+    }
 
     LineEntry entry;
     std::memcpy(entry.name, line, name_length);
     entry.name[name_length] = '\0';
     SettingsSection& current = table.sections[section];
-    if (current.count >= MAX_ENTRIES || !TakeValue(value, entry)) {
+    const bool full = current.count >= MAX_ENTRIES;
+    if (full || !TakeValue(value, entry)) {
+      loaded.fate = full ? EntryFate::kSectionFull : EntryFate::kLevelTooLong;
+      if (observer != nullptr) observer->Entry(loaded);
       // A real setting is lost here: say so once, and keep the rest.
       if (result == 0) ShowError("file is not correct");
       result = -1;
       continue;
     }
+    loaded.index = current.count;
     current.entries[current.count++] = entry;
+    if (observer != nullptr) observer->Entry(loaded);
+  }
+  if (lines.failed()) {
+    // The file breaks off here: what came before it still stands, as for a
+    // file that ends after a name line.
+    ShowError("file is not correct");
+    return -1;
   }
   return result;
 }
 
-int LoadSettings(const char* path, SettingsTable& table) {
+int LoadSettings(const char* path, SettingsTable& table,
+                 LoadObserver* observer) {
   // Binary mode: TextLines does the text-mode translation itself, the same
   // on every platform.
   std::FILE* file = std::fopen(path, "rb");
@@ -74,7 +113,7 @@ int LoadSettings(const char* path, SettingsTable& table) {
     return -1;
   }
   FileBytes bytes(file);
-  int result = LoadSettingsFrom(bytes, table);
+  int result = LoadSettingsFrom(bytes, table, observer);
   std::fclose(file);
   return result;
 }

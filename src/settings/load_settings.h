@@ -14,14 +14,53 @@
 
 constexpr const char* DEFAULT_SETTINGS_FILE = "sndvol.txt";
 
+// What became of a name line and its value line.
+enum class EntryFate {
+  kStored,        // in the table, as entry `index` of its section
+  kPastSections,  // its section has no place in the table: passed over
+  kNameTooLong,   // no mixer line has such a name: passed over
+  kSectionFull,   // its section already holds MAX_ENTRIES: left out
+  kLevelTooLong,  // its level text does not fit LEVEL_SIZE: left out
+};
+
+// A name line and its value line as read. Texts are the pieces read (at
+// most LINE_BUFFER_SIZE - 1 characters, line end included where the piece
+// has it); line numbers count from 1.
+struct LoadedEntry {
+  int section = 0;
+  int index = -1;
+  EntryFate fate = EntryFate::kStored;
+  int name_line = 0;
+  const char* name_text = "";
+  int value_line = 0;
+  const char* value_text = "";
+};
+
+// Told what the loader reads, for a tool that reports on a file; each call
+// comes before any notice about the same lines.
+class LoadObserver {
+ public:
+  virtual ~LoadObserver() = default;
+  // A section header: the first line whatever it holds, or a line starting
+  // with "[".
+  virtual void Header(int line, const char* text, int section) = 0;
+  virtual void Entry(const LoadedEntry& entry) = 0;
+  // The text ends right after this name line.
+  virtual void MissingValue(int line, const char* name_text) = 0;
+};
+
 // Fills `table` (which must start empty) from the file at `path`. Returns 0
 // when the whole file was taken in, -1 after a notice: "fopen error" when the
-// file cannot be opened; "file is not correct" when it ends right after a
-// name line, or when an entry does not fit the table and is left out. Entries
-// read before a failure stay in the table.
-int LoadSettings(const char* path, SettingsTable& table);
+// file cannot be opened or not a byte of it can be read; "file is not
+// correct" when it ends right after a name line, when reading it fails
+// part-way, or when an entry does not fit the table and is left out. Entries
+// read before a failure stay in the table; a line that a read error cut
+// short is not used. `observer`, when given, is told of every line read.
+int LoadSettings(const char* path, SettingsTable& table,
+                 LoadObserver* observer = nullptr);
 
 // The same, reading the file's bytes from `bytes`.
-int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table);
+int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
+                     LoadObserver* observer = nullptr);
 
 #endif  // KELVARON_SETTINGS_LOAD_SETTINGS_H_

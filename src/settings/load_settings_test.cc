@@ -1,15 +1,20 @@
 #include "settings/load_settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "run/show_error_recorder.h"
+#include "notice/show_error_recorder.h"
+#include "settings/failing_bytes.h"
 
 namespace {
 
@@ -133,6 +138,35 @@ TEST(LoadSettings, LimitsOfTheTable) {
   for (const Case& c : cases) Check(c);
 }
 
+TEST(LoadSettings, AReadErrorIsNeverTheEndOfTheFile) {
+  const struct {
+    const char* what;
+    std::string before;  // the bytes read before the error
+    std::string table;
+    Notices notices;
+  } cases[] = {
+      {"no byte can be read", "", "", {"fopen error"}},
+      {"after the header", "[a]\n", "", kNotCorrect},
+      {"after whole entries", "[a]\nA\n1\n[b]\nB\n2,M\n", "0:A=1/-\n1:B=2/M\n",
+       kNotCorrect},
+      {"after a name line", "[a]\nA\n1\nB\n", "0:A=1/-\n", kNotCorrect},
+      {"inside a value line: that entry is left out", "[a]\nA\n1\nB\n2",
+       "0:A=1/-\n", kNotCorrect},
+      {"inside a name line", "[a]\nA\n1\nMas", "0:A=1/-\n", kNotCorrect},
+      {"after an entry left out for its level",
+       "[a]\nA\n12345678\nB\n2\n",
+       "0:B=2/-\n",
+       {"file is not correct", "file is not correct"}},
+  };
+  for (const auto& c : cases) {
+    auto table = std::make_unique<SettingsTable>();
+    FailingBytes source(c.before);
+    EXPECT_EQ(LoadSettingsFrom(source, *table), -1) << c.what;
+    EXPECT_EQ(Dump(*table), c.table) << c.what;
+    EXPECT_EQ(TakeNotices(), c.notices) << c.what;
+  }
+}
+
 TEST(LoadSettings, ReadsAFileOnDisk) {
   auto path = std::filesystem::temp_directory_path() / "kelvaron_load_test.txt";
   std::ofstream(path, std::ios::binary) << "[a]\r\nMaster\r\n80,M\r\n";
@@ -148,6 +182,51 @@ TEST(LoadSettings, MissingFile) {
   EXPECT_EQ(LoadSettings("/nonexistent/kelvaron/sndvol.txt", *table), -1);
   EXPECT_EQ(TakeNotices(), Notices{"fopen error"});
   EXPECT_EQ(Dump(*table), "");
+}
+
+TEST(LoadSettings, ADirectoryIsNoFile) {
+  // It opens on some systems, but no byte of it can be read.
+  auto table = std::make_unique<SettingsTable>();
+  auto folder = std::filesystem::temp_directory_path();
+  EXPECT_EQ(LoadSettings(folder.string().c_str(), *table), -1);
+  EXPECT_EQ(TakeNotices(), Notices{"fopen error"});
+  EXPECT_EQ(Dump(*table), "");
+}
+
+// Pipes are read like files: a named one, and one passed as /dev/fd/N the
+// way a shell passes `kelvaron <(command)`.
+TEST(LoadSettings, ReadsPipes) {
+  const std::string text = "[a]\nMaster\n80,M\n[b]\nMic\n5,S\n";
+  const std::string dump = "0:Master=80/M\n1:Mic=5/S\n";
+
+  auto fifo = std::filesystem::temp_directory_path() /
+              ("kelvaron_fifo_" + std::to_string(getpid()));
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    int fd = open(fifo.c_str(), O_WRONLY);
+    // Two writes, so the reader meets a pipe that is empty for a while.
+    EXPECT_EQ(write(fd, text.data(), 9), 9);
+    EXPECT_EQ(write(fd, text.data() + 9, text.size() - 9),
+              static_cast<ssize_t>(text.size() - 9));
+    close(fd);
+  });
+  auto table = std::make_unique<SettingsTable>();
+  EXPECT_EQ(LoadSettings(fifo.c_str(), *table), 0);
+  writer.join();
+  std::filesystem::remove(fifo);
+  EXPECT_EQ(Dump(*table), dump);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], text.data(), text.size()),
+            static_cast<ssize_t>(text.size()));
+  close(fds[1]);
+  table = std::make_unique<SettingsTable>();
+  EXPECT_EQ(LoadSettings(("/dev/fd/" + std::to_string(fds[0])).c_str(), *table),
+            0);
+  close(fds[0]);
+  EXPECT_EQ(Dump(*table), dump);
+  EXPECT_EQ(TakeNotices(), Notices{});
 }
 
 TEST(LevelOf, ConvertsLikeStrtol) {
@@ -166,6 +245,65 @@ TEST(LevelOf, ConvertsLikeStrtol) {
   LineEntry negative{};
   std::snprintf(negative.level, sizeof negative.level, "-1");
   EXPECT_EQ(static_cast<std::uint32_t>(LevelOf(negative)), 0xFFFFFFFFu);
+}
+
+// What the observer is told, in order, with the notices where they come:
+// every piece read, by its line number, and what became of each entry.
+TEST(LoadSettings, TellsTheObserverWhatItReads) {
+  class Recorder : public LoadObserver {
+   public:
+    void Header(int line, const char* text, int section) override {
+      Add(std::to_string(line) + " header " + std::to_string(section) + " " +
+          text);
+    }
+    void Entry(const LoadedEntry& e) override {
+      static const char* const kFates[] = {"stored", "past sections",
+                                           "name too long", "section full",
+                                           "level too long"};
+      Add(std::to_string(e.name_line) + "+" + std::to_string(e.value_line) +
+          " " + kFates[static_cast<int>(e.fate)] + " " +
+          std::to_string(e.section) + "/" + std::to_string(e.index) + " " +
+          e.name_text + e.value_text);
+    }
+    void MissingValue(int line, const char* name_text) override {
+      Add(std::to_string(line) + " missing value " + name_text);
+    }
+    void Add(const std::string& event) {
+      for (const std::string& notice : TakeNotices()) events += notice + "\n";
+      events += event;
+    }
+    std::string events;
+  } recorder;
+
+  std::string file = "first\nA\r\n1,M\n";
+  for (int k = 0; k < MAX_ENTRIES; ++k) file += "B\n2\n";
+  file += "C\n3\n[x]\nD\n12345678\n" + std::string(64, 'n') +
+          "\n4\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\n[8]\nE\n5\nF\n";
+  auto table = std::make_unique<SettingsTable>();
+  MemoryBytes bytes(file.data(), file.size());
+  EXPECT_EQ(LoadSettingsFrom(bytes, *table, &recorder), -1);
+  recorder.Add("");
+
+  std::string want = "1 header 0 first\n2+3 stored 0/0 A\n1,M\n";
+  for (int k = 0; k < MAX_ENTRIES - 1; ++k) {
+    want += std::to_string(4 + 2 * k) + "+" + std::to_string(5 + 2 * k) +
+            " stored 0/" + std::to_string(k + 1) + " B\n2\n";
+  }
+  want +=
+      "66+67 section full 0/-1 B\n2\nfile is not correct\n"
+      "68+69 section full 0/-1 C\n3\n"
+      "70 header 1 [x]\n"
+      "71+72 level too long 1/-1 D\n12345678\n"
+      "73+74 name too long 1/-1 " +
+      std::string(64, 'n') + "\n4\n";
+  for (int s = 2; s <= 8; ++s) {
+    want += std::to_string(73 + s) + " header " + std::to_string(s) + " [" +
+            std::to_string(s) + "]\n";
+  }
+  want +=
+      "82+83 past sections 8/-1 E\n5\n"
+      "84 missing value F\nfile is not correct\n";
+  EXPECT_EQ(recorder.events, want);
 }
 
 }  // namespace

@@ -4,6 +4,13 @@ namespace {
 constexpr int CTRL_Z = 0x1A;
 }
 
+int FileBytes::Next() {
+  int c = std::getc(file_);
+  // getc gives EOF for both; only the stream's error flag tells them apart.
+  if (c == EOF && std::ferror(file_)) return kReadError;
+  return c;
+}
+
 int TextLines::NextChar() {
   if (ended_) return EOF;
   int c;
@@ -13,14 +20,21 @@ int TextLines::NextChar() {
   } else {
     c = source_.Next();
   }
+  if (c >= 0) started_ = true;
   if (c == '\r') {
     int after = source_.Next();
-    if (after == '\n') {
-      c = '\n';
+    if (after == '\n' || after == ByteSource::kReadError) {
+      // A CR before a read error might have been half of a line end.
+      c = after;
     } else {
       pending_ = after;
       has_pending_ = true;
     }
+  }
+  if (c == ByteSource::kReadError) {
+    ended_ = true;
+    failed_ = true;
+    return EOF;
   }
   if (c == EOF || c == CTRL_Z) {
     ended_ = true;
@@ -31,12 +45,19 @@ int TextLines::NextChar() {
 
 bool TextLines::Read(char (&line)[LINE_BUFFER_SIZE]) {
   int length = 0;
+  line_number_ = lines_ended_ + 1;
   while (length < LINE_BUFFER_SIZE - 1) {
     int c = NextChar();
     if (c == EOF) break;
     line[length++] = static_cast<char>(c);
-    if (c == '\n') break;
+    if (c == '\n') {
+      ++lines_ended_;
+      break;
+    }
   }
+  // What a read error cut short is not a line of the file: it would be
+  // taken for a whole name or level.
+  if (failed_) length = 0;
   line[length] = '\0';
   return length > 0;
 }

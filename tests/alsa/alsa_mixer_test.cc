@@ -16,8 +16,8 @@
 
 #include "mixer/mixer_codes.h"
 #include "mixer/platform_mixer.h"
+#include "notice/show_error_recorder.h"
 #include "run/run_sequence.h"
-#include "run/show_error_recorder.h"
 
 namespace {
 
@@ -35,6 +35,7 @@ class AlsaMixerTest : public testing::Test {
     setenv("KELVARON_FAKE_STATE", (dir_ / "state").c_str(), 1);
     UseCard("mux");
     unsetenv("KELVARON_FAKE_FAIL");
+    setenv("KELVARON_FAKE_LOG", (dir_ / "writes").c_str(), 1);
     TakeNotices();
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -65,6 +66,19 @@ class AlsaMixerTest : public testing::Test {
       return values;
     }
     return {};
+  }
+
+  // The writes the card has received since the last call, changed or not:
+  // "Name,index" each.
+  Texts TakeWrites() {
+    Texts writes;
+    std::ifstream in(dir_ / "writes");
+    for (std::string line; std::getline(in, line);) {
+      writes.push_back(line.replace(line.find('\t'), 1, ","));
+    }
+    in.close();
+    fs::remove(dir_ / "writes");
+    return writes;
   }
 
   // Runs the program's sequence on a settings file holding `text`; the exit
@@ -273,12 +287,118 @@ TEST_F(AlsaMixerTest, OneElementOnBothDestinationsKeepsBothSettings) {
   }
 }
 
+// Several sources marked S in one section, in every order, from every
+// starting selection: on a card that records one source at a time the last
+// one is recorded, on a card with a switch per source each one is switched
+// on and the others keep their state. Selecting one source switches the
+// others off, so a later entry must never be judged from what was read
+// before that.
+TEST_F(AlsaMixerTest, EverySelectionOrderEndsWithTheRightSources) {
+  struct Card {
+    const char* kind;
+    std::vector<std::string> sources;
+    // The control holding the choice, on a card that records one source at
+    // a time; else each source has "<name> Capture Switch".
+    const char* choice;
+    std::size_t channels;
+  };
+  const Card cards[] = {
+      {"mux", {"Mic", "Line", "CD", "Mix"}, "Capture Source", 2},
+      {"input", {"Mic", "Line", "Front Mic"}, "Input Source", 1},
+      {"mixer", {"Mic", "Line", "CD"}, nullptr, 2},
+  };
+  using Selection = std::vector<bool>;  // by source
+  for (const Card& card : cards) {
+    UseCard(card.kind);
+    const std::size_t n = card.sources.size();
+    auto seed = [&](std::size_t start) {
+      fs::remove(dir_ / "state");
+      if (card.choice != nullptr) {
+        Seed(card.choice, 0, Values(card.channels, static_cast<long>(start)));
+        return;
+      }
+      for (std::size_t i = 0; i < n; ++i) {
+        Seed(card.sources[i] + " Capture Switch", 0,
+             Values(card.channels, i == start ? 1 : 0));
+      }
+    };
+    auto selected = [&] {
+      Selection on(n, false);
+      for (std::size_t i = 0; i < n; ++i) {
+        const Values values =
+            card.choice != nullptr
+                ? Control(card.choice)
+                : Control(card.sources[i] + " Capture Switch");
+        const long want = card.choice != nullptr ? static_cast<long>(i) : 1;
+        on[i] = values == Values(card.channels, want);
+      }
+      return on;
+    };
+    // Every ordered choice of two and of three different sources.
+    std::vector<std::vector<std::size_t>> orders;
+    for (std::size_t a = 0; a < n; ++a) {
+      for (std::size_t b = 0; b < n; ++b) {
+        if (b == a) continue;
+        orders.push_back({a, b});
+        for (std::size_t c = 0; c < n; ++c) {
+          if (c != a && c != b) orders.push_back({a, b, c});
+        }
+      }
+    }
+    for (std::size_t start = 0; start < n; ++start) {
+      for (const auto& order : orders) {
+        std::string text = "[Playback]\n[Recording]\n";
+        std::string trace =
+            std::string(card.kind) + ", from " + card.sources[start] + ":";
+        Selection expected(n, false);
+        if (card.choice == nullptr) expected[start] = true;
+        for (std::size_t i : order) {
+          text += card.sources[i] + "\n100,S\n";
+          trace += " " + card.sources[i];
+          if (card.choice != nullptr)
+            std::fill(expected.begin(), expected.end(), false);
+          expected[i] = true;
+        }
+        SCOPED_TRACE(trace);
+        seed(start);
+        EXPECT_EQ(Apply(text), 0);
+        EXPECT_EQ(TakeNotices(), Texts{});
+        EXPECT_EQ(selected(), expected);
+      }
+    }
+  }
+}
+
 TEST_F(AlsaMixerTest, InputSourceItemsAreRecordingSources) {
   UseCard("input");
   EXPECT_EQ(Apply("[Playback]\n[Recording]\nFront Mic\n65535,S\n"), 0);
   EXPECT_EQ(TakeNotices(), Texts{});
   EXPECT_EQ(Control("Input Source"), (Values{2}));
   EXPECT_EQ(Control("Capture Volume"), (Values{63, 63}));
+}
+
+// The card is read once, when it is opened; after that only what changes
+// is written, judged from what was read and written since.
+TEST_F(AlsaMixerTest, OnlyWritesThatChangeSomethingReachTheCard) {
+  Seed("Master Playback Volume", 0, {87, 0});
+  const std::string text =
+      "[Playback]\n"
+      "Master\n65535\n"    // one channel below: written
+      "Master\n65535\n"    // in place now
+      "PCM\n65535\n"       // from 200: written
+      "Headphone\n0,M\n"   // both controls change
+      "Headphone\n0,M\n";  // in place now
+  EXPECT_EQ(Apply(text), 0);
+  EXPECT_EQ(TakeNotices(), Texts{});
+  EXPECT_EQ(
+      TakeWrites(),
+      (Texts{"Master Playback Volume,0", "PCM Playback Volume,0",
+             "Headphone Playback Volume,0", "Headphone Playback Switch,0"}));
+  EXPECT_EQ(Control("Master Playback Volume"), (Values{87, 87}));
+  EXPECT_EQ(Control("Headphone Playback Switch"), (Values{0, 0}));
+  // A second run finds everything in place.
+  EXPECT_EQ(Apply(text), 0);
+  EXPECT_EQ(TakeWrites(), Texts{});
 }
 
 TEST_F(AlsaMixerTest, LevelsAboveTheScaleAreRefusedAndLeaveTheLine) {

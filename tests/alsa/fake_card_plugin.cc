@@ -15,6 +15,8 @@
 //          seed the card and see what reached it. One line per control:
 //          name<TAB>index<TAB>value value ...
 //   fail   name of a control whose writes fail with EIO.
+//   log    path of a text file to which every write the card receives is
+//          appended, changed or not: name<TAB>index.
 #include <alsa/asoundlib.h>
 #include <alsa/control_external.h>
 
@@ -130,6 +132,7 @@ struct FakeCard {
   std::vector<Control> controls;
   std::string state_path;
   std::string fail_name;
+  std::string log_path;
 
   void Load() {
     std::ifstream in(state_path);
@@ -169,6 +172,10 @@ struct FakeCard {
   // a negative error when refused.
   int Write(snd_ctl_ext_key_t key, const std::vector<long>& values) {
     Control& c = controls[key];
+    if (!log_path.empty()) {
+      std::ofstream(log_path, std::ios::app)
+          << c.name << '\t' << c.index << '\n';
+    }
     if (c.name == fail_name) return -EIO;
     for (long v : values) {
       if (v < c.min || v > c.max) return -EINVAL;
@@ -326,6 +333,8 @@ SND_CTL_PLUGIN_DEFINE_FUNC(kelvaron_fake) {
       card->state_path = text;
     } else if (!std::strcmp(key, "fail")) {
       card->fail_name = text;
+    } else if (!std::strcmp(key, "log")) {
+      card->log_path = text;
     } else {
       delete card;
       return -EINVAL;

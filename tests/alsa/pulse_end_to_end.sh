@@ -2,10 +2,12 @@
 # The built program against a private PulseAudio server, as a user runs it:
 # settings files must reach the server's mixer exactly as `amixer` then shows
 # it, and the program's notices and exit status must be those of each case.
-# Usage: pulse_end_to_end.sh PATH-TO-KELVARON
+# Usage: pulse_end_to_end.sh PATH-TO-KELVARON [PATH-TO-KELVARONCTL]
 set -euo pipefail
 
 KELVARON=$(realpath "$1")
+# kelvaronctl: the second argument, or the one in kelvaron's folder.
+KELVARONCTL=$(realpath "${2:-$(dirname "$1")/kelvaronctl}")
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=private_pulse.sh
 source "$HERE/private_pulse.sh"
@@ -104,6 +106,66 @@ expect "exit status" "$STATUS" "0"
 expect "Master from sndvol.txt" "$(levels Master)" "30000 on 30000 on"
 run
 expect "no argument: sndvol.txt" "$ERR$(levels Master)" "30000 on 30000 on"
+
+# kelvaronctl beside kelvaron: save, a change with amixer, kelvaron on the
+# saved file, a second save; check and list.
+ctl() {
+  STATUS=0
+  "$KELVARONCTL" "$@" > "$WORK/out" 2> "$WORK/err" || STATUS=$?
+  OUT=$(cat "$WORK/out")
+  ERR=$(cat "$WORK/err")
+}
+
+echo "== kelvaronctl: save, change, apply with kelvaron, save again"
+amixer -q sset Master 40000 unmute
+amixer -q sset Capture 12345 nocap
+ctl save saved.txt
+expect "save: exit status" "$STATUS" "0"
+expect "save: no output" "$OUT$ERR" ""
+expect "saved file" "$(cat saved.txt)" "$(printf '%s\n' "[Master]" "Master" \
+  "39999" "[Capture]" "Capture" "12345,M")"
+ctl save
+expect "save to standard output" "$OUT" "$(cat saved.txt)"
+amixer -q sset Master 10% mute
+amixer -q sset Capture 90% cap
+ctl check saved.txt
+expect "check: exit status" "$STATUS" "0"
+expect "check: what would change" "$OUT" "$(printf '%s\n' \
+  'saved.txt:2: "Master": volume 6554 -> 39999, mute on -> off' \
+  'saved.txt:5: "Capture": volume 58981 -> 12345, mute off -> on' \
+  'saved.txt: entries: 2, warnings: 0, notices: 0')"
+expect "check changes nothing" "$(levels Master)" "6554 off 6554 off"
+run saved.txt
+expect "kelvaron: no output" "$OUT$ERR" ""
+expect "kelvaron: exit status" "$STATUS" "0"
+ctl save again.txt
+expect "second save: exit status" "$STATUS" "0"
+expect "second save is identical" "$(cmp saved.txt again.txt && echo same)" \
+  "same"
+expect "Master is back" "$(levels Master)" "40000 on 40000 on"
+expect "Capture is back" "$(levels Capture)" "12345 off 12345 off"
+
+echo "== kelvaronctl: check finds the traps, list shows the lines"
+settings traps.txt "[Playback]" "Mastr" "50%" "Master" "70000,m"
+ctl check traps.txt
+expect "check: exit status" "$STATUS" "1"
+expect "check: a name with the nearest one" "$(grep -c \
+  '^traps.txt:2: warning: "Mastr" matches no line .*nearest: "Master"$' \
+  "$WORK/out")" "1"
+expect "check: the refusal a run would meet" \
+  "$(grep -c '^traps.txt:4: notice: mixerSetControlDetails error$' \
+  "$WORK/out")" "1"
+ctl check missing.txt
+expect "check: missing file" "$STATUS $(grep -c 'notice: fopen error' \
+  "$WORK/out")" "1 1"
+ctl list
+expect "list: exit status" "$STATUS" "0"
+expect "list" "$OUT" "$(printf '%s\n' 'destination 0 "Master"' \
+  '  line      "Master"  volume 39999, not muted' \
+  'destination 1 "Capture"' \
+  '  line      "Capture"  volume 12345, muted')"
+ctl --version
+expect "version" "$OUT" "1.0.0"
 
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

@@ -2,13 +2,15 @@
 # Runs the Windows build under Wine and checks what a user would see: the
 # message boxes (caption and text, read from the windows and from Wine's own
 # trace of MessageBoxA), the exit status, and the values Wine's audio driver
-# was handed.
+# was handed. First the WINMM backend (forced with KELVARON_MIXER=winmm),
+# then the endpoint backend over Wine's own endpoint API.
 #
 # Usage: tests/wine/wine_test.sh path/to/kelvaron.exe   (as root)
 #
 # Everything lives in a temporary folder: a fresh Wine prefix, a private X
-# server (Xvfb, for the message boxes) and a private PulseAudio server with a
-# null sink (so that Wine has mixer device 0). The test ends what it started,
+# server (Xvfb, for the message boxes) and a private PulseAudio server with
+# named null sinks and a null source (so that Wine has mixer device 0 and
+# audio endpoints of both directions). The test ends what it started,
 # by PID, and removes the folder.
 set -euo pipefail
 
@@ -19,13 +21,23 @@ fi
 exe=$(realpath "$1")
 
 packages=(wine wine64 fonts-wine xvfb xdotool x11-utils pulseaudio
-  pulseaudio-utils)
+  pulseaudio-utils binutils-mingw-w64-x86-64)
 if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get install -y -q --no-install-recommends "${packages[@]}" >/dev/null ||
     { apt-get update -q && apt-get install -y -q --no-install-recommends \
         "${packages[@]}" >/dev/null; }
 fi
+
+# The program needs no DLLs beside it: it imports only system DLLs that
+# every Windows has.
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" |
+  sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort)
+[ "$imports" = $'kernel32.dll\nmsvcrt.dll\nole32.dll\nuser32.dll\nwinmm.dll' ] || {
+  echo "FAIL: the program imports:" $imports >&2
+  exit 1
+}
+echo "ok: imports only KERNEL32, msvcrt, ole32, USER32 and WINMM"
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -54,13 +66,18 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 
-# A private PulseAudio server with one null sink.
+# A private PulseAudio server with two sinks and a source; the first sink is
+# the default one.
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
-  --use-pid-file=no -L module-null-sink -L module-native-protocol-unix \
+  --use-pid-file=no \
+  -L "module-null-sink sink_name=speakers sink_properties=device.description=Speakers" \
+  -L "module-null-sink sink_name=headphones sink_properties=device.description=Headphones" \
+  -L "module-null-source source_name=microphone description=Microphone" \
+  -L module-native-protocol-unix \
   >"$work/pulse.log" 2>&1 &
 pulse_pid=$!
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
@@ -147,6 +164,9 @@ driver_writes() {
           s/.*SimpleAudioVolume_SetMute ([0-9A-Fa-f]*)->(\([0-9]*\),.*/mute \1/p' "$trace"
 }
 
+##### The WINMM backend, as on Windows XP.
+export KELVARON_MIXER=winmm
+
 # Wine's mixer device 0 has one destination, "Master Volume", with a volume
 # and a mute control, and one source of the same name; an entry of that name
 # is written to the destination. The path holds blanks and is relative.
@@ -189,5 +209,57 @@ case $boxes in
 $boxes" ;;
 esac
 expect_case "no mixer device" 1 "$boxes"
+
+##### The endpoint backend, chosen where the enumerator can be created.
+unset KELVARON_MIXER
+
+# Wine's endpoint volume object takes no volume: its setter answers "not
+# implemented" (a "stub" fixme line each time). Its getter always reads 1.0.
+endpoint_volume_writes() {
+  grep -c 'fixme:mmdevapi:AEV_SetMasterVolumeLevelScalar' "$trace" || true
+}
+
+# Wine lists the server's sinks and sources by their descriptions, and its
+# own "PulseAudio" endpoint for the server's default of each direction. Each
+# entry that names an endpoint of its own direction reaches Wine, whose
+# refusal of the volume ends that entry; the other entries match no line.
+printf '%s\r\n' '[Playback]' Playback 30000 Speakers 20000,M \
+  'No Such Device' 1000 Microphone 1000 '[Recording]' Microphone 40000,S \
+  'Monitor of Headphones' 100 Speakers 5000 >endpoints.txt
+run_case endpoints "$base_overrides" endpoints.txt
+expect_case "endpoints named as Wine lists them" 0 \
+  "$(printf 'Kelvaron|mixerSetControlDetails error\n%.0s' 1 2 3 4)"$'\n'
+[ "$(endpoint_volume_writes)" = 4 ] ||
+  fail "endpoints: $(endpoint_volume_writes) volume writes reached Wine, want 4"
+! grep -q 'trace:winmm:mixerOpen' "$trace" ||
+  fail "endpoints: the WINMM mixer was opened"
+for sink in speakers headphones; do
+  pactl get-sink-volume "$sink" | grep -q ' 100% ' ||
+    fail "endpoints: the volume of $sink changed"
+done
+echo "ok: Wine's endpoints found by name; its volume setter refuses"
+
+# A level above 65535 is refused before it reaches Wine.
+printf '[Playback]\nSpeakers\n65536\n' >too-high.txt
+run_case too-high "$base_overrides" too-high.txt
+expect_case "a level above 65535 on an endpoint" 0 \
+  $'Kelvaron|mixerSetControlDetails error\n'
+[ "$(endpoint_volume_writes)" = 0 ] || fail "too-high: a volume reached Wine"
+
+# Without the endpoint API: forced onto it, no mixer device; chosen by the
+# program, WINMM is used instead (which Wine builds on the same API, so it
+# has no device either).
+KELVARON_MIXER=Endpoints run_case forced "$base_overrides;mmdevapi=d" \
+  endpoints.txt
+expect_case "endpoints forced where there are none" 1 \
+  $'Kelvaron|mixerGetNumDevs error\n'
+! grep -q 'trace:winmm:mixerGetNumDevs' "$trace" ||
+  fail "forced: WINMM was asked for its devices"
+run_case fallback "$base_overrides;mmdevapi=d" endpoints.txt
+expect_case "no endpoint API: WINMM instead" 1 \
+  $'Kelvaron|mixerGetNumDevs error\n'
+grep -q 'trace:winmm:mixerGetNumDevs' "$trace" ||
+  fail "fallback: WINMM was not asked for its devices"
+echo "ok: without the endpoint API the program turns to WINMM"
 
 echo "all Wine tests passed"

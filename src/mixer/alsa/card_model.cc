@@ -160,21 +160,38 @@ CardModel BuildCardModel(const std::vector<ElementFacts>& elements) {
   return model;
 }
 
+namespace {
+
+// An element's range may span the whole of a 64-bit long, and a level times
+// such a range needs 80 bits: the scale is worked out in 128 bits, where no
+// step can overflow, and every result lies within [min, max].
+__extension__ using Wide = unsigned __int128;
+
+// max - min, which fits an unsigned 64-bit value whatever the two are.
+std::uint64_t Span(long min, long max) {
+  return static_cast<std::uint64_t>(max) - static_cast<std::uint64_t>(min);
+}
+
+}  // namespace
+
 bool LevelToRaw(std::uint32_t level, long min, long max, long* raw) {
   if (level > MAX_LEVEL) return false;
   if (max <= min) {
     *raw = min;
     return true;
   }
-  const std::int64_t range = static_cast<std::int64_t>(max) - min;
-  *raw = static_cast<long>(min + (level * range + MAX_LEVEL / 2) / MAX_LEVEL);
+  const Wide offset =
+      (Wide{level} * Span(min, max) + MAX_LEVEL / 2) / MAX_LEVEL;
+  // offset <= max - min: min + offset, taken back to a long, is exact.
+  *raw = static_cast<long>(static_cast<std::uint64_t>(min) +
+                           static_cast<std::uint64_t>(offset));
   return true;
 }
 
 std::uint32_t RawToLevel(long raw, long min, long max) {
   if (max <= min) return 0;
   raw = std::clamp(raw, min, max);
-  const std::int64_t range = static_cast<std::int64_t>(max) - min;
-  const std::int64_t offset = static_cast<std::int64_t>(raw) - min;
-  return static_cast<std::uint32_t>((offset * MAX_LEVEL + range / 2) / range);
+  const std::uint64_t span = Span(min, max);
+  const Wide offset = Span(min, raw);
+  return static_cast<std::uint32_t>((offset * MAX_LEVEL + span / 2) / span);
 }

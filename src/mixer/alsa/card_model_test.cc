@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+__extension__ using Int128 = __int128;
+__extension__ using Wide = unsigned __int128;
 
 // Element builders: P = playback volume and switch, V = playback volume only,
 // C = capture switch (exclusive in group 0 when `exclusive`).
@@ -258,6 +264,91 @@ TEST(CardModelTest, LevelScale) {
   EXPECT_EQ(RawToLevel(12, -12, 12), 65535u);
   EXPECT_EQ(RawToLevel(500, 0, 87), 65535u);  // out of range: clamped
   EXPECT_EQ(RawToLevel(3, 3, 3), 0u);
+}
+
+constexpr long kLongMin = std::numeric_limits<long>::min();
+constexpr long kLongMax = std::numeric_limits<long>::max();
+
+TEST(CardModelTest, LevelScaleOverWideRanges) {
+  struct Case {
+    std::uint32_t level;
+    long min, max, raw;
+  };
+  const Case cases[] = {
+      {0, kLongMin, kLongMax, kLongMin},
+      {65535, kLongMin, kLongMax, kLongMax},
+      {1, kLongMin, kLongMax, -9223090557583032319},
+      {32768, kLongMin, kLongMax, 140739635871744},
+      {65534, 0, kLongMax, 9223231297218904063},
+      {32768, 0, 2201134317877329920, 1100583952517041990},
+      {32767, kLongMin, kLongMin + 1, kLongMin},
+      {32768, kLongMin, kLongMin + 1, kLongMin + 1},
+      {1, -2147483648, 2147483647, -2147418111},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.level << " over " << c.min << ".." << c.max);
+    long raw = 0;
+    ASSERT_TRUE(LevelToRaw(c.level, c.min, c.max, &raw));
+    EXPECT_EQ(raw, c.raw);
+  }
+  EXPECT_EQ(RawToLevel(140739635871744, kLongMin, kLongMax), 32768u);
+  EXPECT_EQ(RawToLevel(0, kLongMin, kLongMax), 32768u);
+  EXPECT_EQ(RawToLevel(-1, kLongMin, kLongMax), 32767u);
+}
+
+// For any range an element may report: every level lands in the range, a
+// higher level never gives a lower value, and a value read back as a level
+// is written again within one level's step of where it was.
+TEST(CardModelTest, LevelScaleHoldsForAnyRange) {
+  const std::pair<long, long> ranges[] = {
+      {0, 1},
+      {0, 87},
+      {-12, 12},
+      {0, 65534},
+      {0, 65535},
+      {0, 65536},
+      {-2147483648, 2147483647},
+      {0, 2201134317877329920},
+      {kLongMin, kLongMax},
+      {kLongMin, 0},
+      {0, kLongMax},
+      {kLongMin, kLongMin + 3},
+      {kLongMax - 70000, kLongMax},
+      {-1, kLongMax},
+  };
+  for (auto [min, max] : ranges) {
+    SCOPED_TRACE(testing::Message() << min << ".." << max);
+    const Wide span = static_cast<Wide>(static_cast<Int128>(max) - min);
+    const Wide step = span / MAX_LEVEL + 1;
+    long previous = min;
+    for (std::uint32_t level = 0; level <= MAX_LEVEL; ++level) {
+      long raw = 0;
+      ASSERT_TRUE(LevelToRaw(level, min, max, &raw));
+      ASSERT_GE(raw, previous) << level;
+      ASSERT_LE(raw, max) << level;
+      previous = raw;
+      // The value of a level reads back as a level that writes it again.
+      long again = 0;
+      ASSERT_TRUE(LevelToRaw(RawToLevel(raw, min, max), min, max, &again));
+      ASSERT_EQ(again, raw) << level;
+    }
+    EXPECT_EQ(previous, max);
+    // Values no level gives: the nearest level's value, within one step.
+    const Int128 middle = (static_cast<Int128>(min) + max) / 2;
+    for (Int128 value : {static_cast<Int128>(min) + 1, middle, middle + 1,
+                         static_cast<Int128>(max) - 1}) {
+      if (value < min || value > max) continue;
+      const long raw = static_cast<long>(value);
+      std::uint32_t level = RawToLevel(raw, min, max);
+      ASSERT_LE(level, MAX_LEVEL);
+      long again = 0;
+      ASSERT_TRUE(LevelToRaw(level, min, max, &again));
+      const Int128 distance = static_cast<Int128>(again) - raw;
+      EXPECT_LE(static_cast<Wide>(distance < 0 ? -distance : distance), step)
+          << raw;
+    }
+  }
 }
 
 TEST(CardModelTest, LevelAboveTheScaleIsRefused) {

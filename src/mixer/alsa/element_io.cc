@@ -143,22 +143,11 @@ ElementIo::ElementIo(snd_hctl_t* hctl, snd_mixer_elem_t* elem) : elem_(elem) {
 }
 
 bool ElementIo::ReadDirect(Direction dir, int what, long* largest) const {
-  const int d = dir == Direction::kPlayback ? 0 : 1;
-  if (!known_ok_[d][what]) {
-    if (!ReadControl(direct_[d][what], &known_[d][what])) return false;
-    known_ok_[d][what] = true;
-  }
-  *largest = known_[d][what];
-  return true;
+  return ReadControl(Direct(dir, what), largest);
 }
 
 bool ElementIo::WriteDirect(Direction dir, int what, long raw) const {
-  const int d = dir == Direction::kPlayback ? 0 : 1;
-  known_ok_[d][what] = false;
-  if (!WriteControl(direct_[d][what], raw)) return false;
-  known_[d][what] = raw;
-  known_ok_[d][what] = true;
-  return true;
+  return WriteControl(Direct(dir, what), raw);
 }
 
 ElementFacts ElementIo::Facts() const {

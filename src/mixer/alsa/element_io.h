@@ -4,6 +4,8 @@
 //
 // Values read are the largest over the element's channels (a line sounds
 // when any of its channels does); values written go to every channel.
+// The element lives on a ControlCache (control_cache.h): reads and queries
+// are answered from memory, and only writes reach the device.
 #ifndef KELVARON_MIXER_ALSA_ELEMENT_IO_H_
 #define KELVARON_MIXER_ALSA_ELEMENT_IO_H_
 
@@ -44,13 +46,8 @@ class ElementIo {
   // the element each time (each write a round trip to a sound server).
   snd_hctl_elem_t* direct_[2][2] = {};
   bool direct_ok_ = false;
-  // The largest value of each direct control, as last read or written.
-  // Like the simple mixer's own cache, it is not refreshed from events:
-  // the run is the only writer for its short length.
   bool ReadDirect(Direction dir, int what, long* largest) const;
   bool WriteDirect(Direction dir, int what, long raw) const;
-  mutable long known_[2][2] = {};
-  mutable bool known_ok_[2][2] = {};
 };
 
 #endif  // KELVARON_MIXER_ALSA_ELEMENT_IO_H_

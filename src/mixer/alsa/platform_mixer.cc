@@ -3,12 +3,17 @@
 // Devices: 0 is the control device "default" (what `amixer` uses without
 // -D: a sound server's plugin on a desktop, card 0 elsewhere), then the
 // cards hw:0, hw:1, ...; only those that open are counted and numbered.
-// An open device holds its alsa-lib mixer and the card model (card_model.h)
-// built from its elements; every later call looks only at that model, and
-// reads and writes the elements through element_io.h.
+// An open device reads its controls once into a ControlCache
+// (control_cache.h), runs alsa-lib's simple mixer on that cache, and builds
+// the card model (card_model.h) from the simple mixer's elements; every later
+// call looks only at that model, and reads and writes the elements through
+// element_io.h. Reads are answered from the cache; only writes reach the
+// device. Every call that can wait for the device is bounded
+// (bounded_wait.h).
 #include "mixer/platform_mixer.h"
 
 #include <alsa/asoundlib.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,54 +21,69 @@
 #include <string>
 #include <vector>
 
+#include "mixer/alsa/bounded_wait.h"
 #include "mixer/alsa/card_model.h"
+#include "mixer/alsa/control_cache.h"
 #include "mixer/alsa/element_io.h"
+#include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
 
 namespace {
-
-constexpr std::uint32_t MIXER_FAILED = 1;
-
-// The query part of the flags; the object-type flag is not needed to tell
-// what is asked.
-constexpr std::uint32_t QUERY_MASK = 0x0000000Fu;
-
-// Line and control identifiers: line = destination * LINE_STRIDE + slot
-// (slot 0 is the destination line, s + 1 its source s); control = line *
-// CONTROL_KINDS + kind.
-constexpr std::uint32_t LINE_STRIDE = 0x10000u;
-enum ControlKind : std::uint32_t {
-  KIND_VOLUME = 0,
-  KIND_MUTE = 1,
-  KIND_LIST = 2,
-  CONTROL_KINDS = 3
-};
 
 // alsa-lib reports some failures (a server that does not answer, a missing
 // plugin) on stderr itself; the tool tells its failures through its own
 // notices only.
 void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
-snd_mixer_t* OpenAlsaMixer(const std::string& name) {
+// Keeps the libraries under alsa-lib off stderr as well: the PulseAudio
+// client library writes its own messages there (such as "Failed to load
+// cookie file" for a user whose home it cannot write to), whatever its log
+// level. They go to the system log instead, unless the user has asked for a
+// log level of their own.
+void QuietSoundLibraries() {
   snd_lib_error_set_handler(SilentAlsaError);
-  snd_mixer_t* mixer = nullptr;
-  if (snd_mixer_open(&mixer, 0) < 0) return nullptr;
-  if (snd_mixer_attach(mixer, name.c_str()) < 0 ||
-      snd_mixer_selem_register(mixer, nullptr, nullptr) < 0 ||
-      snd_mixer_load(mixer) < 0) {
-    snd_mixer_close(mixer);
-    return nullptr;
-  }
-  return mixer;
+  if (getenv("PULSE_LOG") == nullptr) setenv("PULSE_LOG_SYSLOG", "1", 0);
 }
 
-// One open device.
+snd_ctl_t* OpenControlDevice(const std::string& name) {
+  snd_ctl_t* ctl = nullptr;
+  return snd_ctl_open(&ctl, name.c_str(), 0) < 0 ? nullptr : ctl;
+}
+
+// One open device: the control device, the cache of its controls, and the
+// simple mixer on that cache.
 struct Device {
+  snd_ctl_t* ctl = nullptr;
+  std::unique_ptr<ControlCache> cache;
   snd_mixer_t* mixer = nullptr;
+  snd_hctl_t* hctl = nullptr;  // the cache as the mixer holds it
   std::vector<ElementIo> elements;
   CardModel model;
 
-  ~Device() { snd_mixer_close(mixer); }
+  Device() = default;
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+  ~Device() {
+    if (mixer != nullptr) snd_mixer_close(mixer);  // closes hctl and the cache
+    cache.reset();
+    if (ctl != nullptr) snd_ctl_close(ctl);
+  }
+
+  // Reads the controls of `ctl` and loads the simple mixer from them.
+  bool Load() {
+    {
+      BoundedWait wait("mixerOpen error");
+      cache = ControlCache::Read(ctl);
+    }
+    if (cache == nullptr || snd_mixer_open(&mixer, 0) < 0) return false;
+    if (snd_hctl_open_ctl(&hctl, cache->handle()) < 0) return false;
+    if (snd_mixer_attach_hctl(mixer, hctl) < 0) {  // closes hctl on failure
+      hctl = nullptr;
+      return false;
+    }
+    return snd_mixer_selem_register(mixer, nullptr, nullptr) >= 0 &&
+           snd_mixer_load(mixer) >= 0;
+  }
 
   // The line of `id`, or nullptr when there is none.
   const ModelLine* Line(std::uint32_t id) const {
@@ -133,9 +153,7 @@ bool WriteList(const Device& dev, const ModelDestination& dest,
 
 class AlsaMixer : public MixerApi {
  public:
-  ~AlsaMixer() override {
-    if (first_ != nullptr) snd_mixer_close(first_);
-  }
+  ~AlsaMixer() override { CloseFirst(); }
 
   std::uint32_t GetNumDevs() override {
     ListDevices();
@@ -147,21 +165,22 @@ class AlsaMixer : public MixerApi {
     if (device_id >= names_.size()) return MIXER_FAILED;
     auto device = std::make_unique<Device>();
     if (device_id == 0 && first_ != nullptr) {
-      device->mixer = first_;  // opened by GetNumDevs just before
+      device->ctl = first_;  // opened by GetNumDevs just before
       first_ = nullptr;
     } else {
-      device->mixer = OpenAlsaMixer(names_[device_id]);
-      if (device->mixer == nullptr) return MIXER_FAILED;
+      BoundedWait wait("mixerOpen error");
+      device->ctl = OpenControlDevice(names_[device_id]);
+      if (device->ctl == nullptr) return MIXER_FAILED;
     }
-    snd_hctl_t* hctl = nullptr;
-    if (snd_mixer_get_hctl(device->mixer, names_[device_id].c_str(), &hctl) <
-        0) {
-      hctl = nullptr;
+    if (!device->Load()) {
+      BoundedWait wait("mixerOpen error");
+      device.reset();
+      return MIXER_FAILED;
     }
     std::vector<ElementFacts> facts;
     for (snd_mixer_elem_t* e = snd_mixer_first_elem(device->mixer);
          e != nullptr; e = snd_mixer_elem_next(e)) {
-      device->elements.emplace_back(hctl, e);
+      device->elements.emplace_back(device->hctl, e);
       facts.push_back(device->elements.back().Facts());
     }
     device->model = BuildCardModel(facts);
@@ -280,25 +299,33 @@ class AlsaMixer : public MixerApi {
     Target t;
     if (!Resolve(handle, *details, t)) return MIXER_FAILED;
     const std::uint32_t* items = details->paDetails;
-    switch (t.kind) {
-      case KIND_VOLUME:
-        return t.dev->Element(t.line->volume.element)
-                       .WriteVolume(t.line->volume.direction, items[0])
-                   ? MIXER_OK
-                   : MIXER_FAILED;
-      case KIND_MUTE:
-        return t.dev->Element(t.line->mute.element)
-                       .WriteSwitch(t.line->mute.direction, items[0] == 0)
-                   ? MIXER_OK
-                   : MIXER_FAILED;
-      default:
-        return WriteList(*t.dev, *t.dest, items) ? MIXER_OK : MIXER_FAILED;
+    bool written = false;
+    {
+      BoundedWait wait(t.kind == KIND_LIST && t.dest->list == ListKind::kSingle
+                           ? "mixerSetControlDetails eror"
+                           : "mixerSetControlDetails error");
+      switch (t.kind) {
+        case KIND_VOLUME:
+          written = t.dev->Element(t.line->volume.element)
+                        .WriteVolume(t.line->volume.direction, items[0]);
+          break;
+        case KIND_MUTE:
+          written = t.dev->Element(t.line->mute.element)
+                        .WriteSwitch(t.line->mute.direction, items[0] == 0);
+          break;
+        default: written = WriteList(*t.dev, *t.dest, items); break;
+      }
     }
+    // Brings every element that shares a written control (the sources of a
+    // "Capture Source" choice) up to date before anything is judged from it.
+    snd_mixer_handle_events(t.dev->mixer);
+    return written ? MIXER_OK : MIXER_FAILED;
   }
 
   std::uint32_t Close(MixerHandle handle) override {
     for (auto it = open_.begin(); it != open_.end(); ++it) {
       if (reinterpret_cast<MixerHandle>(it->get()) == handle) {
+        BoundedWait wait("mixerClose error");
         open_.erase(it);
         return MIXER_OK;
       }
@@ -350,28 +377,36 @@ class AlsaMixer : public MixerApi {
   // Finds the devices that open: "default", then each card. The first one
   // is kept open for the Open(0) that normally follows.
   void ListDevices() {
-    if (first_ != nullptr) snd_mixer_close(first_);
-    first_ = nullptr;
+    CloseFirst();
     names_.clear();
+    QuietSoundLibraries();
+    BoundedWait wait("mixerGetNumDevs error");
     std::vector<std::string> candidates = {"default"};
     int card = -1;
     while (snd_card_next(&card) >= 0 && card >= 0) {
       candidates.push_back("hw:" + std::to_string(card));
     }
     for (const std::string& name : candidates) {
-      snd_mixer_t* mixer = OpenAlsaMixer(name);
-      if (mixer == nullptr) continue;
+      snd_ctl_t* ctl = OpenControlDevice(name);
+      if (ctl == nullptr) continue;
       if (names_.empty()) {
-        first_ = mixer;
+        first_ = ctl;
       } else {
-        snd_mixer_close(mixer);
+        snd_ctl_close(ctl);
       }
       names_.push_back(name);
     }
   }
 
+  void CloseFirst() {
+    if (first_ == nullptr) return;
+    BoundedWait wait("mixerClose error");
+    snd_ctl_close(first_);
+    first_ = nullptr;
+  }
+
   std::vector<std::string> names_;
-  snd_mixer_t* first_ = nullptr;
+  snd_ctl_t* first_ = nullptr;
   std::vector<std::unique_ptr<Device>> open_;
 };
 

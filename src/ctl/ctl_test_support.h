@@ -1,0 +1,62 @@
+// For the tests of kelvaronctl, on the simulated mixer and on the ALSA test
+// card alike: a mixer that counts what reaches it, a way to change every
+// control of a device, and a run of settings text.
+#ifndef KELVARON_CTL_CTL_TEST_SUPPORT_H_
+#define KELVARON_CTL_CTL_TEST_SUPPORT_H_
+
+#include <string>
+
+#include "mixer/mixer_api.h"
+
+// Passes every call to a real mixer and counts the writes.
+class CountingMixer : public MixerApi {
+ public:
+  explicit CountingMixer(MixerApi& device) : device_(device) {}
+  int writes() const { return writes_; }
+
+  std::uint32_t GetNumDevs() override { return device_.GetNumDevs(); }
+  std::uint32_t Open(std::uint32_t id, MixerHandle* handle) override {
+    return device_.Open(id, handle);
+  }
+  std::uint32_t GetDevCaps(MixerHandle handle, MixerCaps* caps) override {
+    return device_.GetDevCaps(handle, caps);
+  }
+  std::uint32_t GetLineInfo(MixerHandle handle, MixerLine* line,
+                            std::uint32_t flags) override {
+    return device_.GetLineInfo(handle, line, flags);
+  }
+  std::uint32_t GetLineControls(MixerHandle handle, MixerLineControls* controls,
+                                std::uint32_t flags) override {
+    return device_.GetLineControls(handle, controls, flags);
+  }
+  std::uint32_t GetControlDetails(MixerHandle handle,
+                                  MixerControlDetails* details,
+                                  std::uint32_t flags) override {
+    return device_.GetControlDetails(handle, details, flags);
+  }
+  std::uint32_t SetControlDetails(MixerHandle handle,
+                                  const MixerControlDetails* details,
+                                  std::uint32_t flags) override {
+    ++writes_;
+    return device_.SetControlDetails(handle, details, flags);
+  }
+  std::uint32_t Close(MixerHandle handle) override {
+    return device_.Close(handle);
+  }
+
+ private:
+  MixerApi& device_;
+  int writes_ = 0;
+};
+
+// Gives every volume, mute and selection list of device 0 another value
+// through the seam; false when the device does not take it.
+bool ChangeEveryControl(MixerApi& mixer);
+
+// The device's state as `kelvaronctl list` shows it.
+std::string StateText(MixerApi& mixer);
+
+// Loads `text` and applies it as a run does; the exit status a run gives.
+int ApplyText(MixerApi& mixer, const std::string& text);
+
+#endif  // KELVARON_CTL_CTL_TEST_SUPPORT_H_

@@ -1,0 +1,52 @@
+// The state of mixer device 0 as a run sees it: its destinations in order,
+// each with its own line and its source lines, and the current items of the
+// controls the walk uses (volume, mute, and the destination's selection
+// lists). Read through the seam alone, like a run.
+#ifndef KELVARON_CTL_DEVICE_STATE_H_
+#define KELVARON_CTL_DEVICE_STATE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mixer/mixer_api.h"
+
+struct ControlState {
+  bool present = false;
+  MixerControl control;
+  std::vector<std::uint32_t> items;  // max(1, cMultipleItems) of them
+};
+
+struct LineState {
+  std::string name;
+  std::uint32_t line_id = 0;
+  std::uint32_t c_controls = 0;
+  ControlState volume;
+  ControlState mute;
+
+  bool muted() const { return mute.present && mute.items[0] != 0; }
+};
+
+struct DestinationState {
+  LineState line;
+  ControlState multiple_list;  // MIXER: several sources at once
+  ControlState single_list;    // MUX: one source
+  std::vector<LineState> sources;
+
+  // The list a run sets: the multiple-select one where there is one, else
+  // the single-select one; nullptr when there is neither.
+  const ControlState* list() const;
+  bool list_is_multiple() const { return multiple_list.present; }
+  // Whether item `index` of that list exists and is selected.
+  bool selected(std::size_t index) const;
+};
+
+struct DeviceState {
+  std::vector<DestinationState> destinations;
+};
+
+// Opens device 0, reads its state and closes it. False when the device or a
+// line or control on it cannot be read; `error` then says what failed.
+bool ReadDeviceState(MixerApi& mixer, DeviceState& state, std::string& error);
+
+#endif  // KELVARON_CTL_DEVICE_STATE_H_

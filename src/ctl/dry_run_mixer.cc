@@ -1,0 +1,100 @@
+#include "ctl/dry_run_mixer.h"
+
+#include <algorithm>
+
+#include "mixer/mixer_codes.h"
+#include "mixer/set_line_controls.h"
+
+namespace {
+
+constexpr std::uint32_t DRY_RUN_FAILED = 1;
+
+// Volumes run from 0 to 65535 on every backend; a device refuses a value
+// above that (a negative level in a settings file arrives as one).
+constexpr std::uint32_t MAX_VOLUME = 65535;
+
+// The number of items a request covers, or 0 when it cannot be served.
+std::size_t ItemCount(const MixerControlDetails& details) {
+  if (details.paDetails == nullptr ||
+      details.cbDetails != sizeof(std::uint32_t)) {
+    return 0;
+  }
+  const std::size_t count = static_cast<std::size_t>(details.cChannels) *
+                            std::max<std::uint32_t>(1, details.cMultipleItems);
+  return count <= MAX_CONTROL_ITEMS ? count : 0;
+}
+
+}  // namespace
+
+std::uint32_t DryRunMixer::GetNumDevs() { return device_.GetNumDevs(); }
+
+std::uint32_t DryRunMixer::Open(std::uint32_t device_id, MixerHandle* handle) {
+  return device_.Open(device_id, handle);
+}
+
+std::uint32_t DryRunMixer::GetDevCaps(MixerHandle handle, MixerCaps* caps) {
+  return device_.GetDevCaps(handle, caps);
+}
+
+std::uint32_t DryRunMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
+                                       std::uint32_t flags) {
+  return device_.GetLineInfo(handle, line, flags);
+}
+
+std::uint32_t DryRunMixer::GetLineControls(MixerHandle handle,
+                                           MixerLineControls* controls,
+                                           std::uint32_t flags) {
+  const std::uint32_t result = device_.GetLineControls(handle, controls, flags);
+  if (result == MIXER_OK) {
+    types_[controls->control.dwControlID] = controls->control.dwControlType;
+  }
+  return result;
+}
+
+std::uint32_t DryRunMixer::GetControlDetails(MixerHandle handle,
+                                             MixerControlDetails* details,
+                                             std::uint32_t flags) {
+  const std::uint32_t result =
+      device_.GetControlDetails(handle, details, flags);
+  if (result != MIXER_OK) return result;
+  auto written = written_.find(details->dwControlID);
+  if (written != written_.end() &&
+      written->second.size() == ItemCount(*details)) {
+    std::copy(written->second.begin(), written->second.end(),
+              details->paDetails);
+  }
+  return result;
+}
+
+std::uint32_t DryRunMixer::SetControlDetails(MixerHandle handle,
+                                             const MixerControlDetails* details,
+                                             std::uint32_t flags) {
+  const std::size_t count = ItemCount(*details);
+  if (count == 0) return DRY_RUN_FAILED;
+
+  RecordedWrite write;
+  write.control_id = details->dwControlID;
+  auto type = types_.find(details->dwControlID);
+  if (type != types_.end()) write.control_type = type->second;
+  write.after.assign(details->paDetails, details->paDetails + count);
+
+  // What the control holds now, read with the very request to be written:
+  // a request the device would not take for a read, it would not take for a
+  // write either.
+  write.before.assign(count, 0);
+  MixerControlDetails current = *details;
+  current.paDetails = write.before.data();
+  // (A read and a write of values take the same flags.)
+  const std::uint32_t read = GetControlDetails(handle, &current, flags);
+  write.refused = read != MIXER_OK ||
+                  (write.control_type == MIXERCONTROL_CONTROLTYPE_VOLUME &&
+                   std::any_of(write.after.begin(), write.after.end(),
+                               [](std::uint32_t v) { return v > MAX_VOLUME; }));
+  if (!write.refused) written_[write.control_id] = write.after;
+  writes_.push_back(std::move(write));
+  return writes_.back().refused ? DRY_RUN_FAILED : MIXER_OK;
+}
+
+std::uint32_t DryRunMixer::Close(MixerHandle handle) {
+  return device_.Close(handle);
+}

@@ -1,0 +1,66 @@
+#include "ctl/list_mixer.h"
+
+#include <algorithm>
+
+#include "ctl/quoted_name.h"
+
+namespace {
+
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string Controls(const LineState& line) {
+  std::string text = line.volume.present
+                         ? "volume " + std::to_string(line.volume.items[0])
+                         : "no volume";
+  if (line.mute.present) text += line.muted() ? ", muted" : ", not muted";
+  return text;
+}
+
+}  // namespace
+
+std::string ListMixer(const DeviceState& state) {
+  std::string text;
+  for (std::size_t d = 0; d < state.destinations.size(); ++d) {
+    const DestinationState& dest = state.destinations[d];
+    const ControlState* list = dest.list();
+
+    std::size_t width = Quoted(dest.line.name).size();
+    for (const LineState& source : dest.sources) {
+      width = std::max(width, Quoted(source.name).size());
+    }
+    text += "destination " + std::to_string(d) + " " + Quoted(dest.line.name);
+    if (list != nullptr) {
+      text += dest.list_is_multiple() ? ", multiple-select list"
+                                      : ", single-select list";
+    }
+    text += "\n";
+
+    text += "  line      " + Padded(Quoted(dest.line.name), width) + "  " +
+            Controls(dest.line);
+    if (list != nullptr) {
+      std::string selected;
+      for (std::size_t i = 0; i < list->items.size(); ++i) {
+        if (!dest.selected(i)) continue;
+        selected += selected.empty() ? "" : ", ";
+        selected += i < dest.sources.size() ? Quoted(dest.sources[i].name)
+                                            : "item " + std::to_string(i);
+      }
+      text += ", selected: " + (selected.empty() ? "none" : selected);
+    }
+    text += "\n";
+
+    for (std::size_t s = 0; s < dest.sources.size(); ++s) {
+      const LineState& source = dest.sources[s];
+      text += "  source " + Padded(std::to_string(s), 3) +
+              Padded(Quoted(source.name), width) + "  " + Controls(source);
+      if (list != nullptr && s < list->items.size()) {
+        text += dest.selected(s) ? ", selected" : ", not selected";
+      }
+      text += "\n";
+    }
+  }
+  return text;
+}

@@ -1,0 +1,15 @@
+// The device as a run sees it, for a person writing a settings file.
+#ifndef KELVARON_CTL_LIST_MIXER_H_
+#define KELVARON_CTL_LIST_MIXER_H_
+
+#include <string>
+
+#include "ctl/device_state.h"
+
+// For each destination, its index and name; then its own line and its
+// sources, each with its index, its name in quotes (spelled as a settings
+// file must spell it, without the quotes), its volume on the file's scale,
+// its mute, and whether it is selected in the destination's list.
+std::string ListMixer(const DeviceState& state);
+
+#endif  // KELVARON_CTL_LIST_MIXER_H_

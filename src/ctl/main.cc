@@ -1,0 +1,141 @@
+// kelvaronctl: lists mixer device 0, saves its state as a settings file, and
+// checks a settings file against it without changing anything.
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ctl/check_settings.h"
+#include "ctl/device_state.h"
+#include "ctl/list_mixer.h"
+#include "ctl/save_settings.h"
+#include "ctl/version.h"
+#include "mixer/platform_mixer.h"
+#include "notice/show_error.h"
+#include "settings/load_settings.h"
+
+namespace {
+
+constexpr const char* PROGRAM = "kelvaronctl";
+
+void Error(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", PROGRAM, text.c_str());
+}
+
+bool ReadDevice(DeviceState& state) {
+  std::string error;
+  if (ReadDeviceState(PlatformMixer(), state, error)) return true;
+  Error(error);
+  return false;
+}
+
+int List() {
+  DeviceState state;
+  if (!ReadDevice(state)) return 1;
+  std::fputs(ListMixer(state).c_str(), stdout);
+  return 0;
+}
+
+int Save(const std::string& path) {
+  DeviceState state;
+  if (!ReadDevice(state)) return 1;
+  const SavedSettings saved = SaveSettings(state);
+  int status = 0;
+  for (const std::string& message : saved.unwritable) {
+    Error("cannot save " + message);
+    status = 1;
+  }
+  if (status == 0) {
+    // The file must take the device back to this very state.
+    for (const std::string& change :
+         ChangesOfARun(PlatformMixer(), saved.text)) {
+      Error("the saved file would not reproduce the state: " + change);
+      status = 1;
+    }
+  }
+  if (path.empty() || path == "-") {
+    std::fwrite(saved.text.data(), 1, saved.text.size(), stdout);
+    if (std::fflush(stdout) != 0) {
+      Error("standard output: " + std::string(std::strerror(errno)));
+      return 1;
+    }
+    return status;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    Error(path + ": " + std::strerror(errno));
+    return 1;
+  }
+  const bool written = std::fwrite(saved.text.data(), 1, saved.text.size(),
+                                   file) == saved.text.size();
+  if (std::fclose(file) != 0 || !written) {
+    Error(path + ": " + std::strerror(errno));
+    return 1;
+  }
+  return status;
+}
+
+int Check(const std::string& path) {
+  const CheckReport report = CheckSettings(PlatformMixer(), path.c_str());
+  std::fputs(report.text.c_str(), stdout);
+  return report.clean ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Notices of the core, should one be shown outside a check, are lines on
+  // stderr, never message boxes.
+  SetNoticePresenter(PrintNoticeLine);
+
+  CLI::App app{
+      "Lists mixer device 0, saves its state as a settings file for "
+      "kelvaron, and checks a settings file against the device without "
+      "changing it.",
+      PROGRAM};
+  app.set_version_flag("--version", KELVARON_VERSION);
+  app.require_subcommand(1);
+  app.footer(
+      "list prints names in quotes, spelled as a settings file must spell "
+      "them (without the quotes).\n"
+      "save exits with status 1 after telling on stderr each state a "
+      "settings file cannot hold.\n"
+      "check prints one line per finding, FILE:LINE: ..., and exits with "
+      "status 0 only when kelvaron would do exactly what the file says and "
+      "show no notice.\n"
+      "Mixer device 0 is the one kelvaron sets.");
+
+  app.add_subcommand("list",
+                     "Show each destination, its line and its sources: "
+                     "index, name, volume, mute, selection");
+
+  std::string save_path;
+  CLI::App* save = app.add_subcommand(
+      "save", "Write the mixer's state as a settings file for kelvaron");
+  save->add_option("FILE", save_path,
+                   "where to write it (default: standard output)");
+
+  std::string check_path = DEFAULT_SETTINGS_FILE;
+  CLI::App* check = app.add_subcommand(
+      "check",
+      "Tell what kelvaron would do with a settings file, without changing "
+      "the mixer");
+  check->add_option("FILE", check_path, "the settings file")
+      ->capture_default_str();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
+  }
+
+  if (*save) return Save(save_path);
+  if (*check) return Check(check_path);
+  return List();
+}

@@ -1,0 +1,11 @@
+// A mixer line's name between double quotes, so that leading and trailing
+// blanks show; a quote, a backslash and control characters are escaped
+// (\", \\, \t, \r, \n, \xNN).
+#ifndef KELVARON_CTL_QUOTED_NAME_H_
+#define KELVARON_CTL_QUOTED_NAME_H_
+
+#include <string>
+
+std::string Quoted(const std::string& name);
+
+#endif  // KELVARON_CTL_QUOTED_NAME_H_

@@ -1,0 +1,30 @@
+// A settings file that gives the device the state it has now, when kelvaron
+// applies it.
+#ifndef KELVARON_CTL_SAVE_SETTINGS_H_
+#define KELVARON_CTL_SAVE_SETTINGS_H_
+
+#include <string>
+#include <vector>
+
+#include "ctl/device_state.h"
+#include "mixer/mixer_api.h"
+
+struct SavedSettings {
+  std::string text;
+  // One message for each part of the state the file cannot hold; the file
+  // holds the rest.
+  std::vector<std::string> unwritable;
+};
+
+// One section per destination (up to the table's sections): the
+// destination's own line, then each source, with its level, "M" when muted
+// and "S" where its item is selected in the destination's list.
+SavedSettings SaveSettings(const DeviceState& state);
+
+// Runs `text` through the loader and the walk against `mixer` without
+// writing to it. Empty when the run would change nothing and show no
+// notice; else what it would do.
+std::vector<std::string> ChangesOfARun(MixerApi& mixer,
+                                       const std::string& text);
+
+#endif  // KELVARON_CTL_SAVE_SETTINGS_H_

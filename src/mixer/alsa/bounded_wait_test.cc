@@ -1,0 +1,43 @@
+// The bound on a wait ends the process with the waiting operation's notice;
+// scopes that end in time leave no trace, however many there are.
+#include "mixer/alsa/bounded_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+class BoundedWaitDeathTest : public testing::Test {
+ protected:
+  // The watcher is a thread: each death test runs in a fresh process.
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(BoundedWaitDeathTest, AWaitPastItsBoundEndsTheRunWithItsNotice) {
+  EXPECT_EXIT(
+      {
+        BoundedWait wait("mixerSetControlDetails eror", milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+      },
+      testing::ExitedWithCode(1), "^Kelvaron: mixerSetControlDetails eror\n$");
+}
+
+TEST_F(BoundedWaitDeathTest, EachWaitHasABoundOfItsOwn) {
+  EXPECT_EXIT(
+      {
+        // Together these last longer than one bound; each alone does not.
+        for (int i = 0; i < 6; ++i) {
+          BoundedWait wait("mixerOpen error", milliseconds(300));
+          std::this_thread::sleep_for(milliseconds(100));
+        }
+        BoundedWait wait("mixerClose error", milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+      },
+      testing::ExitedWithCode(1), "^Kelvaron: mixerClose error\n$");
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "mixer/endpoints/core_audio_system.h"
+
+#include <objbase.h>
+
+#include <utility>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// The endpoint's name as the Sound control panel shows it.
+constexpr PROPERTYKEY FRIENDLY_NAME_KEY = {
+    {0xa45c254e,
+     0xdf1c,
+     0x4efd,
+     {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}},
+    14};
+
+// The roles a default endpoint is set for: what the control panel's "Set
+// Default" makes of a device.
+constexpr ERole ROLES[] = {eConsole, eMultimedia, eCommunications};
+
+std::u16string ToU16(const std::wstring& text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+bool ReadId(IMMDevice* device, std::wstring* id) {
+  LPWSTR text = nullptr;
+  if (FAILED(device->GetId(&text))) return false;
+  id->assign(text != nullptr ? text : L"");
+  CoTaskMemFree(text);
+  return true;
+}
+
+// The friendly name, or an empty one when the store holds no text for it.
+bool ReadName(IMMDevice* device, std::wstring* name) {
+  ComPtr<IPropertyStore> store;
+  if (FAILED(device->OpenPropertyStore(STGM_READ, store.GetAddressOf()))) {
+    return false;
+  }
+  PROPVARIANT value;
+  PropVariantInit(&value);
+  if (FAILED(store->GetValue(FRIENDLY_NAME_KEY, &value))) return false;
+  if (value.vt == VT_LPWSTR && value.pwszVal != nullptr) {
+    name->assign(value.pwszVal);
+  }
+  PropVariantClear(&value);
+  return true;
+}
+
+class ComFactory : public CoreAudioFactory {
+ public:
+  HRESULT CreateEnumerator(IMMDeviceEnumerator** enumerator) override {
+    return CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                            __uuidof(IMMDeviceEnumerator),
+                            reinterpret_cast<void**>(enumerator));
+  }
+  HRESULT CreatePolicyConfig(PolicyConfig** policy) override {
+    return CoCreateInstance(CLSID_KelvaronPolicyConfigClient, nullptr,
+                            CLSCTX_ALL, IID_KelvaronPolicyConfig,
+                            reinterpret_cast<void**>(policy));
+  }
+};
+
+}  // namespace
+
+CoreAudioFactory& ComCoreAudioFactory() {
+  static ComFactory factory;
+  return factory;
+}
+
+bool CoreAudioSystem::Start() {
+  if (enumerator_) return true;
+  // COM may already be initialised on this thread in another mode; it can
+  // still be used then, but is not ours to release.
+  com_initialised_ =
+      SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  if (FAILED(factory_.CreateEnumerator(enumerator_.ReleaseAndGetAddressOf()))) {
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+bool CoreAudioSystem::Describe(std::vector<EndpointFacts>* endpoints) {
+  endpoints_.clear();
+  std::vector<EndpointFacts> facts;
+  if (!enumerator_ || !DescribeFlow(eRender, &facts) ||
+      !DescribeFlow(eCapture, &facts)) {
+    endpoints_.clear();
+    return false;
+  }
+  *endpoints = std::move(facts);
+  return true;
+}
+
+bool CoreAudioSystem::DescribeFlow(EDataFlow flow,
+                                   std::vector<EndpointFacts>* facts) {
+  // A direction without any endpoint has no default either.
+  std::wstring default_id;
+  {
+    ComPtr<IMMDevice> device;
+    const HRESULT result = enumerator_->GetDefaultAudioEndpoint(
+        flow, eConsole, device.GetAddressOf());
+    if (result != E_NOTFOUND &&
+        (FAILED(result) || !ReadId(device.Get(), &default_id))) {
+      return false;
+    }
+  }
+  ComPtr<IMMDeviceCollection> collection;
+  UINT count = 0;
+  if (FAILED(enumerator_->EnumAudioEndpoints(flow, DEVICE_STATE_ACTIVE,
+                                             collection.GetAddressOf())) ||
+      FAILED(collection->GetCount(&count))) {
+    return false;
+  }
+  for (UINT i = 0; i < count; ++i) {
+    ComPtr<IMMDevice> device;
+    Endpoint endpoint;
+    std::wstring name;
+    if (FAILED(collection->Item(i, device.GetAddressOf())) ||
+        !ReadId(device.Get(), &endpoint.id) || !ReadName(device.Get(), &name) ||
+        FAILED(device->Activate(
+            __uuidof(IAudioEndpointVolume), CLSCTX_ALL, nullptr,
+            reinterpret_cast<void**>(endpoint.volume.GetAddressOf())))) {
+      return false;
+    }
+    EndpointFacts fact;
+    fact.flow = flow == eRender ? Flow::kPlayback : Flow::kRecording;
+    fact.id = ToU16(endpoint.id);
+    fact.name = ToU16(name);
+    fact.is_default = !default_id.empty() && endpoint.id == default_id;
+    facts->push_back(std::move(fact));
+    endpoints_.push_back(std::move(endpoint));
+  }
+  return true;
+}
+
+IAudioEndpointVolume* CoreAudioSystem::Volume(std::size_t endpoint) const {
+  return endpoint < endpoints_.size() ? endpoints_[endpoint].volume.Get()
+                                      : nullptr;
+}
+
+bool CoreAudioSystem::ReadVolume(std::size_t endpoint, float* scalar) {
+  IAudioEndpointVolume* volume = Volume(endpoint);
+  return volume != nullptr &&
+         SUCCEEDED(volume->GetMasterVolumeLevelScalar(scalar));
+}
+
+bool CoreAudioSystem::WriteVolume(std::size_t endpoint, float scalar) {
+  IAudioEndpointVolume* volume = Volume(endpoint);
+  return volume != nullptr &&
+         SUCCEEDED(volume->SetMasterVolumeLevelScalar(scalar, nullptr));
+}
+
+bool CoreAudioSystem::ReadMute(std::size_t endpoint, bool* muted) {
+  IAudioEndpointVolume* volume = Volume(endpoint);
+  BOOL value = FALSE;
+  if (volume == nullptr || FAILED(volume->GetMute(&value))) return false;
+  *muted = value != FALSE;
+  return true;
+}
+
+bool CoreAudioSystem::WriteMute(std::size_t endpoint, bool muted) {
+  IAudioEndpointVolume* volume = Volume(endpoint);
+  return volume != nullptr &&
+         SUCCEEDED(volume->SetMute(muted ? TRUE : FALSE, nullptr));
+}
+
+bool CoreAudioSystem::MakeDefault(std::size_t endpoint) {
+  if (endpoint >= endpoints_.size()) return false;
+  ComPtr<PolicyConfig> policy;
+  if (FAILED(factory_.CreatePolicyConfig(policy.GetAddressOf()))) return false;
+  for (ERole role : ROLES) {
+    if (FAILED(policy->SetDefaultEndpoint(endpoints_[endpoint].id.c_str(),
+                                          role))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void CoreAudioSystem::Stop() {
+  endpoints_.clear();
+  enumerator_.Reset();
+  if (com_initialised_) CoUninitialize();
+  com_initialised_ = false;
+}

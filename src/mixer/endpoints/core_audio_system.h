@@ -1,0 +1,62 @@
+// The endpoints of Windows Vista and later, through the Core Audio API: the
+// MMDevice enumerator, each endpoint's property store (its friendly name)
+// and its IAudioEndpointVolume, and the policy-config interface for setting
+// the default endpoint.
+//
+// COM is initialised on this thread by Start and released by Stop. Every
+// interface taken is released again, on failure paths as well.
+#ifndef KELVARON_MIXER_ENDPOINTS_CORE_AUDIO_SYSTEM_H_
+#define KELVARON_MIXER_ENDPOINTS_CORE_AUDIO_SYSTEM_H_
+
+#include <endpointvolume.h>
+#include <mmdeviceapi.h>
+#include <wrl/client.h>
+
+#include <string>
+#include <vector>
+
+#include "mixer/endpoints/endpoint_system.h"
+#include "mixer/endpoints/policy_config.h"
+
+// Where the system's objects come from: COM's class registry for the
+// program, objects of their own for the tests.
+class CoreAudioFactory {
+ public:
+  virtual ~CoreAudioFactory() = default;
+  virtual HRESULT CreateEnumerator(IMMDeviceEnumerator** enumerator) = 0;
+  virtual HRESULT CreatePolicyConfig(PolicyConfig** policy) = 0;
+};
+
+// The factory over CoCreateInstance.
+CoreAudioFactory& ComCoreAudioFactory();
+
+class CoreAudioSystem : public EndpointSystem {
+ public:
+  explicit CoreAudioSystem(CoreAudioFactory& factory) : factory_(factory) {}
+  ~CoreAudioSystem() override { Stop(); }
+
+  bool Start() override;
+  bool Describe(std::vector<EndpointFacts>* endpoints) override;
+  bool ReadVolume(std::size_t endpoint, float* scalar) override;
+  bool WriteVolume(std::size_t endpoint, float scalar) override;
+  bool ReadMute(std::size_t endpoint, bool* muted) override;
+  bool WriteMute(std::size_t endpoint, bool muted) override;
+  bool MakeDefault(std::size_t endpoint) override;
+  void Stop() override;
+
+ private:
+  struct Endpoint {
+    std::wstring id;
+    Microsoft::WRL::ComPtr<IAudioEndpointVolume> volume;
+  };
+
+  bool DescribeFlow(EDataFlow flow, std::vector<EndpointFacts>* facts);
+  IAudioEndpointVolume* Volume(std::size_t endpoint) const;
+
+  CoreAudioFactory& factory_;
+  bool com_initialised_ = false;
+  Microsoft::WRL::ComPtr<IMMDeviceEnumerator> enumerator_;
+  std::vector<Endpoint> endpoints_;
+};
+
+#endif  // KELVARON_MIXER_ENDPOINTS_CORE_AUDIO_SYSTEM_H_

@@ -1,0 +1,524 @@
+// The Core Audio code against in-process objects of its own: an enumerator,
+// collections, devices, property stores, endpoint volumes and a policy
+// config, each a real COM object with a real vtable. The tests check the
+// reference counts at the end and make every COM call fail in turn.
+// mixer_api.h declares MIXER_LONG_NAME_CHARS as a constant, which the
+// platform headers define as a macro, so it must be read before them.
+#include "mixer/endpoints/endpoint_mixer.h"
+// (no blank line: the order matters)
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mixer/apply_settings.h"
+#include "mixer/endpoints/core_audio_system.h"
+#include "notice/show_error_recorder.h"
+#include "settings/table_from_text.h"
+
+namespace {
+
+// Counts the COM calls of a run (all but IUnknown's) and fails the one
+// numbered `fail_at` (from 1; 0 fails none).
+struct Faults {
+  int calls = 0;
+  int fail_at = 0;
+  std::string failed;
+
+  bool Fail(const char* call) {
+    if (++calls != fail_at) return false;
+    failed = call;
+    return true;
+  }
+};
+
+// IUnknown for one interface. The test world owns every object and holds
+// one reference to it; everything the code takes it must give back.
+template <class Interface>
+class Object : public Interface {
+ public:
+  explicit Object(Faults& faults) : faults_(faults) {}
+  virtual ~Object() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid != __uuidof(IUnknown) && iid != interface_id_) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    *out = static_cast<Interface*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    if (refs_ == 1) over_released_ = true;  // the world's own reference
+    return refs_ > 0 ? --refs_ : 0;
+  }
+
+  // Only the world's reference left, and never more given back than taken.
+  bool Balanced() const { return refs_ == 1 && !over_released_; }
+
+ protected:
+  void SetInterfaceId(const IID& iid) { interface_id_ = iid; }
+  bool Fail(const char* call) { return faults_.Fail(call); }
+
+ private:
+  Faults& faults_;
+  IID interface_id_ = __uuidof(IUnknown);
+  ULONG refs_ = 1;
+  bool over_released_ = false;
+};
+
+// Hands out `object` with a reference of its own.
+template <class T, class Interface>
+void HandOut(T* object, Interface** out) {
+  object->AddRef();
+  *out = object;
+}
+
+LPWSTR TaskText(const std::wstring& text) {
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  std::wmemcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+class Volume : public Object<IAudioEndpointVolume> {
+ public:
+  explicit Volume(Faults& f) : Object(f) {
+    SetInterfaceId(__uuidof(IAudioEndpointVolume));
+  }
+  float level = 1.0f;
+  BOOL muted = FALSE;
+
+  HRESULT STDMETHODCALLTYPE SetMasterVolumeLevelScalar(FLOAT value,
+                                                       LPCGUID) override {
+    if (Fail("SetMasterVolumeLevelScalar")) return E_FAIL;
+    level = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetMasterVolumeLevelScalar(FLOAT* value) override {
+    if (Fail("GetMasterVolumeLevelScalar")) return E_FAIL;
+    *value = level;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetMute(WINBOOL value, LPCGUID) override {
+    if (Fail("SetMute")) return E_FAIL;
+    muted = value;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetMute(WINBOOL* value) override {
+    if (Fail("GetMute")) return E_FAIL;
+    *value = muted;
+    return S_OK;
+  }
+
+  // Not used by the code under test.
+  HRESULT STDMETHODCALLTYPE
+  RegisterControlChangeNotify(IAudioEndpointVolumeCallback*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  UnregisterControlChangeNotify(IAudioEndpointVolumeCallback*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetChannelCount(UINT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetMasterVolumeLevel(FLOAT, LPCGUID) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetMasterVolumeLevel(FLOAT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetChannelVolumeLevel(UINT, FLOAT,
+                                                  LPCGUID) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetChannelVolumeLevelScalar(UINT, FLOAT,
+                                                        LPCGUID) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetChannelVolumeLevel(UINT, FLOAT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetChannelVolumeLevelScalar(UINT, FLOAT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetVolumeStepInfo(UINT*, UINT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE VolumeStepUp(LPCGUID) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE VolumeStepDown(LPCGUID) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE QueryHardwareSupport(DWORD*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetVolumeRange(FLOAT*, FLOAT*, FLOAT*) override {
+    return E_NOTIMPL;
+  }
+};
+
+class Store : public Object<IPropertyStore> {
+ public:
+  explicit Store(Faults& f) : Object(f) {
+    SetInterfaceId(__uuidof(IPropertyStore));
+  }
+  std::wstring name;  // empty: the store has no friendly name
+
+  HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key,
+                                     PROPVARIANT* value) override {
+    if (Fail("GetValue")) return E_FAIL;
+    PropVariantInit(value);
+    const PROPERTYKEY friendly = {
+        {0xa45c254e,
+         0xdf1c,
+         0x4efd,
+         {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}},
+        14};
+    if (key.fmtid == friendly.fmtid && key.pid == friendly.pid &&
+        !name.empty()) {
+      value->vt = VT_LPWSTR;
+      value->pwszVal = TaskText(name);
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetCount(DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAt(DWORD, PROPERTYKEY*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY, REFPROPVARIANT) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit() override { return E_NOTIMPL; }
+};
+
+class Device : public Object<IMMDevice> {
+ public:
+  Device(Faults& f, EDataFlow flow_, std::wstring id_, std::wstring name)
+      : Object(f), flow(flow_), id(std::move(id_)), store(f), volume(f) {
+    SetInterfaceId(__uuidof(IMMDevice));
+    store.name = std::move(name);
+  }
+  EDataFlow flow;
+  std::wstring id;
+  Store store;
+  Volume volume;
+
+  HRESULT STDMETHODCALLTYPE Activate(REFIID iid, DWORD, PROPVARIANT*,
+                                     void** out) override {
+    if (Fail("Activate")) return E_FAIL;
+    if (iid != __uuidof(IAudioEndpointVolume)) return E_NOINTERFACE;
+    volume.AddRef();
+    *out = static_cast<IAudioEndpointVolume*>(&volume);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD,
+                                              IPropertyStore** out) override {
+    if (Fail("OpenPropertyStore")) return E_FAIL;
+    HandOut(&store, out);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetId(LPWSTR* out) override {
+    if (Fail("GetId")) return E_FAIL;
+    *out = TaskText(id);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetState(DWORD*) override { return E_NOTIMPL; }
+};
+
+class Collection : public Object<IMMDeviceCollection> {
+ public:
+  explicit Collection(Faults& f) : Object(f) {
+    SetInterfaceId(__uuidof(IMMDeviceCollection));
+  }
+  std::vector<Device*> devices;
+
+  HRESULT STDMETHODCALLTYPE GetCount(UINT* count) override {
+    if (Fail("GetCount")) return E_FAIL;
+    *count = static_cast<UINT>(devices.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Item(UINT i, IMMDevice** out) override {
+    if (Fail("Item")) return E_FAIL;
+    if (i >= devices.size()) return E_INVALIDARG;
+    HandOut(devices[i], out);
+    return S_OK;
+  }
+};
+
+class Enumerator : public Object<IMMDeviceEnumerator> {
+ public:
+  explicit Enumerator(Faults& f) : Object(f), playback(f), recording(f) {
+    SetInterfaceId(__uuidof(IMMDeviceEnumerator));
+  }
+  Collection playback;
+  Collection recording;
+  Device* defaults[2] = {nullptr, nullptr};
+
+  HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(
+      EDataFlow flow, DWORD state, IMMDeviceCollection** out) override {
+    if (Fail("EnumAudioEndpoints")) return E_FAIL;
+    if (state != DEVICE_STATE_ACTIVE) return E_INVALIDARG;
+    HandOut(flow == eRender ? &playback : &recording, out);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow flow, ERole,
+                                                    IMMDevice** out) override {
+    if (Fail("GetDefaultAudioEndpoint")) return E_FAIL;
+    Device* device = defaults[flow == eRender ? 0 : 1];
+    if (device == nullptr) {
+      *out = nullptr;
+      return E_NOTFOUND;
+    }
+    HandOut(device, out);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR, IMMDevice**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  RegisterEndpointNotificationCallback(IMMNotificationClient*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE
+  UnregisterEndpointNotificationCallback(IMMNotificationClient*) override {
+    return E_NOTIMPL;
+  }
+};
+
+class Policy : public Object<PolicyConfig> {
+ public:
+  explicit Policy(Faults& f) : Object(f) {
+    SetInterfaceId(IID_KelvaronPolicyConfig);
+  }
+  std::vector<std::pair<std::wstring, ERole>> defaults_set;
+
+  HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(PCWSTR device,
+                                               ERole role) override {
+    if (Fail("SetDefaultEndpoint")) return E_FAIL;
+    defaults_set.emplace_back(device, role);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetMixFormat(PCWSTR, void**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeviceFormat(PCWSTR, INT, void**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ResetDeviceFormat(PCWSTR) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetDeviceFormat(PCWSTR, void*, void*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetProcessingPeriod(PCWSTR, INT, INT64*,
+                                                INT64*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetProcessingPeriod(PCWSTR, INT64*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetShareMode(PCWSTR, void*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetShareMode(PCWSTR, void*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetPropertyValue(PCWSTR, const PROPERTYKEY&,
+                                             PROPVARIANT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetPropertyValue(PCWSTR, const PROPERTYKEY&,
+                                             PROPVARIANT*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE SetEndpointVisibility(PCWSTR, INT) override {
+    return E_NOTIMPL;
+  }
+};
+
+// A machine's endpoints, and the factory that hands out its objects.
+class World : public CoreAudioFactory {
+ public:
+  World() : enumerator(faults), policy(faults) {}
+
+  Device& Add(EDataFlow flow, const wchar_t* id, const wchar_t* name,
+              bool is_default = false) {
+    devices.push_back(std::make_unique<Device>(faults, flow, id, name));
+    Device* d = devices.back().get();
+    (flow == eRender ? enumerator.playback : enumerator.recording)
+        .devices.push_back(d);
+    if (is_default) enumerator.defaults[flow == eRender ? 0 : 1] = d;
+    return *d;
+  }
+
+  HRESULT CreateEnumerator(IMMDeviceEnumerator** out) override {
+    if (faults.Fail("CreateEnumerator")) return REGDB_E_CLASSNOTREG;
+    HandOut(&enumerator, out);
+    return S_OK;
+  }
+  HRESULT CreatePolicyConfig(PolicyConfig** out) override {
+    if (faults.Fail("CreatePolicyConfig") || !has_policy) {
+      return REGDB_E_CLASSNOTREG;
+    }
+    HandOut(&policy, out);
+    return S_OK;
+  }
+
+  // Every object holds only the world's own reference.
+  bool Balanced(bool but_enumerator = false) const {
+    bool all = (but_enumerator || enumerator.Balanced()) &&
+               enumerator.playback.Balanced() &&
+               enumerator.recording.Balanced() && policy.Balanced();
+    for (const auto& d : devices) {
+      all = all && d->Balanced() && d->store.Balanced() && d->volume.Balanced();
+    }
+    return all;
+  }
+
+  Faults faults;
+  Enumerator enumerator;
+  Policy policy;
+  bool has_policy = true;
+  std::vector<std::unique_ptr<Device>> devices;
+};
+
+// True when COM is not initialised on this thread.
+bool ComReleased() {
+  const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (SUCCEEDED(result)) CoUninitialize();
+  return result == S_OK;
+}
+
+// A machine with two speakers and a microphone whose name is not ASCII.
+void AddTypicalEndpoints(World& world) {
+  world.Add(eRender, L"{0.0.0.00000000}.{b}", L"Speakers (Realtek(R) Audio)",
+            true);
+  world.Add(eRender, L"{0.0.0.00000000}.{a}", L"Headphones");
+  world.Add(eCapture, L"{0.0.1.00000000}.{c}", L"Mikrofon (USB-Ger\u00e4t)",
+            true);
+}
+
+const char kSettings[] =
+    "[Playback]\n"
+    "Speakers (Realtek(R) Audio)\n30000,M\n"
+    "Headphones\n20000,S\n"
+    "[Recording]\n"
+    "Mikrofon (USB-Ger\xc3\xa4t)\n40000\n";
+
+WalkResult Walk(World& world, const std::string& settings) {
+  TakeNotices();
+  CoreAudioSystem system(world);
+  EndpointMixer mixer(system);
+  const WalkResult result = ApplySettings(mixer, *TableFromText(settings));
+  if (result != WALK_FATAL) {
+    EXPECT_TRUE(world.Balanced()) << "after the device was closed";
+    EXPECT_TRUE(ComReleased()) << "after the device was closed";
+  } else {
+    // Only the enumerator may still be held, until the system goes.
+    EXPECT_TRUE(world.Balanced(true));
+  }
+  return result;
+}
+
+TEST(CoreAudioSystemTest, ARunSetsTheEndpoints) {
+  World world;
+  AddTypicalEndpoints(world);
+  EXPECT_EQ(Walk(world, kSettings), WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_TRUE(world.Balanced());
+
+  const Device& speakers = *world.devices[0];
+  EXPECT_EQ(speakers.volume.level, 30000.0f / 65535);
+  EXPECT_TRUE(speakers.volume.muted);
+  const Device& headphones = *world.devices[1];
+  EXPECT_EQ(headphones.volume.level, 20000.0f / 65535);
+  EXPECT_FALSE(headphones.volume.muted);
+  EXPECT_EQ(world.devices[2]->volume.level, 40000.0f / 65535);
+  using Set = std::vector<std::pair<std::wstring, ERole>>;
+  EXPECT_EQ(world.policy.defaults_set, (Set{{headphones.id, eConsole},
+                                            {headphones.id, eMultimedia},
+                                            {headphones.id, eCommunications}}));
+}
+
+TEST(CoreAudioSystemTest, WithoutThePolicyConfigTheListWriteFails) {
+  World world;
+  AddTypicalEndpoints(world);
+  world.has_policy = false;
+  EXPECT_EQ(Walk(world, kSettings), WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{"mixerSetControlDetails eror"});
+  EXPECT_EQ(world.devices[1]->volume.level, 20000.0f / 65535);
+  EXPECT_EQ(world.devices[2]->volume.level, 40000.0f / 65535);
+}
+
+TEST(CoreAudioSystemTest, NoRecordingEndpointAndANamelessOne) {
+  World world;
+  world.Add(eRender, L"{0.0.0.00000000}.{nameless}", L"", true);
+  EXPECT_EQ(Walk(world,
+                 "[Playback]\n{0.0.0.00000000}.{nameless}\n100\n"
+                 "[Recording]\nRecording\n200\n"),
+            WALK_DONE);
+  // The recording destination is there, with no controls to set.
+  EXPECT_EQ(TakeNotices(), Notices{"mixerGetLineControls error"});
+  EXPECT_EQ(world.devices[0]->volume.level, 100.0f / 65535);
+}
+
+TEST(CoreAudioSystemTest, EachCallFailingInTurn) {
+  struct Outcome {
+    const char* call;
+    WalkResult result;
+    const char* notice;
+  };
+  const Outcome outcomes[] = {
+      {"CreateEnumerator", WALK_FATAL, "mixerGetNumDevs error"},
+      {"GetDefaultAudioEndpoint", WALK_FATAL, "mixerOpen error"},
+      {"EnumAudioEndpoints", WALK_FATAL, "mixerOpen error"},
+      {"GetCount", WALK_FATAL, "mixerOpen error"},
+      {"Item", WALK_FATAL, "mixerOpen error"},
+      {"GetId", WALK_FATAL, "mixerOpen error"},
+      {"OpenPropertyStore", WALK_FATAL, "mixerOpen error"},
+      {"GetValue", WALK_FATAL, "mixerOpen error"},
+      {"Activate", WALK_FATAL, "mixerOpen error"},
+      {"GetMasterVolumeLevelScalar", WALK_DONE, "mixerGetControlDetails error"},
+      {"SetMasterVolumeLevelScalar", WALK_DONE, "mixerSetControlDetails error"},
+      {"GetMute", WALK_DONE, "mixerGetControlDetails error"},
+      {"SetMute", WALK_DONE, "mixerSetControlDetails error"},
+      {"CreatePolicyConfig", WALK_DONE, "mixerSetControlDetails eror"},
+      {"SetDefaultEndpoint", WALK_DONE, "mixerSetControlDetails eror"},
+  };
+  std::vector<std::string> failed;
+  for (int k = 1;; ++k) {
+    World world;
+    AddTypicalEndpoints(world);
+    world.faults.fail_at = k;
+    const WalkResult result = Walk(world, kSettings);
+    const Notices notices = TakeNotices();
+    EXPECT_TRUE(world.Balanced()) << "k = " << k;
+    if (world.faults.failed.empty()) {
+      EXPECT_EQ(result, WALK_DONE);
+      EXPECT_EQ(notices, Notices{});
+      EXPECT_EQ(world.faults.calls, k - 1) << "every call counted";
+      break;
+    }
+    failed.push_back(world.faults.failed);
+    const Outcome* want = nullptr;
+    for (const Outcome& o : outcomes) {
+      if (world.faults.failed == o.call) want = &o;
+    }
+    ASSERT_NE(want, nullptr) << "unexpected call " << world.faults.failed;
+    EXPECT_EQ(result, want->result) << "k = " << k << ": " << want->call;
+    EXPECT_EQ(notices, Notices{want->notice})
+        << "k = " << k << ": " << want->call;
+  }
+  // Every kind of call was made to fail at least once.
+  for (const Outcome& o : outcomes) {
+    EXPECT_NE(std::find(failed.begin(), failed.end(), o.call), failed.end())
+        << o.call;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+#include "mixer/endpoints/endpoint_mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mixer/apply_settings.h"
+#include "mixer/mixer_codes.h"
+#include "notice/show_error_recorder.h"
+#include "settings/table_from_text.h"
+
+namespace {
+
+struct FakeEndpoint {
+  EndpointFacts facts;
+  float volume = 1.0f;
+  bool muted = false;
+};
+
+// A system's endpoints held in memory. `fail` names an operation that fails
+// every time; `calls` records the operations asked for, in order.
+class FakeSystem : public EndpointSystem {
+ public:
+  void Add(Flow flow, const char16_t* name, bool is_default = false) {
+    FakeEndpoint e;
+    e.facts.flow = flow;
+    e.facts.id = u"id-" + std::u16string(name);
+    e.facts.name = name;
+    e.facts.is_default = is_default;
+    endpoints.push_back(e);
+  }
+  // The endpoint of `name`.
+  FakeEndpoint& operator[](const char16_t* name) {
+    for (FakeEndpoint& e : endpoints) {
+      if (e.facts.name == name) return e;
+    }
+    ADD_FAILURE() << "no endpoint of that name";
+    return endpoints.front();
+  }
+
+  bool Start() override { return Call("Start"); }
+  bool Describe(std::vector<EndpointFacts>* facts) override {
+    if (!Call("Describe")) return false;
+    facts->clear();
+    for (const FakeEndpoint& e : endpoints) facts->push_back(e.facts);
+    return true;
+  }
+  bool ReadVolume(std::size_t i, float* scalar) override {
+    if (!Call("ReadVolume")) return false;
+    *scalar = endpoints.at(i).volume;
+    return true;
+  }
+  bool WriteVolume(std::size_t i, float scalar) override {
+    if (!Call("WriteVolume")) return false;
+    endpoints.at(i).volume = scalar;
+    return true;
+  }
+  bool ReadMute(std::size_t i, bool* muted) override {
+    if (!Call("ReadMute")) return false;
+    *muted = endpoints.at(i).muted;
+    return true;
+  }
+  bool WriteMute(std::size_t i, bool muted) override {
+    if (!Call("WriteMute")) return false;
+    endpoints.at(i).muted = muted;
+    return true;
+  }
+  bool MakeDefault(std::size_t i) override {
+    if (!Call("MakeDefault")) return false;
+    for (FakeEndpoint& e : endpoints) {
+      if (e.facts.flow == endpoints.at(i).facts.flow) {
+        e.facts.is_default = false;
+      }
+    }
+    endpoints.at(i).facts.is_default = true;
+    return true;
+  }
+  void Stop() override { calls.push_back("Stop"); }
+
+  std::vector<FakeEndpoint> endpoints;
+  std::string fail;
+  std::vector<std::string> calls;
+
+ private:
+  bool Call(const char* op) {
+    calls.push_back(op);
+    return fail != op;
+  }
+};
+
+float Scalar(std::uint32_t level) { return static_cast<float>(level) / 65535; }
+
+class EndpointMixerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    TakeNotices();
+    system.Add(Flow::kPlayback, u"Speakers (Realtek(R) Audio)", true);
+    system.Add(Flow::kPlayback, u"Headphones");
+    system.Add(Flow::kRecording, u"Microphone (USB)");
+    system.Add(Flow::kRecording, u"Line In", true);
+  }
+
+  WalkResult Apply(const std::string& settings) {
+    return ApplySettings(mixer, *TableFromText(settings));
+  }
+
+  MixerLine Line(MixerHandle h, std::uint32_t d, long source = -1) {
+    MixerLine line;
+    line.dwDestination = d;
+    line.dwSource = source < 0 ? 0 : static_cast<std::uint32_t>(source);
+    EXPECT_EQ(mixer.GetLineInfo(h, &line,
+                                source < 0 ? MIXER_OBJECTF_HMIXER |
+                                                 MIXER_GETLINEINFOF_DESTINATION
+                                           : MIXER_GETLINEINFOF_SOURCE),
+              MIXER_OK);
+    return line;
+  }
+
+  std::uint32_t Lookup(MixerHandle h, const MixerLine& line, std::uint32_t type,
+                       MixerControl* control) {
+    MixerLineControls lookup;
+    lookup.dwLineID = line.dwLineID;
+    lookup.dwControlType = type;
+    lookup.cControls = line.cControls;
+    const std::uint32_t result = mixer.GetLineControls(
+        h, &lookup, MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE);
+    *control = lookup.control;
+    return result;
+  }
+
+  std::uint32_t SetItems(MixerHandle h, const MixerControl& control,
+                         std::vector<std::uint32_t> items) {
+    MixerControlDetails details;
+    details.dwControlID = control.dwControlID;
+    details.cChannels = 1;
+    details.cMultipleItems = control.cMultipleItems;
+    details.cbDetails = 4;
+    details.paDetails = items.data();
+    return mixer.SetControlDetails(h, &details, MIXER_OBJECTF_HMIXER);
+  }
+
+  FakeSystem system;
+  EndpointMixer mixer{system};
+};
+
+TEST_F(EndpointMixerTest, PlaybackAndRecordingOverTheEndpoints) {
+  ASSERT_EQ(mixer.GetNumDevs(), 1u);
+  MixerHandle h = 0;
+  ASSERT_EQ(mixer.Open(0, &h), MIXER_OK);
+  MixerCaps caps;
+  ASSERT_EQ(mixer.GetDevCaps(h, &caps), MIXER_OK);
+  EXPECT_EQ(caps.cDestinations, 2u);
+
+  struct Want {
+    std::uint32_t d;
+    long source;
+    const char* name;
+    std::uint32_t connections;
+    std::uint32_t controls;
+  };
+  const Want lines[] = {
+      {0, -1, "Playback", 2, 3},  {0, 0, "Speakers (Realtek(R) Audio)", 0, 2},
+      {0, 1, "Headphones", 0, 2}, {1, -1, "Recording", 2, 3},
+      {1, 0, "Line In", 0, 2},    {1, 1, "Microphone (USB)", 0, 2},
+  };
+  std::vector<std::uint32_t> ids;
+  for (const Want& w : lines) {
+    const MixerLine line = Line(h, w.d, w.source);
+    EXPECT_STREQ(line.szName, w.name);
+    EXPECT_EQ(line.cConnections, w.connections) << w.name;
+    EXPECT_EQ(line.cControls, w.controls) << w.name;
+    ids.push_back(line.dwLineID);
+
+    MixerControl control;
+    EXPECT_EQ(Lookup(h, line, MIXERCONTROL_CONTROLTYPE_VOLUME, &control),
+              MIXER_OK);
+    EXPECT_EQ(control.cMultipleItems, 0u);
+    EXPECT_EQ(Lookup(h, line, MIXERCONTROL_CONTROLTYPE_MUTE, &control),
+              MIXER_OK);
+    EXPECT_NE(Lookup(h, line, MIXERCONTROL_CONTROLTYPE_MIXER, &control),
+              MIXER_OK);
+    const bool is_destination = w.source < 0;
+    EXPECT_EQ(
+        Lookup(h, line, MIXERCONTROL_CONTROLTYPE_MUX, &control) == MIXER_OK,
+        is_destination);
+    if (is_destination) {
+      EXPECT_EQ(control.cMultipleItems, 2u);
+    }
+  }
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end()) << "IDs unique";
+
+  MixerLine past;
+  past.dwDestination = 2;
+  EXPECT_NE(mixer.GetLineInfo(h, &past, MIXER_OBJECTF_HMIXER), MIXER_OK);
+  past.dwDestination = 0;
+  past.dwSource = 2;
+  EXPECT_NE(mixer.GetLineInfo(h, &past, MIXER_GETLINEINFOF_SOURCE), MIXER_OK);
+  EXPECT_EQ(mixer.Close(h), MIXER_OK);
+  EXPECT_EQ(system.calls.back(), "Stop");
+}
+
+TEST_F(EndpointMixerTest, WholeRun) {
+  EXPECT_EQ(Apply("[Playback]\n"
+                  "Playback\n50000\n"
+                  "Speakers (Realtek(R) Audio)\n30000,M\n"
+                  "Headphones\n20000,S\n"
+                  // The destination line now stands for the headphones.
+                  "Playback\n10000\n"
+                  "[Recording]\n"
+                  "Microphone (USB)\n40000,S\n"
+                  "Line In\n0,M\n"),
+            WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  FakeEndpoint& speakers = system[u"Speakers (Realtek(R) Audio)"];
+  EXPECT_EQ(speakers.volume, Scalar(30000));
+  EXPECT_TRUE(speakers.muted);
+  EXPECT_FALSE(speakers.facts.is_default);
+  FakeEndpoint& headphones = system[u"Headphones"];
+  EXPECT_EQ(headphones.volume, Scalar(10000));
+  EXPECT_FALSE(headphones.muted);
+  EXPECT_TRUE(headphones.facts.is_default);
+  FakeEndpoint& mic = system[u"Microphone (USB)"];
+  EXPECT_EQ(mic.volume, Scalar(40000));
+  EXPECT_TRUE(mic.facts.is_default);
+  EXPECT_EQ(system[u"Line In"].volume, 0.0f);
+  EXPECT_TRUE(system[u"Line In"].muted);
+  EXPECT_EQ(system.calls.back(), "Stop");
+}
+
+TEST_F(EndpointMixerTest, ALevelAboveTheRangeIsRefused) {
+  EXPECT_EQ(Apply("[Playback]\nHeadphones\n65536,S\nPlayback\n65535\n"),
+            WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{"mixerSetControlDetails error"});
+  EXPECT_EQ(system[u"Headphones"].volume, 1.0f);
+  EXPECT_FALSE(system[u"Headphones"].facts.is_default);
+  EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "WriteVolume"),
+            1);
+}
+
+TEST_F(EndpointMixerTest, NoRecordingEndpoint) {
+  FakeSystem bare;
+  bare.Add(Flow::kPlayback, u"Speakers", true);
+  EndpointMixer only_playback(bare);
+  EXPECT_EQ(ApplySettings(only_playback,
+                          *TableFromText("[Playback]\nPlayback\n100\n"
+                                         "[Recording]\nRecording\n200\n")),
+            WALK_DONE);
+  // The recording destination is there, with no line controls to set.
+  EXPECT_EQ(TakeNotices(), Notices{"mixerGetLineControls error"});
+  EXPECT_EQ(bare[u"Speakers"].volume, Scalar(100));
+}
+
+TEST_F(EndpointMixerTest, FailuresOfTheSystem) {
+  struct Case {
+    const char* fail;
+    WalkResult result;
+    Notices notices;
+    bool volume_written;
+  };
+  const Case cases[] = {
+      {"Start", WALK_FATAL, {"mixerGetNumDevs error"}, false},
+      {"Describe", WALK_FATAL, {"mixerOpen error"}, false},
+      {"ReadVolume", WALK_DONE, {"mixerGetControlDetails error"}, false},
+      {"WriteVolume", WALK_DONE, {"mixerSetControlDetails error"}, false},
+      {"ReadMute", WALK_DONE, {"mixerGetControlDetails error"}, true},
+      {"WriteMute", WALK_DONE, {"mixerSetControlDetails error"}, true},
+      {"MakeDefault", WALK_DONE, {"mixerSetControlDetails eror"}, true},
+  };
+  for (const Case& c : cases) {
+    FakeSystem failing;
+    failing.Add(Flow::kPlayback, u"Speakers", true);
+    failing.Add(Flow::kPlayback, u"Headphones");
+    failing.fail = c.fail;
+    EndpointMixer m(failing);
+    EXPECT_EQ(ApplySettings(m, *TableFromText("[Playback]\nHeadphones\n"
+                                              "20000,S\n")),
+              c.result)
+        << c.fail;
+    EXPECT_EQ(TakeNotices(), c.notices) << c.fail;
+    EXPECT_EQ(failing[u"Headphones"].volume == Scalar(20000), c.volume_written)
+        << c.fail;
+    EXPECT_EQ(failing[u"Headphones"].facts.is_default,
+              std::string(c.fail) == "ReadMute")
+        << c.fail;
+  }
+}
+
+TEST_F(EndpointMixerTest, AFailedDefaultLeavesTheDestinationLineWhereItWas) {
+  system.fail = "MakeDefault";
+  EXPECT_EQ(Apply("[Playback]\nHeadphones\n20000,S\nPlayback\n10000\n"),
+            WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{"mixerSetControlDetails eror"});
+  EXPECT_EQ(system[u"Speakers (Realtek(R) Audio)"].volume, Scalar(10000));
+  EXPECT_EQ(system[u"Headphones"].volume, Scalar(20000));
+}
+
+TEST_F(EndpointMixerTest, TheListTakesExactlyOneItem) {
+  ASSERT_EQ(mixer.GetNumDevs(), 1u);
+  MixerHandle h = 0;
+  ASSERT_EQ(mixer.Open(0, &h), MIXER_OK);
+  MixerControl mux;
+  ASSERT_EQ(Lookup(h, Line(h, 0), MIXERCONTROL_CONTROLTYPE_MUX, &mux),
+            MIXER_OK);
+  EXPECT_NE(SetItems(h, mux, {0, 0}), MIXER_OK);
+  EXPECT_NE(SetItems(h, mux, {1, 1}), MIXER_OK);
+  MixerControl wrong = mux;
+  wrong.cMultipleItems = 3;
+  EXPECT_NE(SetItems(h, wrong, {0, 1, 0}), MIXER_OK);
+  EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "MakeDefault"),
+            0);
+
+  EXPECT_EQ(SetItems(h, mux, {0, 1}), MIXER_OK);
+  EXPECT_TRUE(system[u"Headphones"].facts.is_default);
+  std::uint32_t items[2] = {9, 9};
+  MixerControlDetails read;
+  read.dwControlID = mux.dwControlID;
+  read.cChannels = 1;
+  read.cMultipleItems = 2;
+  read.cbDetails = 4;
+  read.paDetails = items;
+  ASSERT_EQ(mixer.GetControlDetails(h, &read, MIXER_OBJECTF_HMIXER), MIXER_OK);
+  EXPECT_EQ(items[0], 0u);
+  EXPECT_EQ(items[1], 1u);
+  EXPECT_EQ(mixer.Close(h), MIXER_OK);
+}
+
+TEST_F(EndpointMixerTest, OneOpenDeviceAtATime) {
+  MixerHandle h = 0;
+  EXPECT_NE(mixer.Open(1, &h), MIXER_OK);
+  ASSERT_EQ(mixer.Open(0, &h), MIXER_OK);
+  MixerHandle second = 0;
+  EXPECT_NE(mixer.Open(0, &second), MIXER_OK);
+  EXPECT_NE(mixer.Close(h + 1), MIXER_OK);
+  EXPECT_EQ(mixer.Close(h), MIXER_OK);
+  EXPECT_NE(mixer.Close(h), MIXER_OK);
+  MixerCaps caps;
+  EXPECT_NE(mixer.GetDevCaps(h, &caps), MIXER_OK);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// How the system's audio endpoints are presented to the core: two
+// destinations, "Playback" and "Recording", whose own lines stand for the
+// default endpoint of their direction and whose sources are the active
+// endpoints of that direction, the default first.
+//
+// The model is built from a plain description of the endpoints, gathered
+// once when the device is opened, so the mapping can be read and tested
+// apart from the platform.
+#ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_MODEL_H_
+#define KELVARON_MIXER_ENDPOINTS_ENDPOINT_MODEL_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Flow { kPlayback, kRecording };
+
+// What the model needs to know of one active endpoint.
+struct EndpointFacts {
+  Flow flow = Flow::kPlayback;
+  std::u16string id;    // the system's identifier, stable across runs
+  std::u16string name;  // the friendly name; empty when it has none
+  bool is_default = false;
+};
+
+struct EndpointDestination {
+  std::string name;
+  // The sources, as indexes into the endpoints the model was built from:
+  // the default first, then by name and identifier.
+  std::vector<std::size_t> sources;
+  std::vector<std::string> source_names;
+  // The source the destination line stands for: 0 when the direction has a
+  // default endpoint, -1 when it has none.
+  long selected = -1;
+};
+
+struct EndpointModel {
+  EndpointDestination destinations[2];
+};
+
+constexpr std::uint32_t ENDPOINT_DESTINATIONS = 2;
+
+EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints);
+
+// A line name from an endpoint's UTF-16 name: UTF-8, cut to 63 bytes at a
+// character boundary. A unit that is not part of a valid UTF-16 sequence
+// becomes U+FFFD.
+std::string LineNameFromUtf16(const std::u16string& name);
+
+// Level scale: 0..65535 onto the endpoint's master volume scalar 0.0..1.0.
+constexpr std::uint32_t MAX_LEVEL = 65535;
+
+// The scalar for `level`; false (and `scalar` untouched) above MAX_LEVEL.
+bool LevelToScalar(std::uint32_t level, float* scalar);
+// The level for `scalar`, rounded to nearest; out-of-range values are held
+// to 0.0..1.0.
+std::uint32_t ScalarToLevel(float scalar);
+
+#endif  // KELVARON_MIXER_ENDPOINTS_ENDPOINT_MODEL_H_

@@ -1,0 +1,175 @@
+#include "mixer/endpoints/endpoint_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+EndpointFacts Endpoint(Flow flow, const char16_t* id, const char16_t* name,
+                       bool is_default = false) {
+  EndpointFacts e;
+  e.flow = flow;
+  e.id = id;
+  e.name = name;
+  e.is_default = is_default;
+  return e;
+}
+
+TEST(EndpointModelTest, LineNamesAreUtf8CutAtACharacterBoundary) {
+  const std::u16string a62(62, u'a');
+  const std::u16string a61(61, u'a');
+  const std::u16string a60(60, u'a');
+  const std::u16string a59(59, u'a');
+  struct Case {
+    const char* what;
+    std::u16string name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"ASCII", u"Speakers (Realtek(R) Audio)", "Speakers (Realtek(R) Audio)"},
+      {"two-byte", u"Mikrofon (USB-Ger\u00e4t)", "Mikrofon (USB-Ger\xc3\xa4t)"},
+      {"three-byte", u"\u30b9\u30d4\u30fc\u30ab\u30fc",
+       "\xe3\x82\xb9\xe3\x83\x94\xe3\x83\xbc\xe3\x82\xab\xe3\x83\xbc"},
+      {"surrogate pair", u"Mic \U0001F3A4", "Mic \xf0\x9f\x8e\xa4"},
+      {"lone high surrogate", std::u16string(u"a") + char16_t(0xD800) + u"b",
+       "a\xef\xbf\xbd"
+       "b"},
+      {"lone low surrogate", std::u16string(1, char16_t(0xDC00)),
+       "\xef\xbf\xbd"},
+      {"63 bytes kept", a62 + u"b", std::string(62, 'a') + "b"},
+      {"64 bytes cut to 63", a62 + u"bc", std::string(62, 'a') + "b"},
+      {"two-byte character that would end past 63", a62 + u"\u00e4",
+       std::string(62, 'a')},
+      {"two-byte character ending at 63", a61 + u"\u00e4x",
+       std::string(61, 'a') + "\xc3\xa4"},
+      {"four-byte character that would end past 63", a60 + u"\U0001F3A4",
+       std::string(60, 'a')},
+      {"four-byte character ending at 63", a59 + u"\U0001F3A4",
+       std::string(59, 'a') + "\xf0\x9f\x8e\xa4"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LineNameFromUtf16(c.name), c.line) << c.what;
+  }
+}
+
+TEST(EndpointModelTest, DefaultFirstThenByNameThenIdentifier) {
+  const std::vector<EndpointFacts> endpoints = {
+      Endpoint(Flow::kRecording, u"r1", u"Microphone"),
+      Endpoint(Flow::kPlayback, u"p3", u"Speakers"),
+      Endpoint(Flow::kPlayback, u"p2", u"Headphones", true),
+      Endpoint(Flow::kPlayback, u"p1", u"Speakers"),
+      Endpoint(Flow::kPlayback, u"p0", u"HDMI"),
+      Endpoint(Flow::kRecording, u"r0", u"Line In", true),
+  };
+  const EndpointModel model = BuildEndpointModel(endpoints);
+
+  const EndpointDestination& playback = model.destinations[0];
+  EXPECT_EQ(playback.name, "Playback");
+  EXPECT_EQ(playback.sources, (std::vector<std::size_t>{2, 4, 3, 1}));
+  EXPECT_EQ(
+      playback.source_names,
+      (std::vector<std::string>{"Headphones", "HDMI", "Speakers", "Speakers"}));
+  EXPECT_EQ(playback.selected, 0);
+
+  const EndpointDestination& recording = model.destinations[1];
+  EXPECT_EQ(recording.name, "Recording");
+  EXPECT_EQ(recording.sources, (std::vector<std::size_t>{5, 0}));
+  EXPECT_EQ(recording.selected, 0);
+}
+
+TEST(EndpointModelTest, OrderDoesNotDependOnTheEnumerationOrder) {
+  std::vector<EndpointFacts> endpoints = {
+      Endpoint(Flow::kPlayback, u"b", u"Speakers"),
+      Endpoint(Flow::kPlayback, u"a", u"Speakers"),
+      Endpoint(Flow::kPlayback, u"c", u"Headphones"),
+  };
+  const std::vector<std::size_t> forward =
+      BuildEndpointModel(endpoints).destinations[0].sources;
+  std::vector<std::u16string> ids;
+  for (std::size_t i : forward) ids.push_back(endpoints[i].id);
+  EXPECT_EQ(ids, (std::vector<std::u16string>{u"c", u"a", u"b"}));
+
+  std::reverse(endpoints.begin(), endpoints.end());
+  ids.clear();
+  for (std::size_t i : BuildEndpointModel(endpoints).destinations[0].sources) {
+    ids.push_back(endpoints[i].id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::u16string>{u"c", u"a", u"b"}));
+}
+
+TEST(EndpointModelTest, BothDestinationsExistWithoutEndpointsOrDefaults) {
+  const EndpointModel empty = BuildEndpointModel({});
+  EXPECT_EQ(empty.destinations[0].name, "Playback");
+  EXPECT_EQ(empty.destinations[1].name, "Recording");
+  for (const EndpointDestination& d : empty.destinations) {
+    EXPECT_TRUE(d.sources.empty());
+    EXPECT_EQ(d.selected, -1);
+  }
+
+  // Without a default the destination line stands for no endpoint.
+  const EndpointModel no_default =
+      BuildEndpointModel({Endpoint(Flow::kPlayback, u"p", u"Speakers")});
+  EXPECT_EQ(no_default.destinations[0].sources.size(), 1u);
+  EXPECT_EQ(no_default.destinations[0].selected, -1);
+
+  // Only the first endpoint that claims to be the default is taken as it.
+  const EndpointModel two_defaults =
+      BuildEndpointModel({Endpoint(Flow::kPlayback, u"p1", u"B", true),
+                          Endpoint(Flow::kPlayback, u"p0", u"A", true)});
+  EXPECT_EQ(two_defaults.destinations[0].source_names,
+            (std::vector<std::string>{"B", "A"}));
+}
+
+TEST(EndpointModelTest, AnEndpointWithoutANameIsKnownByItsIdentifier) {
+  const EndpointModel model = BuildEndpointModel(
+      {Endpoint(Flow::kRecording, u"{0.0.1.00000000}.{42}", u"")});
+  EXPECT_EQ(model.destinations[1].source_names,
+            (std::vector<std::string>{"{0.0.1.00000000}.{42}"}));
+}
+
+TEST(EndpointModelTest, LevelsMapOntoTheScalarAndBack) {
+  float scalar = -1;
+  ASSERT_TRUE(LevelToScalar(0, &scalar));
+  EXPECT_EQ(scalar, 0.0f);
+  ASSERT_TRUE(LevelToScalar(MAX_LEVEL, &scalar));
+  EXPECT_EQ(scalar, 1.0f);
+  ASSERT_TRUE(LevelToScalar(32768, &scalar));
+  EXPECT_FLOAT_EQ(scalar, 32768.0f / 65535.0f);
+
+  for (std::uint32_t level : {MAX_LEVEL + 1, 70000u, 0xFFFFFFFFu}) {
+    scalar = -1;
+    EXPECT_FALSE(LevelToScalar(level, &scalar)) << level;
+    EXPECT_EQ(scalar, -1) << "untouched for " << level;
+  }
+
+  // Every level comes back as itself.
+  for (std::uint32_t level = 0; level <= MAX_LEVEL; ++level) {
+    ASSERT_TRUE(LevelToScalar(level, &scalar));
+    ASSERT_EQ(ScalarToLevel(scalar), level);
+  }
+}
+
+TEST(EndpointModelTest, ScalarsOutsideTheRangeAreHeldToIt) {
+  struct Case {
+    float scalar;
+    std::uint32_t level;
+  };
+  const Case cases[] = {
+      {0.5f, 32768},
+      {-0.25f, 0},
+      {1.5f, MAX_LEVEL},
+      {std::numeric_limits<float>::infinity(), MAX_LEVEL},
+      {-std::numeric_limits<float>::infinity(), 0},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScalarToLevel(c.scalar), c.level) << c.scalar;
+  }
+}
+
+}  // namespace

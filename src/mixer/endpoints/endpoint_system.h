@@ -1,0 +1,34 @@
+// What the endpoint mixer needs of the platform's audio endpoints. The
+// Windows implementation (core_audio_system.h) goes through the Core Audio
+// API; the tests use a description held in memory.
+//
+// An endpoint is addressed by its position in the list that Describe filled
+// last. Every operation but Stop returns false on failure.
+#ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
+#define KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
+
+#include <cstddef>
+#include <vector>
+
+#include "mixer/endpoints/endpoint_model.h"
+
+class EndpointSystem {
+ public:
+  virtual ~EndpointSystem() = default;
+
+  // Makes the endpoints reachable; false when this platform has no way to
+  // reach them. Starting a started system does nothing.
+  virtual bool Start() = 0;
+  // The active endpoints of both directions, and which is each one's default.
+  virtual bool Describe(std::vector<EndpointFacts>* endpoints) = 0;
+  virtual bool ReadVolume(std::size_t endpoint, float* scalar) = 0;
+  virtual bool WriteVolume(std::size_t endpoint, float scalar) = 0;
+  virtual bool ReadMute(std::size_t endpoint, bool* muted) = 0;
+  virtual bool WriteMute(std::size_t endpoint, bool muted) = 0;
+  // Makes the endpoint the default of its direction.
+  virtual bool MakeDefault(std::size_t endpoint) = 0;
+  // Lets go of everything Start and Describe took.
+  virtual void Stop() = 0;
+};
+
+#endif  // KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_

@@ -1,0 +1,9 @@
+#include <windows.h>
+
+#include "notice/show_error.h"
+#include "run/run_notice.h"
+
+void ShowRunNotice(const char* text) {
+  // No owner window: the box is modal to the program and blocks until OK.
+  MessageBoxA(nullptr, text, NOTICE_CAPTION, MB_OK);
+}

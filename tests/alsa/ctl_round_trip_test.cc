@@ -1,0 +1,89 @@
+// kelvaronctl's save and check through real alsa-lib, against the test card
+// plugin (fake_card_plugin.cc) in each of its variants.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ctl/check_settings.h"
+#include "ctl/ctl_test_support.h"
+#include "ctl/save_settings.h"
+#include "mixer/platform_mixer.h"
+#include "notice/show_error_recorder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CtlOnTestCard : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kelvaron-ctl-alsa-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    setenv("ALSA_CONFIG_PATH", FAKE_CARD_CONF, 1);
+    setenv("KELVARON_FAKE_STATE", (dir_ / "state").c_str(), 1);
+    unsetenv("KELVARON_FAKE_FAIL");
+    TakeNotices();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  SavedSettings Save() {
+    DeviceState state;
+    std::string error;
+    EXPECT_TRUE(ReadDeviceState(PlatformMixer(), state, error)) << error;
+    return SaveSettings(state);
+  }
+
+  fs::path dir_;
+};
+
+// Save, change every control, apply the saved file as kelvaron does, save
+// again: the same file, and the card's state is back.
+TEST_F(CtlOnTestCard, RoundTrip) {
+  for (const char* card : {"mux", "mixer", "input"}) {
+    SCOPED_TRACE(card);
+    setenv("KELVARON_FAKE_CARD", card, 1);
+    fs::remove(dir_ / "state");
+    MixerApi& mixer = PlatformMixer();
+
+    const std::string before = StateText(mixer);
+    const SavedSettings saved = Save();
+    EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
+    EXPECT_EQ(ChangesOfARun(mixer, saved.text), std::vector<std::string>{});
+
+    ASSERT_TRUE(ChangeEveryControl(mixer));
+    ASSERT_NE(StateText(mixer), before);
+    EXPECT_EQ(ApplyText(mixer, saved.text), 0);
+    EXPECT_EQ(TakeNotices(), Notices{});
+
+    EXPECT_EQ(Save().text, saved.text);
+    EXPECT_EQ(StateText(mixer), before);
+  }
+}
+
+// A check with changes in every entry writes nothing: none reaches the
+// seam, and the card stores no change.
+TEST_F(CtlOnTestCard, CheckWritesNothing) {
+  for (const char* card : {"mux", "mixer", "input"}) {
+    SCOPED_TRACE(card);
+    setenv("KELVARON_FAKE_CARD", card, 1);
+    const fs::path file = dir_ / "sndvol.txt";
+    std::ofstream(file) << "[Playback]\nMaster\n0,M\nPCM\n65535\n"
+                           "[Recording]\nCapture\n0,M\nLine\n1000,S\n";
+    CountingMixer counting(PlatformMixer());
+    const CheckReport report = CheckSettings(counting, file.c_str());
+    EXPECT_EQ(counting.writes(), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "state"));
+    EXPECT_NE(report.text.find(":2: \"Master\": volume 45197 -> 0, mute off "
+                               "-> on\n"),
+              std::string::npos)
+        << report.text;
+    EXPECT_EQ(TakeNotices(), Notices{});
+  }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The built program against a private PulseAudio server that stops answering
+# (stopped with SIGSTOP, by its PID): a run must never wait for ever. It ends
+# within the bound of one operation with that operation's notice and exit
+# status 1, whether the server froze before the run or part-way through it.
+# The two cases run side by side, each with a server of its own, so the test
+# lasts about one bound.
+# Usage: frozen_server_test.sh PATH-TO-KELVARON
+set -euo pipefail
+
+KELVARON=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=private_pulse.sh
+source "$HERE/private_pulse.sh"
+
+WORK=$(mktemp -d /tmp/kelvaron-frozen-XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+
+# The longest a frozen run may take: the bound of one operation (10 s) and
+# the program's start, with room for a busy machine.
+LIMIT_MS=20000
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Runs in a subshell with a server of its own; writes "what|got|expected"
+# lines to $WORK/$1.results.
+frozen_case() {
+  local name=$1 when=$2 dir="$WORK/$1"
+  mkdir -p "$dir"
+  private_pulse_env "$dir/pulse"
+  private_pulse_start
+  trap 'kill -CONT "$PRIVATE_PULSE_PID" 2> /dev/null || true; private_pulse_stop' EXIT
+  local results="$WORK/$name.results"
+
+  # 64 entries, each a change: volume and mute alternate on both lines.
+  {
+    echo "[Playback]"
+    for ((i = 0; i < 32; i++)); do
+      echo "Master"
+      if ((i % 2)); then echo "$((i * 1000)),M"; else echo "$((i * 1000))"; fi
+    done
+    echo "[Recording]"
+    for ((i = 0; i < 32; i++)); do
+      echo "Capture"
+      if ((i % 2)); then echo "$((i * 1000)),M"; else echo "$((i * 1000))"; fi
+    done
+  } > "$dir/settings.txt"
+
+  local start pid status=0 tries=0
+  while :; do
+    pactl set-sink-volume @DEFAULT_SINK@ 65536
+    if [ "$when" = before ]; then
+      kill -STOP "$PRIVATE_PULSE_PID"
+      start=$(now_ms)
+      "$KELVARON" "$dir/settings.txt" > "$dir/out" 2> "$dir/err" &
+      pid=$!
+      break
+    fi
+    start=$(now_ms)
+    "$KELVARON" "$dir/settings.txt" > "$dir/out" 2> "$dir/err" &
+    pid=$!
+    # Freeze the server once the run has written to it.
+    until [ "$(pactl get-sink-volume @DEFAULT_SINK@ | grep -o '^Volume: [^/]*')" != "Volume: front-left: 65536 " ] ||
+      ! kill -0 "$pid" 2> /dev/null; do
+      :
+    done
+    kill -STOP "$PRIVATE_PULSE_PID"
+    if kill -0 "$pid" 2> /dev/null; then break; fi
+    # The run ended before the server froze: try again.
+    kill -CONT "$PRIVATE_PULSE_PID"
+    wait "$pid" || true
+    tries=$((tries + 1))
+    if [ "$tries" -ge 5 ]; then
+      echo "run never caught part-way|finished|part-way" >> "$results"
+      return
+    fi
+  done
+  wait "$pid" || status=$?
+  local took=$(($(now_ms) - start))
+  kill -CONT "$PRIVATE_PULSE_PID"
+  echo "$took" > "$WORK/$name.ms"
+  local expected_notice
+  if [ "$when" = before ]; then
+    expected_notice="Kelvaron: mixerGetNumDevs error"
+  else
+    expected_notice="Kelvaron: mixerSetControlDetails error"
+  fi
+  {
+    echo "notice|$(cat "$dir/err")|$expected_notice"
+    echo "exit status|$status|1"
+    echo "no output|$(cat "$dir/out")|"
+    echo "ends within ${LIMIT_MS} ms|$([ "$took" -lt "$LIMIT_MS" ] && echo yes || echo "no, $took ms")|yes"
+    # The server answers again once it is continued.
+    echo "server answers after|$(pactl info > /dev/null 2>&1 && echo yes || echo no)|yes"
+  } >> "$results"
+}
+
+(frozen_case before before) &
+before=$!
+(frozen_case partway partway) &
+partway=$!
+wait "$before" "$partway" || true
+
+PASSED=0
+FAILED=0
+for name in before partway; do
+  echo "== server frozen $name the run ($(cat "$WORK/$name.ms" 2> /dev/null || echo '?') ms)"
+  if [ ! -s "$WORK/$name.results" ]; then
+    echo "FAIL: no results"
+    FAILED=$((FAILED + 1))
+    continue
+  fi
+  while IFS='|' read -r what got expected; do
+    if [ "$got" == "$expected" ]; then
+      PASSED=$((PASSED + 1))
+      echo "ok: $what"
+    else
+      FAILED=$((FAILED + 1))
+      printf 'FAIL: %s\n  got:      %q\n  expected: %q\n' "$what" "$got" "$expected"
+    fi
+  done < "$WORK/$name.results"
+done
+
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]

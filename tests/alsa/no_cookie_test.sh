@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The built program, run by a user whose PulseAudio cookie cannot be loaded
+# or made (a home folder nothing can be written to): the PulseAudio client
+# library complains about it on stderr, and the program must stay silent
+# all the same, and still set the mixer.
+# Usage: no_cookie_test.sh PATH-TO-KELVARON
+set -euo pipefail
+
+KELVARON=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=private_pulse.sh
+source "$HERE/private_pulse.sh"
+
+WORK=$(mktemp -d /tmp/kelvaron-cookie-XXXXXX)
+trap 'private_pulse_stop; rm -rf "$WORK"' EXIT
+private_pulse_env "$WORK/pulse"
+private_pulse_start
+
+printf '[Playback]\nMaster\n32768,M\n' > "$WORK/settings.txt"
+# 32768 of 65535 is 32769 of the server's 0..65536.
+# Not even root can make a folder in /proc. Without a home of its own the
+# program finds the server through ALSA's default configuration.
+STATUS=0
+HOME=/proc "$KELVARON" "$WORK/settings.txt" > "$WORK/out" 2> "$WORK/err" || STATUS=$?
+FAILED=0
+check() {  # check WHAT ACTUAL EXPECTED
+  if [ "$2" == "$3" ]; then
+    echo "ok: $1"
+  else
+    FAILED=1
+    printf 'FAIL: %s\n  got:      %q\n  expected: %q\n' "$1" "$2" "$3"
+  fi
+}
+check "no output" "$(cat "$WORK/out" "$WORK/err")" ""
+check "exit status" "$STATUS" "0"
+check "Master set" "$(pactl get-sink-volume @DEFAULT_SINK@ | grep -o '^Volume: [^/]*') $(pactl get-sink-mute @DEFAULT_SINK@)" \
+  "Volume: front-left: 32769  Mute: yes"
+# What the library says without the program's care, so that the test
+# shows it would catch it.
+HOME=/proc amixer -D pulse sget Master > /dev/null 2> "$WORK/amixer-err" || true
+check "the library does complain" "$(grep -q cookie "$WORK/amixer-err" && echo yes)" "yes"
+[ "$FAILED" -eq 0 ]
