@@ -4,10 +4,7 @@
 # the programs, the README and an example on Windows.
 include(GNUInstallDirs)
 
-set(KELVARON_PROGRAMS kelvaron)
-if(TARGET kelvaronctl)
-  list(APPEND KELVARON_PROGRAMS kelvaronctl)
-endif()
+set(KELVARON_PROGRAMS kelvaron kelvaronctl)
 
 set(CPACK_PACKAGE_NAME kelvaron)
 set(CPACK_PACKAGE_VENDOR "Kelvaron")

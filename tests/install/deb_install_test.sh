@@ -70,10 +70,7 @@ check "dpkg reports the package installed" \
   grep -q '^install ok installed$' \
   <(dpkg-query --admindir="$root/var/lib/dpkg" -W -f '${Status}\n' kelvaron)
 
-programs=(kelvaron)
-if [ -n "$(dpkg-deb -c "$deb" | grep ' \./usr/bin/kelvaronctl$' || true)" ]; then
-  programs+=(kelvaronctl)
-fi
+programs=(kelvaron kelvaronctl)
 expected=(
   "${programs[@]/#/bin/}"
   lib/systemd/user/kelvaron.service
@@ -94,13 +91,9 @@ check "cmake --install places the expected files" \
 check "the .deb installs the same files as cmake --install" \
   diff -u "$work/prefix.txt" "$work/deb.txt"
 
-if [[ " ${programs[*]} " == *" kelvaronctl "* ]]; then
-  version=$(dpkg-deb -f "$deb" Version)  # the CMake project's version
-  check "installed kelvaronctl --version says $version" \
-    grep -qF "$version" <("$root/usr/bin/kelvaronctl" --version)
-else
-  echo "(kelvaronctl is not built in this tree: not checked)"
-fi
+version=$(dpkg-deb -f "$deb" Version)  # the CMake project's version
+check "the installed kelvaronctl --version prints $version" \
+  test "$("$root/usr/bin/kelvaronctl" --version)" = "$version"
 
 echo "== manual pages"
 for program in "${programs[@]}"; do

@@ -35,12 +35,7 @@ echo "built $top.zip"
 check "the name is kelvaron-<version>-win64 or -win32" \
   grep -Eq '^kelvaron-[0-9]+\.[0-9]+\.[0-9]+-win(32|64)$' <<< "$top"
 
-expected=(README.md examples/sndvol.txt kelvaron.exe)
-if [ -f "$build/kelvaronctl.exe" ]; then
-  expected+=(kelvaronctl.exe)
-else
-  echo "(kelvaronctl is not built in this tree: not checked)"
-fi
+expected=(README.md examples/sndvol.txt kelvaron.exe kelvaronctl.exe)
 printf "$top/%s\n" "${expected[@]}" | sort > "$work/expected.txt"
 (cd "$work" && cmake -E tar xf "$zip" && find "$top" ! -type d | sort) > "$work/zip.txt"
 check "the zip holds the programs, the README and the example" \
@@ -48,10 +43,8 @@ check "the zip holds the programs, the README and the example" \
 
 check "kelvaron.exe is a Windows program without a console window" \
   grep -q 'PE32.*(GUI)' <(file "$work/$top/kelvaron.exe")
-if [ -f "$work/$top/kelvaronctl.exe" ]; then
-  check "kelvaronctl.exe is a console program" \
-    grep -q 'PE32.*(console)' <(file "$work/$top/kelvaronctl.exe")
-fi
+check "kelvaronctl.exe is a console program" \
+  grep -q 'PE32.*(console)' <(file "$work/$top/kelvaronctl.exe")
 
 if [ "$fail" != 0 ]; then
   echo "windows_zip_test: FAILED" >&2
