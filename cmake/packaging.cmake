@@ -20,7 +20,8 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # One flat folder: the programs, the README and an example beside them.
+  # One folder: the programs and the README side by side, an example in
+  # examples/.
   install(TARGETS ${KELVARON_PROGRAMS} RUNTIME DESTINATION .)
   install(FILES README.md DESTINATION .)
   install(FILES examples/sndvol.txt DESTINATION examples)
