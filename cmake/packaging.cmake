@@ -24,7 +24,7 @@ if(WIN32)
   # examples/.
   install(TARGETS ${KELVARON_PROGRAMS} RUNTIME DESTINATION .)
   install(FILES README.md DESTINATION .)
-  install(FILES examples/sndvol.txt DESTINATION examples)
+  install(FILES examples/sndvol-windows.txt DESTINATION examples)
 
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(KELVARON_WINDOWS_ARCH win64)

@@ -35,7 +35,7 @@ echo "built $top.zip"
 check "the name is kelvaron-<version>-win64 or -win32" \
   grep -Eq '^kelvaron-[0-9]+\.[0-9]+\.[0-9]+-win(32|64)$' <<< "$top"
 
-expected=(README.md examples/sndvol.txt kelvaron.exe kelvaronctl.exe)
+expected=(README.md examples/sndvol-windows.txt kelvaron.exe kelvaronctl.exe)
 printf "$top/%s\n" "${expected[@]}" | sort > "$work/expected.txt"
 (cd "$work" && cmake -E tar xf "$zip" && find "$top" ! -type d | sort) > "$work/zip.txt"
 check "the zip holds the programs, the README and the example" \
