@@ -2,8 +2,9 @@
 # Builds everything and runs every test, on a fresh Debian machine: the unit
 # tests (plain and under ASan/UBSan), the ALSA tests against a private
 # PulseAudio server, bounded fuzz runs of the settings walk and of the card
-# mapping, and the Windows build under Wine: the tests of the endpoint mixer's
-# COM code and the programs themselves. Installs what it needs (run as root).
+# mapping, the .deb installed into a throw-away root, and the Windows build
+# under Wine: the tests of the endpoint mixer's COM code, the programs
+# themselves and the .zip. Installs what it needs (run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,13 +14,16 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
     cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev \
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
     mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils libcli11-dev \
-    pkg-config libfuse3-dev
+    pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base
 fi
 
 echo "== unit and ALSA tests"
 cmake --preset linux
 cmake --build --preset linux
 ctest --preset linux
+
+echo "== the .deb, installed into a throw-away root"
+bash tests/install/deb_install_test.sh build/linux
 
 echo "== unit tests under ASan and UBSan"
 cmake --preset asan
@@ -42,3 +46,5 @@ bash tests/wine/run_tests.sh \
   build/windows-tests/src/mixer/endpoints/kelvaron_core_audio_tests.exe
 bash tests/wine/wine_test.sh build/windows/kelvaron.exe
 bash tests/wine/ctl_wine_test.sh build/windows/kelvaronctl.exe
+bash tests/install/windows_zip_test.sh build/windows
+bash tests/install/windows_zip_test.sh build/windows-x86

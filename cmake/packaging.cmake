@@ -1,0 +1,85 @@
+# Install rules and packages. `cmake --install` puts the programs, their
+# manual pages, the example settings files and the systemd user unit under
+# the prefix; CPack makes a .deb of the same files on Linux and a .zip of
+# the programs, the README and an example on Windows.
+include(GNUInstallDirs)
+
+set(KELVARON_PROGRAMS kelvaron kelvaronctl)
+
+set(CPACK_PACKAGE_NAME kelvaron)
+set(CPACK_PACKAGE_VENDOR "Kelvaron")
+set(CPACK_PACKAGE_CONTACT "Kelvaron maintainers <maintainers@kelvaron.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set a sound card's mixer from a text file")
+set(CPACK_PACKAGE_DESCRIPTION
+  "kelvaron reads a settings file and gives each mixer line named in it its \
+volume, its mute state and its place in the recording selection. It prints \
+nothing and asks nothing, for logon scripts and the systemd user unit that \
+runs it at each login. kelvaronctl lists the mixer, saves it as a settings \
+file and checks a file against the device.")
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # One folder: the programs and the README side by side, an example in
+  # examples/.
+  install(TARGETS ${KELVARON_PROGRAMS} RUNTIME DESTINATION .)
+  install(FILES README.md DESTINATION .)
+  install(FILES examples/sndvol-windows.txt DESTINATION examples)
+
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(KELVARON_WINDOWS_ARCH win64)
+  else()
+    set(KELVARON_WINDOWS_ARCH win32)
+  endif()
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME
+    ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${KELVARON_WINDOWS_ARCH})
+else()
+  install(TARGETS ${KELVARON_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # Manual pages, stamped with the version and compressed as Debian wants
+  # them; man reads them the same either way.
+  set(KELVARON_MAN_PAGES)
+  foreach(program IN LISTS KELVARON_PROGRAMS)
+    set(page ${PROJECT_BINARY_DIR}/dist/${program}.1)
+    configure_file(dist/${program}.1.in ${page} @ONLY)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND gzip -9nkf ${page}
+      DEPENDS ${page}
+      VERBATIM)
+    list(APPEND KELVARON_MAN_PAGES ${page}.gz)
+  endforeach()
+  add_custom_target(kelvaron_man_pages ALL DEPENDS ${KELVARON_MAN_PAGES})
+  install(FILES ${KELVARON_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  install(FILES README.md examples/sndvol.txt examples/sndvol-card.txt
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # The unit names the program by its full path, which is known only when
+  # installing (`cmake --install --prefix`, or /usr in the package), so it
+  # is made then. systemd reads user units from lib/systemd/user under
+  # /usr and /usr/local.
+  set(KELVARON_USER_UNIT_DIR lib/systemd/user CACHE STRING
+    "Where the systemd user unit goes, under the install prefix")
+  install(CODE "
+    set(KELVARON_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kelvaron\")
+    configure_file(\"${PROJECT_SOURCE_DIR}/dist/kelvaron.service.in\"
+      \"${PROJECT_BINARY_DIR}/dist/kelvaron.service\" @ONLY)
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${KELVARON_USER_UNIT_DIR}\"
+      TYPE FILE FILES \"${PROJECT_BINARY_DIR}/dist/kelvaron.service\")
+  ")
+
+  set(CPACK_GENERATOR DEB)
+  # Install straight into /usr in the package, so that the unit is made
+  # with the path the program has once the package is installed.
+  set(CPACK_SET_DESTDIR ON)
+  set(CPACK_INSTALL_PREFIX /usr)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+  # The dependencies are the libraries the programs link, as dpkg-shlibdeps
+  # finds them.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+include(CPack)

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Builds the .deb from a configured and built Linux tree, installs it into a
+# throw-away root with its own dpkg database, and checks it against a plain
+# `cmake --install` of the same tree: the same files, kelvaronctl runs, the
+# manual pages render without a warning, the systemd user unit passes
+# `systemd-analyze verify` and runs only for a user who has a settings file,
+# and removing the package leaves nothing behind.
+#
+# Usage: tests/install/deb_install_test.sh build/linux   (as root, for dpkg)
+set -euo pipefail
+
+if [ $# -ne 1 ] || [ ! -f "$1/CPackConfig.cmake" ]; then
+  echo "usage: $0 path/to/configured/linux/build" >&2
+  exit 2
+fi
+build=$(realpath "$1")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix   # cmake --install
+root=$work/root       # dpkg --root
+fail=0
+check() {  # check DESCRIPTION COMMAND...
+  if "${@:2}"; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1" >&2
+    fail=1
+  fi
+}
+
+echo "== cmake --install --prefix $prefix"
+cmake --install "$build" --prefix "$prefix" > /dev/null
+
+echo "== cpack"
+rm -rf "$build/packages"
+cpack --config "$build/CPackConfig.cmake" > "$work/cpack.log" ||
+  { cat "$work/cpack.log" >&2; exit 1; }
+debs=("$build"/packages/kelvaron_*.deb)
+deb=${debs[0]}
+echo "built $(basename "$deb")"
+arch=$(dpkg --print-architecture)
+check "file name is kelvaron_<version>_<arch>.deb" \
+  test "$(basename "$deb")" = "kelvaron_$(dpkg-deb -f "$deb" Version)_$arch.deb"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+check "the dependencies are computed from the programs (libasound2, libc6)" \
+  grep -Eq '(^|, )libasound2 .*(, )libc6 ' <<< "$depends"
+
+# The throw-away database knows only the packages the .deb depends on, as
+# this machine has them, so dpkg checks the computed dependencies against
+# real packages and versions.
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: > "$root/var/lib/dpkg/status"
+for name in $(tr ',|' '\n\n' <<< "$depends" | awk 'NF { print $1 }' | sort -u); do
+  dpkg-query -s "$name" >> "$root/var/lib/dpkg/status"
+  echo >> "$root/var/lib/dpkg/status"
+  # Their files are not in the root: empty file lists say so.
+  for known in $(dpkg-query -W -f '${binary:Package}\n' "$name"); do
+    : > "$root/var/lib/dpkg/info/$known.list"
+  done
+done
+
+echo "== dpkg --root $root -i"
+# --path-include undoes any path-exclude of this machine's dpkg settings
+# (minimal images drop manual pages and documentation that way).
+dpkg --root="$root" --path-include='/*' -i "$deb" > /dev/null
+check "dpkg reports the package installed" \
+  grep -q '^install ok installed$' \
+  <(dpkg-query --admindir="$root/var/lib/dpkg" -W -f '${Status}\n' kelvaron)
+
+programs=(kelvaron kelvaronctl)
+expected=(
+  "${programs[@]/#/bin/}"
+  lib/systemd/user/kelvaron.service
+  share/doc/kelvaron/README.md
+  share/doc/kelvaron/sndvol-card.txt
+  share/doc/kelvaron/sndvol.txt
+)
+for program in "${programs[@]}"; do
+  expected+=("share/man/man1/$program.1.gz")
+done
+printf '%s\n' "${expected[@]}" | sort > "$work/expected.txt"
+(cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) > "$work/prefix.txt"
+dpkg --root="$root" -L kelvaron | while read -r path; do
+  if [ ! -d "$root$path" ]; then echo "${path#/usr/}"; fi
+done | sort > "$work/deb.txt"
+check "cmake --install places the expected files" \
+  diff -u "$work/expected.txt" "$work/prefix.txt"
+check "the .deb installs the same files as cmake --install" \
+  diff -u "$work/prefix.txt" "$work/deb.txt"
+
+version=$(dpkg-deb -f "$deb" Version)  # the CMake project's version
+check "the installed kelvaronctl --version prints $version" \
+  test "$("$root/usr/bin/kelvaronctl" --version)" = "$version"
+
+echo "== manual pages"
+for program in "${programs[@]}"; do
+  page=$root/usr/share/man/man1/$program.1.gz
+  man --warnings -l "$page" > "$work/$program.txt" 2> "$work/$program.man.err"
+  check "man -l $program.1.gz renders its NAME without a warning" \
+    test ! -s "$work/$program.man.err" -a -n \
+    "$(grep -A1 '^NAME' "$work/$program.txt" | grep "$program")"
+  zcat "$page" | groff -ww -man -z 2> "$work/$program.groff.err" || true
+  check "groff -ww finds nothing to warn about in $program.1" \
+    test ! -s "$work/$program.groff.err"
+  cat "$work/$program.man.err" "$work/$program.groff.err" >&2
+done
+
+echo "== the systemd user unit"
+unit=lib/systemd/user/kelvaron.service
+check "the unit runs the program where the package puts it" \
+  grep -qx 'ExecStart=/usr/bin/kelvaron %h/.config/kelvaron/sndvol.txt' \
+  "$root/usr/$unit"
+check "the .deb's unit is the installed one, with /usr for the prefix" \
+  diff -u <(sed "s|$prefix/|/usr/|" "$prefix/$unit") "$root/usr/$unit"
+# A user manager needs a runtime directory; `verify` needs no running
+# manager. The unit installed under the prefix names a program that exists,
+# so everything is checked, its manual page included.
+mkdir -m 700 "$work/runtime"
+verify_status=0
+XDG_RUNTIME_DIR=$work/runtime MANPATH=$prefix/share/man \
+  systemd-analyze --user verify "$prefix/$unit" > "$work/verify.log" 2>&1 ||
+  verify_status=$?
+cat "$work/verify.log"
+check "systemd-analyze --user verify passes without a word" \
+  test "$verify_status" = 0 -a ! -s "$work/verify.log"
+
+# The unit's conditions, evaluated for a user of its own (a home of its own):
+# nothing runs until the settings file is there.
+home=$work/home
+mkdir -p "$home"
+unit_condition() {
+  XDG_RUNTIME_DIR=$work/runtime HOME=$home \
+    SYSTEMD_UNIT_PATH=$prefix/lib/systemd/user \
+    systemd-analyze --user condition --unit=kelvaron.service > /dev/null 2>&1
+}
+check "without ~/.config/kelvaron/sndvol.txt the unit does not run" \
+  eval '! unit_condition'
+mkdir -p "$home/.config/kelvaron"
+cp "$prefix/share/doc/kelvaron/sndvol.txt" "$home/.config/kelvaron/"
+check "with ~/.config/kelvaron/sndvol.txt it runs" unit_condition
+
+echo "== dpkg --root $root -r"
+dpkg --root="$root" -r kelvaron > /dev/null
+check "removing the package leaves no file behind" \
+  test -z "$(find "$root/usr" ! -type d 2> /dev/null)"
+
+if [ "$fail" != 0 ]; then
+  echo "deb_install_test: FAILED" >&2
+  exit 1
+fi
+echo "deb_install_test: all passed"
