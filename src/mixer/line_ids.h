@@ -4,7 +4,11 @@
 #ifndef KELVARON_MIXER_LINE_IDS_H_
 #define KELVARON_MIXER_LINE_IDS_H_
 
+#include <cstddef>
 #include <cstdint>
+
+#include "mixer/mixer_api.h"
+#include "mixer/mixer_codes.h"
 
 constexpr std::uint32_t MIXER_FAILED = 1;
 
@@ -22,5 +26,22 @@ enum ControlKind : std::uint32_t {
   KIND_LIST = 2,
   CONTROL_KINDS = 3
 };
+
+// The slot a GetLineInfo query asks for on a destination with `sources`
+// source lines: 0 for the destination line, s + 1 for source s. False when
+// the query is neither kind, or the source does not exist.
+inline bool SlotOfQuery(const MixerLine& line, std::uint32_t flags,
+                        std::size_t sources, std::uint32_t* slot) {
+  const std::uint32_t query = flags & QUERY_MASK;
+  if (query == MIXER_GETLINEINFOF_DESTINATION) {
+    *slot = 0;
+    return true;
+  }
+  if (query != MIXER_GETLINEINFOF_SOURCE || line.dwSource >= sources) {
+    return false;
+  }
+  *slot = line.dwSource + 1;
+  return true;
+}
 
 #endif  // KELVARON_MIXER_LINE_IDS_H_

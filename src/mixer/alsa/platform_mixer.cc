@@ -205,12 +205,8 @@ class AlsaMixer : public MixerApi {
       return MIXER_FAILED;
     }
     const ModelDestination& dest = dev->model.destinations[line->dwDestination];
-    const std::uint32_t query = flags & QUERY_MASK;
     std::uint32_t slot = 0;
-    if (query == MIXER_GETLINEINFOF_SOURCE) {
-      if (line->dwSource >= dest.sources.size()) return MIXER_FAILED;
-      slot = line->dwSource + 1;
-    } else if (query != MIXER_GETLINEINFOF_DESTINATION) {
+    if (!SlotOfQuery(*line, flags, dest.sources.size(), &slot)) {
       return MIXER_FAILED;
     }
     const ModelLine& found = slot == 0 ? dest.line : dest.sources[slot - 1];

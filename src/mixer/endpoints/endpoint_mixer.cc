@@ -46,12 +46,8 @@ std::uint32_t EndpointMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
     return MIXER_FAILED;
   }
   const EndpointDestination& dest = model_.destinations[line->dwDestination];
-  const std::uint32_t query = flags & QUERY_MASK;
   std::uint32_t slot = 0;
-  if (query == MIXER_GETLINEINFOF_SOURCE) {
-    if (line->dwSource >= dest.sources.size()) return MIXER_FAILED;
-    slot = line->dwSource + 1;
-  } else if (query != MIXER_GETLINEINFOF_DESTINATION) {
+  if (!SlotOfQuery(*line, flags, dest.sources.size(), &slot)) {
     return MIXER_FAILED;
   }
   const auto sources = static_cast<std::uint32_t>(dest.sources.size());
