@@ -5,7 +5,11 @@
 # was handed. First the WINMM backend (forced with KELVARON_MIXER=winmm),
 # then the endpoint backend over Wine's own endpoint API.
 #
-# Usage: tests/wine/wine_test.sh path/to/kelvaron.exe   (as root)
+# Then kelvaronctl.exe, the console companion: `list` and `check` (Wine's
+# mixer state does not outlast a process, so there is no round trip here).
+#
+# Usage: tests/wine/wine_test.sh path/to/kelvaron.exe path/to/kelvaronctl.exe
+#        (as root)
 #
 # Everything lives in a temporary folder: a fresh Wine prefix, a private X
 # server (Xvfb, for the message boxes) and a private PulseAudio server with
@@ -14,11 +18,12 @@
 # by PID, and removes the folder.
 set -euo pipefail
 
-if [ $# -ne 1 ] || [ ! -f "$1" ]; then
-  echo "usage: $0 path/to/kelvaron.exe" >&2
+if [ $# -ne 2 ] || [ ! -f "$1" ] || [ ! -f "$2" ]; then
+  echo "usage: $0 path/to/kelvaron.exe path/to/kelvaronctl.exe" >&2
   exit 2
 fi
 exe=$(realpath "$1")
+ctl_exe=$(realpath "$2")
 
 packages=(wine wine64 fonts-wine xvfb xdotool x11-utils pulseaudio
   pulseaudio-utils binutils-mingw-w64-x86-64)
@@ -29,15 +34,21 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
         "${packages[@]}" >/dev/null; }
 fi
 
-# The program needs no DLLs beside it: it imports only system DLLs that
-# every Windows has.
-imports=$(x86_64-w64-mingw32-objdump -p "$exe" |
-  sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort)
-[ "$imports" = $'kernel32.dll\nmsvcrt.dll\nole32.dll\nuser32.dll\nwinmm.dll' ] || {
-  echo "FAIL: the program imports:" $imports >&2
+# The programs need no DLLs beside them: they import only system DLLs that
+# every Windows has (kelvaronctl has no message box, so no USER32).
+imports() {
+  x86_64-w64-mingw32-objdump -p "$1" |
+    sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort
+}
+[ "$(imports "$exe")" = $'kernel32.dll\nmsvcrt.dll\nole32.dll\nuser32.dll\nwinmm.dll' ] || {
+  echo "FAIL: kelvaron.exe imports:" $(imports "$exe") >&2
   exit 1
 }
-echo "ok: imports only KERNEL32, msvcrt, ole32, USER32 and WINMM"
+[ "$(imports "$ctl_exe")" = $'kernel32.dll\nmsvcrt.dll\nole32.dll\nwinmm.dll' ] || {
+  echo "FAIL: kelvaronctl.exe imports:" $(imports "$ctl_exe") >&2
+  exit 1
+}
+echo "ok: the programs import only KERNEL32, msvcrt, ole32, USER32 and WINMM"
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -261,5 +272,83 @@ expect_case "no endpoint API: WINMM instead" 1 \
 grep -q 'trace:winmm:mixerGetNumDevs' "$trace" ||
   fail "fallback: WINMM was not asked for its devices"
 echo "ok: without the endpoint API the program turns to WINMM"
+
+##### kelvaronctl.exe, a console program: no message box, no X server.
+# ctl NAME ARG...: runs kelvaronctl.exe; sets status, out and err (CR LF
+# line ends made LF) and leaves Wine's audio trace in NAME.trace.
+ctl() {
+  local name=$1
+  shift
+  status=0
+  WINEDLLOVERRIDES=$base_overrides WINEDEBUG=+pulse,+mmdevapi \
+    wine "$ctl_exe" "$@" >"$name.out" 2>"$name.trace" || status=$?
+  out=$(tr -d '\r' <"$name.out")
+}
+
+# How many values Wine's audio driver was handed.
+ctl_driver_writes() {
+  grep -c 'SimpleAudioVolume_Set' "$1.trace" || true
+}
+
+# The checks below read Wine's WINMM mixer, whose lines are known; the
+# endpoint mixer's list is checked at the end.
+export KELVARON_MIXER=winmm
+
+ctl version --version
+[ "$status" = 0 ] && [ "$out" = "1.0.0" ] || fail "version: $status '$out'"
+echo "ok: --version"
+
+ctl list list
+[ "$status" = 0 ] || fail "list: exit status $status"
+[[ $out =~ ^'destination 0 "Master Volume"'$'\n''  line      "Master Volume"  volume '[0-9]+', '(not )?muted$'\n''  source 0  "Master Volume"  volume '[0-9]+', '(not )?muted$ ]] ||
+  fail "list showed:
+$out"
+echo "ok: list shows Wine's mixer lines"
+
+printf '[Speakers]\r\nMaster Volume\r\n30000,M\r\n' >wine.txt
+ctl check check wine.txt
+[ "$status" = 0 ] || fail "check: exit status $status:
+$out"
+[[ $out =~ ^'wine.txt:2: "Master Volume": volume '[0-9]+' -> 30000, mute off -> on'$'\n''wine.txt: entries: 1, warnings: 0, notices: 0'$ ]] ||
+  fail "check reported:
+$out"
+[ "$(ctl_driver_writes check)" = 0 ] || fail "check: the driver was handed a value"
+echo "ok: check tells the change and hands nothing to the driver"
+
+printf '[Speakers]\nMaster Volume\n70000\nMaster Volume\n1000,S\n' >traps.txt
+ctl traps check traps.txt
+[ "$status" = 1 ] || fail "traps: exit status $status"
+want='traps.txt:2: "Master Volume": volume [0-9]+ -> 70000 \(refused\)
+traps.txt:2: notice: mixerSetControlDetails error
+traps.txt:3: warning: the level 70000 is above 65535, which the device refuses
+traps.txt:4: "Master Volume": volume [0-9]+ -> 1000
+traps.txt:4: notice: mixerGetLineControls error
+traps.txt: entries: 2, warnings: 1, notices: 2'
+[[ $out =~ ^$want$ ]] || fail "traps: check reported:
+$out"
+[ "$(ctl_driver_writes traps)" = 0 ] || fail "traps: the driver was handed a value"
+echo "ok: check tells the notices a run would show"
+
+# Without the variable, the endpoint mixer: Wine lists its own "PulseAudio"
+# endpoint (the default of each direction), the server's sinks and source,
+# and each sink's monitor as a recording device; its getter always reads
+# 100 %.
+unset KELVARON_MIXER
+ctl endpoints list
+[ "$status" = 0 ] || fail "endpoints list: exit status $status"
+want='destination 0 "Playback", single-select list
+  line      "Playback"    volume 65535, not muted, selected: "PulseAudio"
+  source 0  "PulseAudio"  volume 65535, not muted, selected
+  source 1  "Headphones"  volume 65535, not muted, not selected
+  source 2  "Speakers"    volume 65535, not muted, not selected
+destination 1 "Recording", single-select list
+  line      "Recording"              volume 65535, not muted, selected: "PulseAudio"
+  source 0  "PulseAudio"             volume 65535, not muted, selected
+  source 1  "Microphone"             volume 65535, not muted, not selected
+  source 2  "Monitor of Headphones"  volume 65535, not muted, not selected
+  source 3  "Monitor of Speakers"    volume 65535, not muted, not selected'
+[ "$out" = "$want" ] || fail "endpoints list showed:
+$out"
+echo "ok: list shows Wine's endpoints"
 
 echo "all Wine tests passed"
