@@ -38,8 +38,6 @@ trap 'private_pulse_stop; rm -rf "$WORK"' EXIT
 private_pulse_env "$WORK/pulse"
 private_pulse_start
 
-now_ns() { date +%s%N; }
-
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # The same N entries for both programs: half on Master, half on Capture,
@@ -84,13 +82,16 @@ run_kelvaron() { "$KELVARON" "$WORK/settings.txt"; }
 run_amixer() { amixer -q -s < "$WORK/amixer.txt"; }
 run_floor() { amixer controls > /dev/null; }
 
-# Wall time of one run in microseconds.
+# Wall time of one run in microseconds, from the shell's own clock
+# (seconds and microseconds, with the locale's decimal point): starting
+# `date` for a reading would add its start-up, several milliseconds on a busy
+# machine, to every run of both programs.
 timed() {
   local start end
-  start=$(now_ns)
+  start=${EPOCHREALTIME/[.,]/}
   "$@"
-  end=$(now_ns)
-  echo $(((end - start) / 1000))
+  end=${EPOCHREALTIME/[.,]/}
+  echo $((end - start))
 }
 
 # Requests one run sends to the server: the calls that succeeded (the
