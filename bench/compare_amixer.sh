@@ -105,7 +105,8 @@ requests() {
 printf '%-4s %5s %14s %14s %7s %12s %12s\n' N runs "kelvaron (us)" \
   "amixer (us)" ratio "kelvaron req" "amixer req"
 declare -A KREQ AREQ
-smallest=$(printf '%s\n' $SIZES | sort -n | head -1)
+# The smallest and the largest N.
+read -r lo hi < <(printf '%s\n' $SIZES | sort -n | sed -n '1p;$p' | paste -sd' ')
 : > "$WORK/f"
 for n in $SIZES; do
   write_inputs "$n"
@@ -129,7 +130,7 @@ for n in $SIZES; do
     timed run_kelvaron >> "$WORK/k"
     reset_mixer
     timed run_amixer >> "$WORK/a"
-    if [ "$n" = "$smallest" ]; then timed run_floor >> "$WORK/f"; fi
+    if [ "$n" = "$lo" ]; then timed run_floor >> "$WORK/f"; fi
   done
   k=$(median < "$WORK/k")
   a=$(median < "$WORK/a")
@@ -143,7 +144,6 @@ printf 'start-up floor (amixer controls): %s us, %s requests\n' \
   "$(median < "$WORK/f")" "$(requests amixer controls)"
 
 # Requests per entry and fixed, from the smallest and the largest N.
-read -r lo hi < <(printf '%s\n' $SIZES | sort -n | sed -n '1p;$p' | paste -sd' ')
 if [ "$lo" != "$hi" ]; then
   echo
   printf '%-9s %18s %14s\n' "" "requests/entry" "fixed"
