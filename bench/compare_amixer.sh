@@ -12,6 +12,11 @@
 # prints the requests per entry and the fixed requests (opening, loading,
 # closing) of each program.
 #
+# Alongside the smallest N it also times `amixer controls`: start, open the
+# default control device, list its controls, close. Any control client pays
+# that much before it reads or writes a thing, so neither program can go
+# below it; with few entries it is most of either one's time.
+#
 # Usage: bench/compare_amixer.sh [PATH-TO-KELVARON] (default build/linux/kelvaron)
 #        RUNS=15 bench/compare_amixer.sh   (runs per program, default 11)
 #        SIZES="1 8" bench/compare_amixer.sh (default "1 2 8 32 64")
@@ -32,8 +37,6 @@ WORK=$(mktemp -d /tmp/kelvaron-bench-XXXXXX)
 trap 'private_pulse_stop; rm -rf "$WORK"' EXIT
 private_pulse_env "$WORK/pulse"
 private_pulse_start
-
-now_ns() { date +%s%N; }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -77,20 +80,24 @@ reset_mixer() {
 
 run_kelvaron() { "$KELVARON" "$WORK/settings.txt"; }
 run_amixer() { amixer -q -s < "$WORK/amixer.txt"; }
+run_floor() { amixer controls > /dev/null; }
 
-# Wall time of one run in microseconds.
+# Wall time of one run in microseconds, from the shell's own clock
+# (seconds and microseconds, with the locale's decimal point): starting
+# `date` for a reading would add its start-up, several milliseconds on a busy
+# machine, to every run of both programs.
 timed() {
   local start end
-  start=$(now_ns)
+  start=${EPOCHREALTIME/[.,]/}
   "$@"
-  end=$(now_ns)
-  echo $(((end - start) / 1000))
+  end=${EPOCHREALTIME/[.,]/}
+  echo $((end - start))
 }
 
 # Requests one run sends to the server: the calls that succeeded (the
 # client library also tries send() on its wake-up pipe, which fails).
 requests() {
-  strace -f -qq -c -e trace=sendto,sendmsg -o "$WORK/strace" "$@"
+  strace -f -qq -c -e trace=sendto,sendmsg -o "$WORK/strace" "$@" > /dev/null
   awk '$NF == "sendto" || $NF == "sendmsg" { n += $4 - (NF == 6 ? $5 : 0) }
        END { print n + 0 }' "$WORK/strace"
 }
@@ -98,6 +105,9 @@ requests() {
 printf '%-4s %5s %14s %14s %7s %12s %12s\n' N runs "kelvaron (us)" \
   "amixer (us)" ratio "kelvaron req" "amixer req"
 declare -A KREQ AREQ
+# The smallest and the largest N.
+read -r lo hi < <(printf '%s\n' $SIZES | sort -n | sed -n '1p;$p' | paste -sd' ')
+: > "$WORK/f"
 for n in $SIZES; do
   write_inputs "$n"
   # Both must leave the mixer in the same state.
@@ -120,6 +130,7 @@ for n in $SIZES; do
     timed run_kelvaron >> "$WORK/k"
     reset_mixer
     timed run_amixer >> "$WORK/a"
+    if [ "$n" = "$lo" ]; then timed run_floor >> "$WORK/f"; fi
   done
   k=$(median < "$WORK/k")
   a=$(median < "$WORK/a")
@@ -128,8 +139,11 @@ for n in $SIZES; do
     "${KREQ[$n]}" "${AREQ[$n]}"
 done
 
+echo
+printf 'start-up floor (amixer controls): %s us, %s requests\n' \
+  "$(median < "$WORK/f")" "$(requests amixer controls)"
+
 # Requests per entry and fixed, from the smallest and the largest N.
-read -r lo hi < <(printf '%s\n' $SIZES | sort -n | sed -n '1p;$p' | paste -sd' ')
 if [ "$lo" != "$hi" ]; then
   echo
   printf '%-9s %18s %14s\n' "" "requests/entry" "fixed"
