@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_card_test.h"
 #include "mixer/mixer_codes.h"
 #include "mixer/platform_mixer.h"
 #include "notice/show_error_recorder.h"
@@ -25,23 +26,8 @@ namespace fs = std::filesystem;
 using Values = std::vector<long>;
 using Texts = std::vector<std::string>;
 
-class AlsaMixerTest : public testing::Test {
+class AlsaMixerTest : public FakeCardTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelvaron-alsa-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    setenv("ALSA_CONFIG_PATH", FAKE_CARD_CONF, 1);
-    setenv("KELVARON_FAKE_STATE", (dir_ / "state").c_str(), 1);
-    UseCard("mux");
-    unsetenv("KELVARON_FAKE_FAIL");
-    setenv("KELVARON_FAKE_LOG", (dir_ / "writes").c_str(), 1);
-    TakeNotices();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void UseCard(const char* kind) { setenv("KELVARON_FAKE_CARD", kind, 1); }
-
   // Sets a control's values before the card is opened.
   void Seed(const std::string& name, unsigned index, const Values& values) {
     std::ofstream out(dir_ / "state", std::ios::app);
@@ -91,8 +77,6 @@ class AlsaMixerTest : public testing::Test {
     auto table = std::make_unique<SettingsTable>();
     return RunSequence(2, argv, *table, PlatformMixer());
   }
-
-  fs::path dir_;
 };
 
 // The lines the core sees, destination by destination: "Name" for a

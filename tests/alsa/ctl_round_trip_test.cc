@@ -11,6 +11,7 @@
 #include "ctl/check_settings.h"
 #include "ctl/ctl_test_support.h"
 #include "ctl/save_settings.h"
+#include "fake_card_test.h"
 #include "mixer/platform_mixer.h"
 #include "notice/show_error_recorder.h"
 
@@ -18,27 +19,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CtlOnTestCard : public testing::Test {
+class CtlOnTestCard : public FakeCardTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelvaron-ctl-alsa-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    setenv("ALSA_CONFIG_PATH", FAKE_CARD_CONF, 1);
-    setenv("KELVARON_FAKE_STATE", (dir_ / "state").c_str(), 1);
-    unsetenv("KELVARON_FAKE_FAIL");
-    TakeNotices();
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   SavedSettings Save() {
     DeviceState state;
     std::string error;
     EXPECT_TRUE(ReadDeviceState(PlatformMixer(), state, error)) << error;
     return SaveSettings(state);
   }
-
-  fs::path dir_;
 };
 
 // Save, change every control, apply the saved file as kelvaron does, save
@@ -46,7 +34,7 @@ class CtlOnTestCard : public testing::Test {
 TEST_F(CtlOnTestCard, RoundTrip) {
   for (const char* card : {"mux", "mixer", "input"}) {
     SCOPED_TRACE(card);
-    setenv("KELVARON_FAKE_CARD", card, 1);
+    UseCard(card);
     fs::remove(dir_ / "state");
     MixerApi& mixer = PlatformMixer();
 
@@ -70,7 +58,7 @@ TEST_F(CtlOnTestCard, RoundTrip) {
 TEST_F(CtlOnTestCard, CheckWritesNothing) {
   for (const char* card : {"mux", "mixer", "input"}) {
     SCOPED_TRACE(card);
-    setenv("KELVARON_FAKE_CARD", card, 1);
+    UseCard(card);
     const fs::path file = dir_ / "sndvol.txt";
     std::ofstream(file) << "[Playback]\nMaster\n0,M\nPCM\n65535\n"
                            "[Recording]\nCapture\n0,M\nLine\n1000,S\n";
