@@ -16,13 +16,12 @@
 #include "ctl/notice_capture.h"
 #include "ctl/quoted_name.h"
 #include "mixer/apply_settings.h"
+#include "mixer/level_scale.h"
 #include "mixer/mixer_codes.h"
 #include "settings/load_settings.h"
 
 namespace {
 
-// The level a device takes at most.
-constexpr std::int32_t MAX_LEVEL = 65535;
 // How many of the device's names an entry that matches none is shown.
 constexpr std::size_t NEAREST_COUNT = 3;
 
@@ -249,7 +248,7 @@ class Checker : public LoadObserver, public WalkObserver {
                        " is negative: it is written as " +
                        std::to_string(static_cast<std::uint32_t>(level)) +
                        ", which the device refuses");
-      } else if (level > MAX_LEVEL) {
+      } else if (static_cast<std::uint32_t>(level) > MAX_LEVEL) {
         Warn(line, "the level " + std::to_string(level) + " is above " +
                        std::to_string(MAX_LEVEL) +
                        ", which the device refuses");

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
+#include "mixer/level_scale.h"
 #include "mixer/mixer_codes.h"
 #include "mixer/set_line_controls.h"
 
 namespace {
 
 constexpr std::uint32_t DRY_RUN_FAILED = 1;
-
-// Volumes run from 0 to 65535 on every backend; a device refuses a value
-// above that (a negative level in a settings file arrives as one).
-constexpr std::uint32_t MAX_VOLUME = 65535;
 
 // The number of items a request covers, or 0 when it cannot be served.
 std::size_t ItemCount(const MixerControlDetails& details) {
@@ -89,7 +86,7 @@ std::uint32_t DryRunMixer::SetControlDetails(MixerHandle handle,
   write.refused = read != MIXER_OK ||
                   (write.control_type == MIXERCONTROL_CONTROLTYPE_VOLUME &&
                    std::any_of(write.after.begin(), write.after.end(),
-                               [](std::uint32_t v) { return v > MAX_VOLUME; }));
+                               [](std::uint32_t v) { return v > MAX_LEVEL; }));
   if (!write.refused) written_[write.control_id] = write.after;
   writes_.push_back(std::move(write));
   return writes_.back().refused ? DRY_RUN_FAILED : MIXER_OK;

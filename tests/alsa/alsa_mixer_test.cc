@@ -1,6 +1,8 @@
 // The ALSA backend through real alsa-lib, against the test card plugin
 // (fake_card_plugin.cc): what the core sees of the card, and what reaches
 // the card's controls when settings files are applied.
+#include "mixer/alsa/alsa_mixer.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,7 +18,6 @@
 
 #include "fake_card_test.h"
 #include "mixer/mixer_codes.h"
-#include "mixer/platform_mixer.h"
 #include "notice/show_error_recorder.h"
 #include "run/run_sequence.h"
 
@@ -75,7 +76,7 @@ class AlsaMixerTest : public FakeCardTest {
     const std::string path = file.string();
     const char* argv[] = {"kelvaron", path.c_str()};
     auto table = std::make_unique<SettingsTable>();
-    return RunSequence(2, argv, *table, PlatformMixer());
+    return RunSequence(2, argv, *table, AlsaMixer());
   }
 };
 
@@ -165,7 +166,7 @@ TEST_F(AlsaMixerTest, PresentsEachCardAsDestinationsSourcesAndControls) {
        "  Line: volume\n"
        "  Front Mic: volume\n"},
   };
-  MixerApi& mixer = PlatformMixer();
+  MixerApi& mixer = AlsaMixer();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.card);
     UseCard(c.card);
@@ -410,7 +411,7 @@ TEST_F(AlsaMixerTest, AFailingControlWriteIsReported) {
 
 TEST_F(AlsaMixerTest, ACardThatDoesNotOpenIsNoDevice) {
   UseCard("none");
-  EXPECT_EQ(PlatformMixer().GetNumDevs(), 0u);
+  EXPECT_EQ(AlsaMixer().GetNumDevs(), 0u);
   EXPECT_EQ(Apply("[Playback]\nMaster\n0\n"), 1);
   EXPECT_EQ(TakeNotices(), Texts{"mixerGetNumDevs error"});
 }
@@ -422,7 +423,7 @@ TEST_F(AlsaMixerTest, ReadsReportTheCardsState) {
   Seed("Master Playback Switch", 0, {0, 1});
   Seed("Headphone Playback Switch", 0, {0, 0});
   Seed("Capture Source", 0, {2, 2});
-  MixerApi& mixer = PlatformMixer();
+  MixerApi& mixer = AlsaMixer();
   ASSERT_EQ(mixer.GetNumDevs(), 1u);
   MixerHandle h = 0;
   ASSERT_EQ(mixer.Open(0, &h), MIXER_OK);
@@ -453,7 +454,7 @@ TEST_F(AlsaMixerTest, ReadsReportTheCardsState) {
 
 // Requests that do not fit a control fail and touch nothing.
 TEST_F(AlsaMixerTest, RequestsThatDoNotFitTheControlFail) {
-  MixerApi& mixer = PlatformMixer();
+  MixerApi& mixer = AlsaMixer();
   ASSERT_EQ(mixer.GetNumDevs(), 1u);
   MixerHandle h = 0;
   ASSERT_EQ(mixer.Open(0, &h), MIXER_OK);

@@ -12,7 +12,7 @@
 #include "ctl/ctl_test_support.h"
 #include "ctl/save_settings.h"
 #include "fake_card_test.h"
-#include "mixer/platform_mixer.h"
+#include "mixer/alsa/alsa_mixer.h"
 #include "notice/show_error_recorder.h"
 
 namespace {
@@ -24,7 +24,7 @@ class CtlOnTestCard : public FakeCardTest {
   SavedSettings Save() {
     DeviceState state;
     std::string error;
-    EXPECT_TRUE(ReadDeviceState(PlatformMixer(), state, error)) << error;
+    EXPECT_TRUE(ReadDeviceState(AlsaMixer(), state, error)) << error;
     return SaveSettings(state);
   }
 };
@@ -36,7 +36,7 @@ TEST_F(CtlOnTestCard, RoundTrip) {
     SCOPED_TRACE(card);
     UseCard(card);
     fs::remove(dir_ / "state");
-    MixerApi& mixer = PlatformMixer();
+    MixerApi& mixer = AlsaMixer();
 
     const std::string before = StateText(mixer);
     const SavedSettings saved = Save();
@@ -62,7 +62,7 @@ TEST_F(CtlOnTestCard, CheckWritesNothing) {
     const fs::path file = dir_ / "sndvol.txt";
     std::ofstream(file) << "[Playback]\nMaster\n0,M\nPCM\n65535\n"
                            "[Recording]\nCapture\n0,M\nLine\n1000,S\n";
-    CountingMixer counting(PlatformMixer());
+    CountingMixer counting(AlsaMixer());
     const CheckReport report = CheckSettings(counting, file.c_str());
     EXPECT_EQ(counting.writes(), 0);
     EXPECT_FALSE(fs::exists(dir_ / "state"));

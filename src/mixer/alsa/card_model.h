@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "mixer/level_scale.h"
+
 // What the model needs to know of one simple mixer element.
 struct ElementFacts {
   std::string name;
@@ -75,8 +77,7 @@ CardModel BuildCardModel(const std::vector<ElementFacts>& elements);
 // "Name,N" for an index above 0; cut to 63 bytes.
 std::string LineName(const std::string& name, unsigned index);
 
-// Level scale: 0..65535 spread over [min, max], rounded to nearest.
-constexpr std::uint32_t MAX_LEVEL = 65535;
+// Level scale: 0..MAX_LEVEL spread over [min, max], rounded to nearest.
 
 // The element value for `level`; false (and `raw` untouched) when the level
 // is above MAX_LEVEL.

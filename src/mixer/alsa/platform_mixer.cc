@@ -10,8 +10,6 @@
 // element_io.h. Reads are answered from the cache; only writes reach the
 // device. Every call that can wait for the device is bounded
 // (bounded_wait.h).
-#include "mixer/platform_mixer.h"
-
 #include <alsa/asoundlib.h>
 #include <stdlib.h>
 
@@ -21,10 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "mixer/alsa/bounded_wait.h"
+#include "mixer/alsa/alsa_mixer.h"
 #include "mixer/alsa/card_model.h"
 #include "mixer/alsa/control_cache.h"
 #include "mixer/alsa/element_io.h"
+#include "mixer/bounded_wait.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
 
@@ -151,9 +150,9 @@ bool WriteList(const Device& dev, const ModelDestination& dest,
   return true;
 }
 
-class AlsaMixer : public MixerApi {
+class AlsaCardMixer : public MixerApi {
  public:
-  ~AlsaMixer() override { CloseFirst(); }
+  ~AlsaCardMixer() override { CloseFirst(); }
 
   std::uint32_t GetNumDevs() override {
     ListDevices();
@@ -408,7 +407,7 @@ class AlsaMixer : public MixerApi {
 
 }  // namespace
 
-MixerApi& PlatformMixer() {
-  static AlsaMixer mixer;
+MixerApi& AlsaMixer() {
+  static AlsaCardMixer mixer;
   return mixer;
 }

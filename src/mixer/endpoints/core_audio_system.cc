@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "mixer/endpoints/utf8_from_utf16.h"
+
 using Microsoft::WRL::ComPtr;
 
 namespace {
@@ -20,8 +22,9 @@ constexpr PROPERTYKEY FRIENDLY_NAME_KEY = {
 // Default" makes of a device.
 constexpr ERole ROLES[] = {eConsole, eMultimedia, eCommunications};
 
-std::u16string ToU16(const std::wstring& text) {
-  return std::u16string(text.begin(), text.end());
+// Windows' wide strings are UTF-16.
+std::string ToUtf8(const std::wstring& text) {
+  return Utf8FromUtf16(std::u16string(text.begin(), text.end()));
 }
 
 bool ReadId(IMMDevice* device, std::wstring* id) {
@@ -127,8 +130,8 @@ bool CoreAudioSystem::DescribeFlow(EDataFlow flow,
     }
     EndpointFacts fact;
     fact.flow = flow == eRender ? Flow::kPlayback : Flow::kRecording;
-    fact.id = ToU16(endpoint.id);
-    fact.name = ToU16(name);
+    fact.id = ToUtf8(endpoint.id);
+    fact.name = ToUtf8(name);
     fact.is_default = !default_id.empty() && endpoint.id == default_id;
     facts->push_back(std::move(fact));
     endpoints_.push_back(std::move(endpoint));

@@ -23,16 +23,16 @@ struct FakeEndpoint {
 // every time; `calls` records the operations asked for, in order.
 class FakeSystem : public EndpointSystem {
  public:
-  void Add(Flow flow, const char16_t* name, bool is_default = false) {
+  void Add(Flow flow, const char* name, bool is_default = false) {
     FakeEndpoint e;
     e.facts.flow = flow;
-    e.facts.id = u"id-" + std::u16string(name);
+    e.facts.id = "id-" + std::string(name);
     e.facts.name = name;
     e.facts.is_default = is_default;
     endpoints.push_back(e);
   }
   // The endpoint of `name`.
-  FakeEndpoint& operator[](const char16_t* name) {
+  FakeEndpoint& operator[](const char* name) {
     for (FakeEndpoint& e : endpoints) {
       if (e.facts.name == name) return e;
     }
@@ -96,10 +96,10 @@ class EndpointMixerTest : public testing::Test {
  protected:
   void SetUp() override {
     TakeNotices();
-    system.Add(Flow::kPlayback, u"Speakers (Realtek(R) Audio)", true);
-    system.Add(Flow::kPlayback, u"Headphones");
-    system.Add(Flow::kRecording, u"Microphone (USB)");
-    system.Add(Flow::kRecording, u"Line In", true);
+    system.Add(Flow::kPlayback, "Speakers (Realtek(R) Audio)", true);
+    system.Add(Flow::kPlayback, "Headphones");
+    system.Add(Flow::kRecording, "Microphone (USB)");
+    system.Add(Flow::kRecording, "Line In", true);
   }
 
   WalkResult Apply(const std::string& settings) {
@@ -214,19 +214,19 @@ TEST_F(EndpointMixerTest, WholeRun) {
                   "Line In\n0,M\n"),
             WALK_DONE);
   EXPECT_EQ(TakeNotices(), Notices{});
-  FakeEndpoint& speakers = system[u"Speakers (Realtek(R) Audio)"];
+  FakeEndpoint& speakers = system["Speakers (Realtek(R) Audio)"];
   EXPECT_EQ(speakers.volume, Scalar(30000));
   EXPECT_TRUE(speakers.muted);
   EXPECT_FALSE(speakers.facts.is_default);
-  FakeEndpoint& headphones = system[u"Headphones"];
+  FakeEndpoint& headphones = system["Headphones"];
   EXPECT_EQ(headphones.volume, Scalar(10000));
   EXPECT_FALSE(headphones.muted);
   EXPECT_TRUE(headphones.facts.is_default);
-  FakeEndpoint& mic = system[u"Microphone (USB)"];
+  FakeEndpoint& mic = system["Microphone (USB)"];
   EXPECT_EQ(mic.volume, Scalar(40000));
   EXPECT_TRUE(mic.facts.is_default);
-  EXPECT_EQ(system[u"Line In"].volume, 0.0f);
-  EXPECT_TRUE(system[u"Line In"].muted);
+  EXPECT_EQ(system["Line In"].volume, 0.0f);
+  EXPECT_TRUE(system["Line In"].muted);
   EXPECT_EQ(system.calls.back(), "Stop");
 }
 
@@ -234,15 +234,15 @@ TEST_F(EndpointMixerTest, ALevelAboveTheRangeIsRefused) {
   EXPECT_EQ(Apply("[Playback]\nHeadphones\n65536,S\nPlayback\n65535\n"),
             WALK_DONE);
   EXPECT_EQ(TakeNotices(), Notices{"mixerSetControlDetails error"});
-  EXPECT_EQ(system[u"Headphones"].volume, 1.0f);
-  EXPECT_FALSE(system[u"Headphones"].facts.is_default);
+  EXPECT_EQ(system["Headphones"].volume, 1.0f);
+  EXPECT_FALSE(system["Headphones"].facts.is_default);
   EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "WriteVolume"),
             1);
 }
 
 TEST_F(EndpointMixerTest, NoRecordingEndpoint) {
   FakeSystem bare;
-  bare.Add(Flow::kPlayback, u"Speakers", true);
+  bare.Add(Flow::kPlayback, "Speakers", true);
   EndpointMixer only_playback(bare);
   EXPECT_EQ(ApplySettings(only_playback,
                           *TableFromText("[Playback]\nPlayback\n100\n"
@@ -250,7 +250,7 @@ TEST_F(EndpointMixerTest, NoRecordingEndpoint) {
             WALK_DONE);
   // The recording destination is there, with no line controls to set.
   EXPECT_EQ(TakeNotices(), Notices{"mixerGetLineControls error"});
-  EXPECT_EQ(bare[u"Speakers"].volume, Scalar(100));
+  EXPECT_EQ(bare["Speakers"].volume, Scalar(100));
 }
 
 TEST_F(EndpointMixerTest, FailuresOfTheSystem) {
@@ -271,8 +271,8 @@ TEST_F(EndpointMixerTest, FailuresOfTheSystem) {
   };
   for (const Case& c : cases) {
     FakeSystem failing;
-    failing.Add(Flow::kPlayback, u"Speakers", true);
-    failing.Add(Flow::kPlayback, u"Headphones");
+    failing.Add(Flow::kPlayback, "Speakers", true);
+    failing.Add(Flow::kPlayback, "Headphones");
     failing.fail = c.fail;
     EndpointMixer m(failing);
     EXPECT_EQ(ApplySettings(m, *TableFromText("[Playback]\nHeadphones\n"
@@ -280,9 +280,9 @@ TEST_F(EndpointMixerTest, FailuresOfTheSystem) {
               c.result)
         << c.fail;
     EXPECT_EQ(TakeNotices(), c.notices) << c.fail;
-    EXPECT_EQ(failing[u"Headphones"].volume == Scalar(20000), c.volume_written)
+    EXPECT_EQ(failing["Headphones"].volume == Scalar(20000), c.volume_written)
         << c.fail;
-    EXPECT_EQ(failing[u"Headphones"].facts.is_default,
+    EXPECT_EQ(failing["Headphones"].facts.is_default,
               std::string(c.fail) == "ReadMute")
         << c.fail;
   }
@@ -293,8 +293,8 @@ TEST_F(EndpointMixerTest, AFailedDefaultLeavesTheDestinationLineWhereItWas) {
   EXPECT_EQ(Apply("[Playback]\nHeadphones\n20000,S\nPlayback\n10000\n"),
             WALK_DONE);
   EXPECT_EQ(TakeNotices(), Notices{"mixerSetControlDetails eror"});
-  EXPECT_EQ(system[u"Speakers (Realtek(R) Audio)"].volume, Scalar(10000));
-  EXPECT_EQ(system[u"Headphones"].volume, Scalar(20000));
+  EXPECT_EQ(system["Speakers (Realtek(R) Audio)"].volume, Scalar(10000));
+  EXPECT_EQ(system["Headphones"].volume, Scalar(20000));
 }
 
 TEST_F(EndpointMixerTest, TheListTakesExactlyOneItem) {
@@ -313,7 +313,7 @@ TEST_F(EndpointMixerTest, TheListTakesExactlyOneItem) {
             0);
 
   EXPECT_EQ(SetItems(h, mux, {0, 1}), MIXER_OK);
-  EXPECT_TRUE(system[u"Headphones"].facts.is_default);
+  EXPECT_TRUE(system["Headphones"].facts.is_default);
   std::uint32_t items[2] = {9, 9};
   MixerControlDetails read;
   read.dwControlID = mux.dwControlID;

@@ -8,38 +8,6 @@
 namespace {
 
 constexpr std::size_t MAX_NAME_BYTES = MIXER_LONG_NAME_CHARS - 1;
-constexpr char32_t REPLACEMENT = 0xFFFD;
-
-// The code point starting at `name[i]`; advances `i` past it.
-char32_t NextCodePoint(const std::u16string& name, std::size_t& i) {
-  const char32_t unit = name[i++];
-  if (unit < 0xD800 || unit > 0xDFFF) return unit;
-  if (unit <= 0xDBFF && i < name.size() && name[i] >= 0xDC00 &&
-      name[i] <= 0xDFFF) {
-    const char32_t low = name[i++];
-    return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-  }
-  return REPLACEMENT;  // a lone surrogate
-}
-
-void AppendUtf8(char32_t c, std::string& out) {
-  auto byte = [&out](char32_t b) { out.push_back(static_cast<char>(b)); };
-  if (c < 0x80) {
-    byte(c);
-  } else if (c < 0x800) {
-    byte(0xC0 | (c >> 6));
-    byte(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    byte(0xE0 | (c >> 12));
-    byte(0x80 | ((c >> 6) & 0x3F));
-    byte(0x80 | (c & 0x3F));
-  } else {
-    byte(0xF0 | (c >> 18));
-    byte(0x80 | ((c >> 12) & 0x3F));
-    byte(0x80 | ((c >> 6) & 0x3F));
-    byte(0x80 | (c & 0x3F));
-  }
-}
 
 void BuildDestination(const std::vector<EndpointFacts>& endpoints, Flow flow,
                       EndpointDestination& dest) {
@@ -48,7 +16,7 @@ void BuildDestination(const std::vector<EndpointFacts>& endpoints, Flow flow,
     if (endpoints[i].flow != flow) continue;
     // An endpoint without a friendly name is known by its identifier.
     const EndpointFacts& e = endpoints[i];
-    names[i] = LineNameFromUtf16(e.name.empty() ? e.id : e.name);
+    names[i] = LineNameFromUtf8(e.name.empty() ? e.id : e.name);
     dest.sources.push_back(i);
   }
   // Only the first endpoint that claims to be the default is taken as it.
@@ -81,16 +49,14 @@ EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints) {
   return model;
 }
 
-std::string LineNameFromUtf16(const std::u16string& name) {
-  std::string out;
-  std::string one;
-  for (std::size_t i = 0; i < name.size();) {
-    one.clear();
-    AppendUtf8(NextCodePoint(name, i), one);
-    if (out.size() + one.size() > MAX_NAME_BYTES) break;
-    out += one;
+std::string LineNameFromUtf8(const std::string& name) {
+  if (name.size() <= MAX_NAME_BYTES) return name;
+  std::size_t end = MAX_NAME_BYTES;
+  // Back to the first byte of the character that would be cut.
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+    --end;
   }
-  return out;
+  return name.substr(0, end);
 }
 
 bool LevelToScalar(std::uint32_t level, float* scalar) {

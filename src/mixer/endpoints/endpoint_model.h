@@ -13,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "mixer/level_scale.h"
+
 enum class Flow { kPlayback, kRecording };
 
 // What the model needs to know of one active endpoint.
 struct EndpointFacts {
   Flow flow = Flow::kPlayback;
-  std::u16string id;    // the system's identifier, stable across runs
-  std::u16string name;  // the friendly name; empty when it has none
+  // UTF-8, as the system gives them.
+  std::string id;    // the system's identifier, stable across runs
+  std::string name;  // the name users know it by; empty when it has none
   bool is_default = false;
 };
 
@@ -42,13 +45,11 @@ constexpr std::uint32_t ENDPOINT_DESTINATIONS = 2;
 
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints);
 
-// A line name from an endpoint's UTF-16 name: UTF-8, cut to 63 bytes at a
-// character boundary. A unit that is not part of a valid UTF-16 sequence
-// becomes U+FFFD.
-std::string LineNameFromUtf16(const std::u16string& name);
+// A line name from an endpoint's UTF-8 name: cut to 63 bytes at a
+// character boundary (before a byte that continues a character).
+std::string LineNameFromUtf8(const std::string& name);
 
-// Level scale: 0..65535 onto the endpoint's master volume scalar 0.0..1.0.
-constexpr std::uint32_t MAX_LEVEL = 65535;
+// Level scale: 0..MAX_LEVEL onto a master volume scalar 0.0..1.0.
 
 // The scalar for `level`; false (and `scalar` untouched) above MAX_LEVEL.
 bool LevelToScalar(std::uint32_t level, float* scalar);

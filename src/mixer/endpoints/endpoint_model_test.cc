@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "mixer/endpoints/utf8_from_utf16.h"
+
 namespace {
 
-EndpointFacts Endpoint(Flow flow, const char16_t* id, const char16_t* name,
+EndpointFacts Endpoint(Flow flow, const char* id, const char* name,
                        bool is_default = false) {
   EndpointFacts e;
   e.flow = flow;
@@ -20,6 +22,7 @@ EndpointFacts Endpoint(Flow flow, const char16_t* id, const char16_t* name,
   return e;
 }
 
+// A Windows name on its way to a line: converted, then cut.
 TEST(EndpointModelTest, LineNamesAreUtf8CutAtACharacterBoundary) {
   const std::u16string a62(62, u'a');
   const std::u16string a61(61, u'a');
@@ -53,18 +56,18 @@ TEST(EndpointModelTest, LineNamesAreUtf8CutAtACharacterBoundary) {
        std::string(59, 'a') + "\xf0\x9f\x8e\xa4"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LineNameFromUtf16(c.name), c.line) << c.what;
+    EXPECT_EQ(LineNameFromUtf8(Utf8FromUtf16(c.name)), c.line) << c.what;
   }
 }
 
 TEST(EndpointModelTest, DefaultFirstThenByNameThenIdentifier) {
   const std::vector<EndpointFacts> endpoints = {
-      Endpoint(Flow::kRecording, u"r1", u"Microphone"),
-      Endpoint(Flow::kPlayback, u"p3", u"Speakers"),
-      Endpoint(Flow::kPlayback, u"p2", u"Headphones", true),
-      Endpoint(Flow::kPlayback, u"p1", u"Speakers"),
-      Endpoint(Flow::kPlayback, u"p0", u"HDMI"),
-      Endpoint(Flow::kRecording, u"r0", u"Line In", true),
+      Endpoint(Flow::kRecording, "r1", "Microphone"),
+      Endpoint(Flow::kPlayback, "p3", "Speakers"),
+      Endpoint(Flow::kPlayback, "p2", "Headphones", true),
+      Endpoint(Flow::kPlayback, "p1", "Speakers"),
+      Endpoint(Flow::kPlayback, "p0", "HDMI"),
+      Endpoint(Flow::kRecording, "r0", "Line In", true),
   };
   const EndpointModel model = BuildEndpointModel(endpoints);
 
@@ -84,22 +87,22 @@ TEST(EndpointModelTest, DefaultFirstThenByNameThenIdentifier) {
 
 TEST(EndpointModelTest, OrderDoesNotDependOnTheEnumerationOrder) {
   std::vector<EndpointFacts> endpoints = {
-      Endpoint(Flow::kPlayback, u"b", u"Speakers"),
-      Endpoint(Flow::kPlayback, u"a", u"Speakers"),
-      Endpoint(Flow::kPlayback, u"c", u"Headphones"),
+      Endpoint(Flow::kPlayback, "b", "Speakers"),
+      Endpoint(Flow::kPlayback, "a", "Speakers"),
+      Endpoint(Flow::kPlayback, "c", "Headphones"),
   };
   const std::vector<std::size_t> forward =
       BuildEndpointModel(endpoints).destinations[0].sources;
-  std::vector<std::u16string> ids;
+  std::vector<std::string> ids;
   for (std::size_t i : forward) ids.push_back(endpoints[i].id);
-  EXPECT_EQ(ids, (std::vector<std::u16string>{u"c", u"a", u"b"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"c", "a", "b"}));
 
   std::reverse(endpoints.begin(), endpoints.end());
   ids.clear();
   for (std::size_t i : BuildEndpointModel(endpoints).destinations[0].sources) {
     ids.push_back(endpoints[i].id);
   }
-  EXPECT_EQ(ids, (std::vector<std::u16string>{u"c", u"a", u"b"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"c", "a", "b"}));
 }
 
 TEST(EndpointModelTest, BothDestinationsExistWithoutEndpointsOrDefaults) {
@@ -113,21 +116,21 @@ TEST(EndpointModelTest, BothDestinationsExistWithoutEndpointsOrDefaults) {
 
   // Without a default the destination line stands for no endpoint.
   const EndpointModel no_default =
-      BuildEndpointModel({Endpoint(Flow::kPlayback, u"p", u"Speakers")});
+      BuildEndpointModel({Endpoint(Flow::kPlayback, "p", "Speakers")});
   EXPECT_EQ(no_default.destinations[0].sources.size(), 1u);
   EXPECT_EQ(no_default.destinations[0].selected, -1);
 
   // Only the first endpoint that claims to be the default is taken as it.
   const EndpointModel two_defaults =
-      BuildEndpointModel({Endpoint(Flow::kPlayback, u"p1", u"B", true),
-                          Endpoint(Flow::kPlayback, u"p0", u"A", true)});
+      BuildEndpointModel({Endpoint(Flow::kPlayback, "p1", "B", true),
+                          Endpoint(Flow::kPlayback, "p0", "A", true)});
   EXPECT_EQ(two_defaults.destinations[0].source_names,
             (std::vector<std::string>{"B", "A"}));
 }
 
 TEST(EndpointModelTest, AnEndpointWithoutANameIsKnownByItsIdentifier) {
   const EndpointModel model = BuildEndpointModel(
-      {Endpoint(Flow::kRecording, u"{0.0.1.00000000}.{42}", u"")});
+      {Endpoint(Flow::kRecording, "{0.0.1.00000000}.{42}", "")});
   EXPECT_EQ(model.destinations[1].source_names,
             (std::vector<std::string>{"{0.0.1.00000000}.{42}"}));
 }

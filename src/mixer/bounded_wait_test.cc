@@ -1,10 +1,14 @@
-// The bound on a wait ends the process with the waiting operation's notice;
-// scopes that end in time leave no trace, however many there are.
-#include "mixer/alsa/bounded_wait.h"
+// By default the bound on a wait ends the process with the waiting
+// operation's notice; scopes that end in time leave no trace, however many
+// there are. A program's own policy gets the notice instead, and the wait
+// can then be left.
+#include "mixer/bounded_wait.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -38,6 +42,25 @@ TEST_F(BoundedWaitDeathTest, EachWaitHasABoundOfItsOwn) {
         std::this_thread::sleep_for(std::chrono::seconds(30));
       },
       testing::ExitedWithCode(1), "^Kelvaron: mixerClose error\n$");
+}
+
+TEST_F(BoundedWaitDeathTest, AProgramsOwnPolicyLetsTheWaitBeLeft) {
+  EXPECT_EXIT(
+      {
+        static const char* seen = nullptr;
+        SetWaitExpiredPolicy([](const char* notice) { seen = notice; });
+        BoundedWait wait("mixerOpen error", milliseconds(100));
+        const auto give_up =
+            std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!wait.expired() && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(milliseconds(10));
+        }
+        std::exit(wait.expired() && seen != nullptr &&
+                          std::string(seen) == "mixerOpen error"
+                      ? 7
+                      : 8);
+      },
+      testing::ExitedWithCode(7), "^$");
 }
 
 }  // namespace
