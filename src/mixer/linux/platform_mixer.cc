@@ -1,14 +1,25 @@
-// The Linux mixers. KELVARON_MIXER forces one by name.
+// The Linux mixers: the sound server's devices through the endpoint mixer
+// when a server answers (PulseAudio, or PipeWire through pipewire-pulse),
+// else ALSA. KELVARON_MIXER forces one: "endpoints" or "alsa".
 #include "mixer/platform_mixer.h"
 
 #include <cstdlib>
 
 #include "mixer/alsa/alsa_mixer.h"
 #include "mixer/choose_mixer.h"
+#include "mixer/endpoints/endpoint_mixer.h"
+#include "mixer/pulse/pulse_system.h"
 
 namespace {
 
-constexpr MixerWay WAYS[] = {{"alsa", AlsaMixer}};
+// Connecting is the test: the connection stays for the run that follows.
+MixerApi& Endpoints() {
+  static PulseSystem system;
+  static EndpointMixer mixer(system);
+  return mixer;
+}
+
+constexpr MixerWay WAYS[] = {{"endpoints", Endpoints}, {"alsa", AlsaMixer}};
 
 }  // namespace
 

@@ -1,0 +1,280 @@
+#include "mixer/pulse/pulse_system.h"
+
+#include <pulse/introspect.h>
+#include <pulse/proplist.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "mixer/bounded_wait.h"
+#include "mixer/endpoints/endpoint_model.h"
+#include "mixer/pulse/pulse_volume.h"
+
+namespace {
+
+// The notices of the mixer operations that wait for the server.
+constexpr const char* CONNECT_NOTICE = "mixerGetNumDevs error";
+constexpr const char* DESCRIBE_NOTICE = "mixerOpen error";
+constexpr const char* WRITE_NOTICE = "mixerSetControlDetails error";
+// Making a device the default is a write of a single-select list.
+constexpr const char* DEFAULT_NOTICE = "mixerSetControlDetails eror";
+
+// How much longer than its bound a wait polls, so that a program whose
+// policy lets the wait go finds it expired when it wakes up.
+constexpr std::chrono::milliseconds PAST_BOUND{50};
+
+// What Describe gathers from the server's replies.
+struct Gathered {
+  std::vector<PulseSystem::Device> devices;
+  std::string default_sink;
+  std::string default_source;
+  bool failed = false;
+};
+
+void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
+  auto* g = static_cast<Gathered*>(userdata);
+  if (info == nullptr) {
+    g->failed = true;
+    return;
+  }
+  if (info->default_sink_name != nullptr) {
+    g->default_sink = info->default_sink_name;
+  }
+  if (info->default_source_name != nullptr) {
+    g->default_source = info->default_source_name;
+  }
+}
+
+void Add(Gathered* g, Flow flow, std::uint32_t index, const char* name,
+         const char* description, const pa_cvolume& volume, int mute) {
+  PulseSystem::Device d;
+  d.flow = flow;
+  d.index = index;
+  d.name = name != nullptr ? name : "";
+  d.description = description != nullptr ? description : "";
+  d.volume = volume;
+  d.muted = mute != 0;
+  g->devices.push_back(std::move(d));
+}
+
+void OnSink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+  auto* g = static_cast<Gathered*>(userdata);
+  if (eol < 0) g->failed = true;
+  if (eol != 0 || info == nullptr) return;
+  Add(g, Flow::kPlayback, info->index, info->name, info->description,
+      info->volume, info->mute);
+}
+
+void OnSource(pa_context*, const pa_source_info* info, int eol,
+              void* userdata) {
+  auto* g = static_cast<Gathered*>(userdata);
+  if (eol < 0) g->failed = true;
+  if (eol != 0 || info == nullptr) return;
+  // A sink's monitor records what the sink plays; it is no microphone.
+  if (info->monitor_of_sink != PA_INVALID_INDEX) return;
+  Add(g, Flow::kRecording, info->index, info->name, info->description,
+      info->volume, info->mute);
+}
+
+void OnSuccess(pa_context*, int success, void* userdata) {
+  *static_cast<bool*>(userdata) = success != 0;
+}
+
+bool Broken(pa_context* context) {
+  return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
+}
+
+}  // namespace
+
+bool PulseSystem::Start() {
+  if (context_ != nullptr) return true;
+  // The client library writes its own messages (such as "Failed to load
+  // cookie file") to stderr, whatever its log level; the tool tells its
+  // failures through its notices only. They go to the system log instead,
+  // unless the user has asked for a log of their own.
+  if (getenv("PULSE_LOG") == nullptr) setenv("PULSE_LOG_SYSLOG", "1", 0);
+  loop_ = pa_mainloop_new();
+  pa_proplist* props = pa_proplist_new();
+  if (loop_ == nullptr || props == nullptr) {
+    if (props != nullptr) pa_proplist_free(props);
+    Stop();
+    return false;
+  }
+  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Kelvaron");
+  context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_),
+                                          "Kelvaron", props);
+  pa_proplist_free(props);
+  // A run sets the devices of a server that is there; it never starts one.
+  if (context_ == nullptr ||
+      pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) <
+          0) {
+    Stop();
+    return false;
+  }
+  BoundedWait wait(CONNECT_NOTICE);
+  while (pa_context_get_state(context_) != PA_CONTEXT_READY) {
+    if (!Iterate(wait)) {
+      Stop();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PulseSystem::Iterate(const BoundedWait& wait) {
+  if (wait.expired() || Broken(context_)) return false;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+      wait.deadline() + PAST_BOUND - BoundedWait::Clock::now());
+  const int timeout = static_cast<int>(std::max<long long>(0, left.count()));
+  if (pa_mainloop_prepare(loop_, timeout) < 0 || pa_mainloop_poll(loop_) < 0 ||
+      pa_mainloop_dispatch(loop_) < 0) {
+    return false;
+  }
+  return !Broken(context_);
+}
+
+bool PulseSystem::Finish(pa_operation* operation, const char* notice) {
+  if (operation == nullptr) return false;
+  bool done = true;
+  {
+    BoundedWait wait(notice);
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+      if (!Iterate(wait)) {
+        done = false;
+        pa_operation_cancel(operation);
+        break;
+      }
+    }
+  }
+  done = done && pa_operation_get_state(operation) == PA_OPERATION_DONE;
+  pa_operation_unref(operation);
+  return done;
+}
+
+bool PulseSystem::Request(pa_operation* operation, const char* notice) {
+  return Finish(operation, notice) && succeeded_;
+}
+
+bool PulseSystem::Describe(std::vector<EndpointFacts>* endpoints) {
+  devices_.clear();
+  if (context_ == nullptr) return false;
+  // The three requests go out together and are answered in order.
+  Gathered g;
+  pa_operation* info = pa_context_get_server_info(context_, OnServerInfo, &g);
+  pa_operation* sinks = pa_context_get_sink_info_list(context_, OnSink, &g);
+  pa_operation* sources =
+      pa_context_get_source_info_list(context_, OnSource, &g);
+  // Each is finished (and let go of), whether or not the others were.
+  const bool info_answered = Finish(info, DESCRIBE_NOTICE);
+  const bool sinks_answered = Finish(sinks, DESCRIBE_NOTICE);
+  const bool sources_answered = Finish(sources, DESCRIBE_NOTICE);
+  if (!info_answered || !sinks_answered || !sources_answered || g.failed) {
+    return false;
+  }
+  devices_ = std::move(g.devices);
+  default_sink_ = std::move(g.default_sink);
+  default_source_ = std::move(g.default_source);
+  std::vector<EndpointFacts> facts;
+  for (const Device& d : devices_) {
+    EndpointFacts f;
+    f.flow = d.flow;
+    f.id = d.name;
+    f.name = d.description;
+    f.is_default =
+        d.name == (d.flow == Flow::kPlayback ? default_sink_ : default_source_);
+    facts.push_back(std::move(f));
+  }
+  *endpoints = std::move(facts);
+  return true;
+}
+
+const PulseSystem::Device* PulseSystem::Find(std::size_t endpoint) const {
+  return context_ != nullptr && endpoint < devices_.size() ? &devices_[endpoint]
+                                                           : nullptr;
+}
+
+bool PulseSystem::ReadVolume(std::size_t endpoint, float* scalar) {
+  const Device* d = Find(endpoint);
+  if (d == nullptr) return false;
+  // The loudest channel; the endpoint mixer turns the scalar back into the
+  // level exactly.
+  *scalar = static_cast<float>(LevelOfPulseVolume(pa_cvolume_max(&d->volume))) /
+            static_cast<float>(MAX_LEVEL);
+  return true;
+}
+
+bool PulseSystem::WriteVolume(std::size_t endpoint, float scalar) {
+  const Device* d = Find(endpoint);
+  if (d == nullptr) return false;
+  const std::uint32_t target = PulseVolumeOfLevel(ScalarToLevel(scalar));
+  if (pa_cvolume_max(&d->volume) == target) return true;  // in place
+  // The loudest channel becomes the target, the others keep their share.
+  pa_cvolume volume = d->volume;
+  if (!pa_cvolume_valid(&volume)) return false;
+  pa_cvolume_scale(&volume, target);
+  pa_operation* op =
+      d->flow == Flow::kPlayback
+          ? pa_context_set_sink_volume_by_index(context_, d->index, &volume,
+                                                OnSuccess, &succeeded_)
+          : pa_context_set_source_volume_by_index(context_, d->index, &volume,
+                                                  OnSuccess, &succeeded_);
+  if (!Request(op, WRITE_NOTICE)) return false;
+  devices_[endpoint].volume = volume;
+  return true;
+}
+
+bool PulseSystem::ReadMute(std::size_t endpoint, bool* muted) {
+  const Device* d = Find(endpoint);
+  if (d == nullptr) return false;
+  *muted = d->muted;
+  return true;
+}
+
+bool PulseSystem::WriteMute(std::size_t endpoint, bool muted) {
+  const Device* d = Find(endpoint);
+  if (d == nullptr) return false;
+  if (d->muted == muted) return true;  // in place
+  pa_operation* op =
+      d->flow == Flow::kPlayback
+          ? pa_context_set_sink_mute_by_index(context_, d->index, muted,
+                                              OnSuccess, &succeeded_)
+          : pa_context_set_source_mute_by_index(context_, d->index, muted,
+                                                OnSuccess, &succeeded_);
+  if (!Request(op, WRITE_NOTICE)) return false;
+  devices_[endpoint].muted = muted;
+  return true;
+}
+
+bool PulseSystem::MakeDefault(std::size_t endpoint) {
+  const Device* d = Find(endpoint);
+  if (d == nullptr) return false;
+  std::string& current =
+      d->flow == Flow::kPlayback ? default_sink_ : default_source_;
+  if (current == d->name) return true;  // in place
+  pa_operation* op =
+      d->flow == Flow::kPlayback
+          ? pa_context_set_default_sink(context_, d->name.c_str(), OnSuccess,
+                                        &succeeded_)
+          : pa_context_set_default_source(context_, d->name.c_str(), OnSuccess,
+                                          &succeeded_);
+  if (!Request(op, DEFAULT_NOTICE)) return false;
+  current = d->name;
+  return true;
+}
+
+void PulseSystem::Stop() {
+  devices_.clear();
+  default_sink_.clear();
+  default_source_.clear();
+  if (context_ != nullptr) {
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
+  }
+  if (loop_ != nullptr) {
+    pa_mainloop_free(loop_);
+    loop_ = nullptr;
+  }
+}
