@@ -7,6 +7,9 @@
 # lasts about one bound.
 # Usage: frozen_server_test.sh PATH-TO-KELVARON
 set -euo pipefail
+# The ALSA mixer, reaching the server through ALSA's pulse plugin (the
+# server's own devices are tested in tests/endpoints/).
+export KELVARON_MIXER=alsa
 
 KELVARON=$(realpath "$1")
 HERE=$(cd "$(dirname "$0")" && pwd)

@@ -4,6 +4,9 @@
 # it, and the program's notices and exit status must be those of each case.
 # Usage: pulse_end_to_end.sh PATH-TO-KELVARON [PATH-TO-KELVARONCTL]
 set -euo pipefail
+# The ALSA mixer, reaching the server through ALSA's pulse plugin (the
+# server's own devices are tested in tests/endpoints/).
+export KELVARON_MIXER=alsa
 
 KELVARON=$(realpath "$1")
 # kelvaronctl: the second argument, or the one in kelvaron's folder.

@@ -1,0 +1,243 @@
+#!/usr/bin/env bash
+# Both programs on the endpoint mixer against a private sound server, as a
+# desktop user runs them: PulseAudio itself, or PipeWire with WirePlumber
+# and pipewire-pulse. What a run did is read back with pactl. The ALSA mixer
+# is run through the same server as well: through PulseAudio's ALSA plugin,
+# or PipeWire's own (taken out of Debian's pipewire-alsa package into a
+# temporary folder, since that package cannot be installed beside
+# PulseAudio).
+# Usage: endpoints_test.sh pulseaudio|pipewire PATH-TO-KELVARON [PATH-TO-KELVARONCTL]
+set -euo pipefail
+
+KIND=$1
+KELVARON=$(realpath "$2")
+KELVARONCTL=$(realpath "${3:-$(dirname "$2")/kelvaronctl}")
+HERE=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=private_server.sh
+source "$HERE/private_server.sh"
+
+if ! command -v "$([ "$KIND" = pipewire ] && echo pipewire-pulse || echo pulseaudio)" > /dev/null; then
+  echo "skipped: $KIND is not installed"
+  exit 77
+fi
+
+WORK=$(mktemp -d /tmp/kelvaron-endpoints-XXXXXX)
+trap 'private_server_stop; rm -rf "$WORK"' EXIT
+private_server_env "$WORK/server"
+unset KELVARON_MIXER
+mkdir "$WORK/cwd"
+cd "$WORK/cwd"
+
+PASSED=0
+FAILED=0
+expect() {  # expect WHAT ACTUAL EXPECTED
+  if [ "$2" == "$3" ]; then
+    PASSED=$((PASSED + 1))
+    echo "ok: $1"
+  else
+    FAILED=$((FAILED + 1))
+    printf 'FAIL: %s\n  got:      %q\n  expected: %q\n' "$1" "$2" "$3"
+  fi
+}
+
+# Runs a program; OUT, ERR and STATUS hold what it did.
+run() {
+  STATUS=0
+  "$@" > "$WORK/out" 2> "$WORK/err" || STATUS=$?
+  OUT=$(cat "$WORK/out")
+  ERR=$(cat "$WORK/err")
+}
+
+settings() {  # settings FILE LINE...: a settings file, one argument a line
+  local file=$1
+  shift
+  printf '%s\n' "$@" > "$file"
+}
+
+# A device's volume on each channel, and its mute, as the server has them.
+state() {  # state sink|source NAME
+  echo "$(pactl "get-$1-volume" "$2" | grep -o ': [0-9]* /' | tr -d ':/ ' |
+    paste -sd' ') $(pactl "get-$1-mute" "$2" | cut -d' ' -f2)"
+}
+
+# The line names kelvaronctl lists under each destination, one a line.
+listed_names() {
+  "$KELVARONCTL" list | sed -nE 's/^  source [0-9]+ +"(.*)" +volume.*/\1/p'
+}
+
+private_server_start "$KIND"
+add_device "$KIND" sink spk "Speakers"
+add_device "$KIND" sink usb "Kopfhörer (USB)"
+add_device "$KIND" source mic "Microphone"
+add_device "$KIND" source cam "Webcam-Mikrofon"
+pactl set-default-sink spk
+pactl set-default-source mic
+
+echo "== $KIND: the devices by name, the default first"
+run "$KELVARONCTL" list
+expect "list: exit status" "$STATUS" "0"
+expect "list: names in order" "$(listed_names | paste -sd'|')" \
+  "Speakers|Kopfhörer (USB)|Microphone|Webcam-Mikrofon"
+expect "list: destinations" "$(grep -c '^destination' "$WORK/out")" "2"
+
+echo "== $KIND: volume, balance, mute and S"
+pactl set-sink-volume usb 65536 32768
+settings a.txt "[Playback]" "Kopfhörer (USB)" "40000,S" "Playback" "40000,M" \
+  "Speakers" "10000,M" "[Recording]" "Webcam-Mikrofon" "20000,S" \
+  "Recording" "65535" "Microphone" "0,M"
+run "$KELVARON" a.txt
+expect "run: no output" "$OUT$ERR" ""
+expect "run: exit status" "$STATUS" "0"
+expect "default sink" "$(pactl get-default-sink)" "usb"
+expect "the loudest channel set, the balance kept, muted through Playback" \
+  "$(state sink usb)" "40001 20000 yes"
+expect "Speakers" "$(state sink spk)" "10000 10000 yes"
+expect "default source" "$(pactl get-default-source)" "cam"
+expect "Recording stands for the new default" "$(state source cam)" \
+  "65536 65536 no"
+expect "Microphone" "$(state source mic)" "0 0 yes"
+
+echo "== $KIND: a level above 65535 is refused"
+settings b.txt "[Playback]" "Speakers" "70000" "[Recording]" "Microphone" \
+  "16384"
+run "$KELVARON" b.txt
+expect "notice" "$ERR" "Kelvaron: mixerSetControlDetails error"
+expect "exit status" "$STATUS" "0"
+expect "Speakers unchanged" "$(state sink spk)" "10000 10000 yes"
+expect "later entries applied" "$(state source mic)" "16384 16384 no"
+
+echo "== $KIND: save, change, check, run, save again"
+pactl set-sink-mute usb 0
+pactl set-sink-volume usb 30000
+pactl set-sink-volume spk 50000
+pactl set-source-mute cam 0
+pactl set-source-mute mic 1
+run "$KELVARONCTL" save saved.txt
+expect "save: exit status" "$STATUS" "0"
+expect "save: no output" "$OUT$ERR" ""
+before="$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)"
+pactl set-sink-volume usb 1000
+pactl set-sink-mute spk 0
+pactl set-source-volume mic 64000
+pactl set-source-mute mic 0
+changed="$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)"
+run "$KELVARONCTL" check saved.txt
+expect "check: exit status" "$STATUS" "0"
+expect "check: reports the changes" "$(grep -E '"(Playback|Speakers|Microphone)"' "$WORK/out")" \
+  "$(printf '%s\n' 'saved.txt:2: "Playback": volume 1000 -> 30000' \
+    'saved.txt:6: "Speakers": mute off -> on' \
+    'saved.txt:13: "Microphone": volume 63999 -> 16384, mute off -> on')"
+expect "check changes nothing" \
+  "$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)" \
+  "$changed"
+run "$KELVARON" saved.txt
+expect "run: no output" "$OUT$ERR" ""
+expect "the state is back" \
+  "$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)" \
+  "$before"
+run "$KELVARONCTL" save again.txt
+expect "second save is identical" "$STATUS $(cmp saved.txt again.txt && echo same)" \
+  "0 same"
+
+echo "== $KIND: which mixer"
+# ALSA's default device through the same server.
+if [ "$KIND" = pulseaudio ]; then
+  cat > "$HOME/.asoundrc" <<CONF
+pcm.!default { type pulse; server "$PULSE_SERVER" }
+ctl.!default { type pulse; server "$PULSE_SERVER" }
+CONF
+  ALSA_READY=yes
+else
+  ALSA_READY=no
+  # PipeWire's ALSA plugin, from its package, and an ALSA configuration
+  # that loads it alone.
+  if (cd "$WORK" && timeout 60 apt-get download -q pipewire-alsa > /dev/null 2>&1) &&
+    dpkg-deb -x "$WORK"/pipewire-alsa_*.deb "$WORK/pwalsa"; then
+    plugins=$(dirname "$(find "$WORK/pwalsa" -name libasound_module_ctl_pipewire.so)")
+    mkdir "$WORK/alsa.conf.d"
+    cp "$WORK/pwalsa/usr/share/alsa/alsa.conf.d/50-pipewire.conf" "$WORK/alsa.conf.d/"
+    cat > "$WORK/alsa.conf.d/99-default.conf" <<CONF
+pcm_type.pipewire { lib "$plugins/libasound_module_pcm_pipewire.so" }
+ctl_type.pipewire { lib "$plugins/libasound_module_ctl_pipewire.so" }
+pcm.!default { type pipewire }
+ctl.!default { type pipewire }
+CONF
+    # alsa.conf, loading that folder and nothing else of the machine's.
+    sed -e '/"\/var\/lib\/alsa\/conf.d"/d' -e '/"\/usr\/etc\/alsa\/conf.d"/d' \
+      -e '/"\/etc\/asound.conf|||/d' -e '/"~\/.asoundrc"/d' \
+      -e "s|\"/etc/alsa/conf.d\"|\"$WORK/alsa.conf.d\"|" \
+      /usr/share/alsa/alsa.conf > "$WORK/alsa.conf"
+    export ALSA_CONFIG_PATH="$WORK/alsa.conf"
+    ALSA_READY=yes
+  else
+    echo "skipped: the ALSA checks (pipewire-alsa could not be downloaded)"
+  fi
+fi
+run env KELVARON_MIXER=Endpoints "$KELVARONCTL" list
+expect "forced endpoints" "$STATUS $(head -n1 "$WORK/out")" \
+  '0 destination 0 "Playback", single-select list'
+if [ "$ALSA_READY" = yes ]; then
+  run env KELVARON_MIXER=ALSA "$KELVARONCTL" list
+  expect "forced ALSA" "$STATUS $(head -n1 "$WORK/out")" '0 destination 0 "Master"'
+  # The ALSA mixer through the server sets its default devices.
+  pactl set-sink-mute usb 0
+  settings c.txt "[Playback]" "Master" "20000,M"
+  run env KELVARON_MIXER=alsa "$KELVARON" c.txt
+  expect "ALSA through $KIND: no output" "$STATUS $OUT$ERR" "0 "
+  expect "ALSA through $KIND: Master is the default sink" \
+    "$(state sink usb | cut -d' ' -f3)" "yes"
+  expect "ALSA through $KIND: its volume set" \
+    "$(state sink usb | cut -d' ' -f1 | awk '{print ($1 >= 19990 && $1 <= 20010) ? "about 20000" : $1}')" \
+    "about 20000"
+  # With no server for the client library (ALSA's plugin still has its
+  # own way there), the ALSA mixer is chosen.
+  run env PULSE_SERVER=unix:/nonexistent "$KELVARONCTL" list
+  expect "no server: ALSA" "$STATUS $(head -n1 "$WORK/out")" '0 destination 0 "Master"'
+fi
+run env PULSE_SERVER=unix:/nonexistent KELVARON_MIXER=endpoints "$KELVARON" a.txt
+expect "forced endpoints without a server: notice" "$ERR" \
+  "Kelvaron: mixerGetNumDevs error"
+expect "forced endpoints without a server: exit status" "$STATUS" "1"
+
+echo "== $KIND: names over 63 bytes and names shared"
+add_device "$KIND" sink long "Lautsprecher im Wohnzimmer, mit einem Namen länger als erlaubää"
+add_device "$KIND" sink twin-b "Twin"
+add_device "$KIND" sink twin-a "Twin"
+expect "list: cut at a character boundary, ties by server name" \
+  "$(listed_names | paste -sd'|')" \
+  "Kopfhörer (USB)|Lautsprecher im Wohnzimmer, mit einem Namen länger als erlaub|Speakers|Twin|Twin|Webcam-Mikrofon|Microphone"
+settings d.txt "[Playback]" "Twin" "5000"
+run "$KELVARON" d.txt
+expect "the first of two shared names is set" \
+  "$(state sink twin-a | cut -d' ' -f1) $(state sink twin-b | cut -d' ' -f1)" \
+  "5000 65536"
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+echo "== $KIND: a server that stops answering"
+kill -STOP "$PRIVATE_SERVER_PID"
+start=$(now_ms)
+run "$KELVARON" a.txt
+took=$(($(now_ms) - start))
+kill -CONT "$PRIVATE_SERVER_PID"
+expect "frozen: notice" "$ERR" "Kelvaron: mixerGetNumDevs error"
+expect "frozen: exit status" "$STATUS" "1"
+expect "frozen: ends within 20 s" "$([ "$took" -lt 20000 ] && echo yes || echo "$took ms")" "yes"
+expect "frozen: the server answers after" "$(pactl info > /dev/null && echo yes)" "yes"
+
+echo "== $KIND: a server killed while the run waits for it"
+kill -STOP "$PRIVATE_SERVER_PID"
+start=$(now_ms)
+KELVARON_MIXER=endpoints "$KELVARON" a.txt > "$WORK/out" 2> "$WORK/err" &
+pid=$!
+sleep 1
+kill -KILL "$PRIVATE_SERVER_PID"
+STATUS=0
+wait "$pid" || STATUS=$?
+took=$(($(now_ms) - start))
+expect "killed: notice" "$(cat "$WORK/err")" "Kelvaron: mixerGetNumDevs error"
+expect "killed: exit status" "$STATUS" "1"
+expect "killed: ends at once" "$([ "$took" -lt 5000 ] && echo yes || echo "$took ms")" "yes"
+
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]

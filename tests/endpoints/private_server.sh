@@ -1,0 +1,110 @@
+# Sourced by the endpoint tests, the benchmark and the run script: a private
+# sound server in a temporary folder, either PulseAudio or PipeWire as
+# desktops run it (a session bus, pipewire, wireplumber and pipewire-pulse),
+# with no devices of its own. Nothing reaches a server the machine may
+# already run: the runtime folder, home and sockets are the test's.
+#
+#   private_server_env DIR     point this shell's clients at DIR; no server yet
+#   private_server_start KIND  start "pulseaudio" or "pipewire" and wait until
+#                              it answers; PRIVATE_SERVER_PID is the process
+#                              clients talk to, PRIVATE_SERVER_PIDS all of them
+#   private_server_stop        stop them, by their PIDs, last started first
+#   add_device KIND sink|source NAME DESCRIPTION
+#                              a stereo device, there when this returns
+
+private_server_env() {
+  PRIVATE_SERVER_DIR=$1
+  mkdir -p "$PRIVATE_SERVER_DIR/home" "$PRIVATE_SERVER_DIR/run"
+  chmod 700 "$PRIVATE_SERVER_DIR/run"
+  export HOME="$PRIVATE_SERVER_DIR/home"
+  export XDG_RUNTIME_DIR="$PRIVATE_SERVER_DIR/run"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_STATE_HOME="$HOME/.local/state"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$PRIVATE_SERVER_DIR/run/bus"
+  export PULSE_SERVER="unix:$PRIVATE_SERVER_DIR/run/pulse/native"
+  # A client must never start a server of its own.
+  export PULSE_CLIENTCONFIG="$PRIVATE_SERVER_DIR/client.conf"
+  echo "autospawn = no" > "$PULSE_CLIENTCONFIG"
+  unset ALSA_CONFIG_PATH PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR PULSE_RUNTIME_PATH
+  PRIVATE_SERVER_PIDS=()
+  PRIVATE_SERVER_PID=
+}
+
+# Starts a program in the background, its output in DIR/NAME.log.
+_private_server_spawn() {
+  local name=$1
+  shift
+  "$@" > "$PRIVATE_SERVER_DIR/$name.log" 2>&1 &
+  PRIVATE_SERVER_PIDS+=("$!")
+}
+
+_private_server_wait() {  # _private_server_wait WHAT COMMAND...
+  local what=$1 tries=0
+  shift
+  until "$@" > /dev/null 2>&1; do
+    tries=$((tries + 1))
+    if [ "$tries" -ge 100 ]; then
+      echo "private server: $what did not come up:" >&2
+      tail -n 20 "$PRIVATE_SERVER_DIR"/*.log >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+private_server_start() {
+  case $1 in
+    pulseaudio)
+      mkdir -p "$PRIVATE_SERVER_DIR/run/pulse"
+      _private_server_spawn pulseaudio pulseaudio -n --daemonize=no \
+        --exit-idle-time=-1 --disable-shm --use-pid-file=no \
+        -L "module-native-protocol-unix auth-anonymous=1 socket=$PRIVATE_SERVER_DIR/run/pulse/native"
+      ;;
+    pipewire)
+      _private_server_spawn dbus dbus-daemon --session --nofork \
+        --address="$DBUS_SESSION_BUS_ADDRESS"
+      _private_server_wait "the session bus" test -S "$PRIVATE_SERVER_DIR/run/bus"
+      _private_server_spawn pipewire pipewire
+      _private_server_wait pipewire test -S "$PRIVATE_SERVER_DIR/run/pipewire-0"
+      _private_server_spawn wireplumber wireplumber
+      _private_server_spawn pipewire-pulse pipewire-pulse
+      ;;
+    *)
+      echo "unknown server kind: $1" >&2
+      return 1
+      ;;
+  esac
+  PRIVATE_SERVER_PID=${PRIVATE_SERVER_PIDS[-1]}
+  _private_server_wait "the server" pactl info
+}
+
+private_server_stop() {
+  local i pid
+  for ((i = ${#PRIVATE_SERVER_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${PRIVATE_SERVER_PIDS[$i]}
+    kill -CONT "$pid" 2> /dev/null || true
+    kill "$pid" 2> /dev/null || true
+    wait "$pid" 2> /dev/null || true
+  done
+  PRIVATE_SERVER_PIDS=()
+  PRIVATE_SERVER_PID=
+}
+
+add_device() {
+  local kind=$1 direction=$2 name=$3 description=$4
+  if [ "$kind" = pulseaudio ]; then
+    if [ "$direction" = sink ]; then
+      pactl load-module module-null-sink sink_name="$name" \
+        "sink_properties=\"device.description='$description'\"" > /dev/null
+    else
+      pactl load-module module-null-source source_name="$name" \
+        channels=2 "description='$description'" \
+        > /dev/null
+    fi
+  else
+    local class=Audio/Sink
+    [ "$direction" = source ] && class=Audio/Source
+    pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=\"$name\" node.description=\"$description\" media.class=$class object.linger=true audio.channels=2 audio.position=[FL FR] }" > /dev/null
+  fi
+  _private_server_wait "$direction $name" \
+    sh -c "pactl list short ${direction}s | cut -f2 | grep -qx '$name'"
+}
