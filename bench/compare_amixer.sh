@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Benchmark (not a test): kelvaron applying N settings entries against one
-# `amixer -s` process fed the equivalent `sset` lines, both through the same
-# private PulseAudio server.
+# `amixer -s` process fed the equivalent `sset` lines, all through the same
+# private PulseAudio server. kelvaron runs on each of its Linux mixers: the
+# endpoint mixer (the server's default sink and source, "Playback" and
+# "Recording", through its client library) and the ALSA mixer ("Master" and
+# "Capture", the same two devices through ALSA's pulse plugin).
 #
-# For each N it prints the median wall time of each program (runs alternate
-# between the two) and their ratio, and the requests each program sends to
+# For each N it prints the median wall time of each (runs alternate between
+# them) and each kelvaron's ratio to amixer, and the requests each program sends to
 # the server, counted from outside with strace (every sendto and sendmsg of
 # the process and its threads that succeeded). Every entry is a change: the
 # mixer is put back to a state unlike the first entry before every run,
@@ -59,6 +62,9 @@ write_inputs() {
       if ((i % 2)); then echo "$level,M"; else echo "$level"; fi
     done
   } > "$WORK/settings.txt"
+  # The same entries on the endpoint mixer's lines for the same devices.
+  sed -e 's/^Master$/Playback/' -e 's/^Capture$/Recording/' \
+    "$WORK/settings.txt" > "$WORK/endpoints.txt"
   {
     for ((i = 0; i < half; i++)); do
       level=$(((i * 7919) % 65536))
@@ -78,7 +84,10 @@ reset_mixer() {
   printf 'sset Master 65536 mute\nsset Capture 65536 nocap\n' | amixer -q -s
 }
 
-run_kelvaron() { "$KELVARON" "$WORK/settings.txt"; }
+run_kelvaron() { KELVARON_MIXER=alsa "$KELVARON" "$WORK/settings.txt"; }
+run_endpoints() {
+  KELVARON_MIXER=endpoints "$KELVARON" "$WORK/endpoints.txt"
+}
 run_amixer() { amixer -q -s < "$WORK/amixer.txt"; }
 run_floor() { amixer controls > /dev/null; }
 
@@ -102,9 +111,12 @@ requests() {
        END { print n + 0 }' "$WORK/strace"
 }
 
-printf '%-4s %5s %14s %14s %7s %12s %12s\n' N runs "kelvaron (us)" \
-  "amixer (us)" ratio "kelvaron req" "amixer req"
-declare -A KREQ AREQ
+printf '%-4s %5s %11s %11s %11s %6s %6s %7s %7s %7s\n' N runs \
+  "endpt (us)" "alsa (us)" "amixer (us)" "endpt" "alsa" "endpt" "alsa" \
+  "amixer"
+printf '%-4s %5s %11s %11s %11s %6s %6s %7s %7s %7s\n' "" "" "" "" "" \
+  "ratio" "ratio" "req" "req" "req"
+declare -A EREQ KREQ AREQ
 # The smallest and the largest N.
 read -r lo hi < <(printf '%s\n' $SIZES | sort -n | sed -n '1p;$p' | paste -sd' ')
 : > "$WORK/f"
@@ -121,22 +133,35 @@ for n in $SIZES; do
     exit 1
   fi
   reset_mixer
-  KREQ[$n]=$(requests "$KELVARON" "$WORK/settings.txt")
+  run_endpoints
+  if [ "$(amixer)" != "$after_kelvaron" ]; then
+    echo "the endpoint mixer and amixer leave different states for N=$n" >&2
+    exit 1
+  fi
+  reset_mixer
+  KREQ[$n]=$(KELVARON_MIXER=alsa requests "$KELVARON" "$WORK/settings.txt")
+  reset_mixer
+  EREQ[$n]=$(KELVARON_MIXER=endpoints requests "$KELVARON" \
+    "$WORK/endpoints.txt")
   reset_mixer
   AREQ[$n]=$(requests amixer -q -s < "$WORK/amixer.txt")
-  : > "$WORK/k" && : > "$WORK/a"
+  : > "$WORK/e" && : > "$WORK/k" && : > "$WORK/a"
   for ((r = 0; r < RUNS; r++)); do
+    reset_mixer
+    timed run_endpoints >> "$WORK/e"
     reset_mixer
     timed run_kelvaron >> "$WORK/k"
     reset_mixer
     timed run_amixer >> "$WORK/a"
     if [ "$n" = "$lo" ]; then timed run_floor >> "$WORK/f"; fi
   done
+  e=$(median < "$WORK/e")
   k=$(median < "$WORK/k")
   a=$(median < "$WORK/a")
-  printf '%-4s %5s %14s %14s %7s %12s %12s\n' "$n" "$RUNS" "$k" "$a" \
+  printf '%-4s %5s %11s %11s %11s %6s %6s %7s %7s %7s\n' "$n" "$RUNS" "$e" \
+    "$k" "$a" "$(awk -v k="$e" -v a="$a" 'BEGIN { printf "%.2f", k / a }')" \
     "$(awk -v k="$k" -v a="$a" 'BEGIN { printf "%.2f", k / a }')" \
-    "${KREQ[$n]}" "${AREQ[$n]}"
+    "${EREQ[$n]}" "${KREQ[$n]}" "${AREQ[$n]}"
 done
 
 echo
@@ -147,8 +172,10 @@ printf 'start-up floor (amixer controls): %s us, %s requests\n' \
 if [ "$lo" != "$hi" ]; then
   echo
   printf '%-9s %18s %14s\n' "" "requests/entry" "fixed"
-  for tool in kelvaron amixer; do
-    if [ $tool = kelvaron ]; then
+  for tool in endpoints alsa amixer; do
+    if [ $tool = endpoints ]; then
+      c_lo=${EREQ[$lo]} c_hi=${EREQ[$hi]}
+    elif [ $tool = alsa ]; then
       c_lo=${KREQ[$lo]} c_hi=${KREQ[$hi]}
     else
       c_lo=${AREQ[$lo]} c_hi=${AREQ[$hi]}
