@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, on a fresh Debian machine: the unit
 # tests (plain and under ASan/UBSan), the ALSA tests against a private
-# PulseAudio server, bounded fuzz runs of the settings walk and of the card
+# PulseAudio server, the endpoint mixer against private PulseAudio and
+# PipeWire servers, bounded fuzz runs of the settings walk and of the card
 # mapping, the .deb installed into a throw-away root, and the Windows build
 # under Wine: the tests of the endpoint mixer's COM code, the programs
 # themselves and the .zip. Installs what it needs (run as root).
@@ -14,7 +15,8 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
     cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev \
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
     mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils libcli11-dev \
-    pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base
+    pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base \
+    libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus
 fi
 
 echo "== unit and ALSA tests"
