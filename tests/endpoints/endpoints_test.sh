@@ -139,6 +139,14 @@ run "$KELVARONCTL" save again.txt
 expect "second save is identical" "$STATUS $(cmp saved.txt again.txt && echo same)" \
   "0 same"
 
+echo "== $KIND: a user whose cookie cannot be loaded"
+# The client library complains on stderr; the program must stay silent.
+# Not even root can make a folder in /proc.
+settings e.txt "[Playback]" "Speakers" "12345"
+run env HOME=/proc "$KELVARON" e.txt
+expect "no cookie: no output" "$STATUS $OUT$ERR" "0 "
+expect "no cookie: Speakers set" "$(state sink spk | cut -d' ' -f1)" "12345"
+
 echo "== $KIND: which mixer"
 # ALSA's default device through the same server.
 if [ "$KIND" = pulseaudio ]; then
