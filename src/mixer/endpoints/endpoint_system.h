@@ -1,6 +1,7 @@
 // What the endpoint mixer needs of the platform's audio endpoints. The
 // Windows implementation (core_audio_system.h) goes through the Core Audio
-// API; the tests use a description held in memory.
+// API, the Linux one (pulse/pulse_system.h) through the sound server's
+// client library; the tests use a description held in memory.
 //
 // An endpoint is addressed by its position in the list that Describe filled
 // last. Every operation but Stop returns false on failure.
