@@ -144,15 +144,21 @@ IAudioEndpointVolume* CoreAudioSystem::Volume(std::size_t endpoint) const {
                                       : nullptr;
 }
 
-bool CoreAudioSystem::ReadVolume(std::size_t endpoint, float* scalar) {
+bool CoreAudioSystem::ReadVolume(std::size_t endpoint, std::uint32_t* level) {
   IAudioEndpointVolume* volume = Volume(endpoint);
-  return volume != nullptr &&
-         SUCCEEDED(volume->GetMasterVolumeLevelScalar(scalar));
+  float scalar = 0;
+  if (volume == nullptr ||
+      FAILED(volume->GetMasterVolumeLevelScalar(&scalar))) {
+    return false;
+  }
+  *level = ScalarToLevel(scalar);
+  return true;
 }
 
-bool CoreAudioSystem::WriteVolume(std::size_t endpoint, float scalar) {
+bool CoreAudioSystem::WriteVolume(std::size_t endpoint, std::uint32_t level) {
   IAudioEndpointVolume* volume = Volume(endpoint);
-  return volume != nullptr &&
+  float scalar = 0;
+  return volume != nullptr && LevelToScalar(level, &scalar) &&
          SUCCEEDED(volume->SetMasterVolumeLevelScalar(scalar, nullptr));
 }
 

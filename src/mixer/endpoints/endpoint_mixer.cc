@@ -103,12 +103,9 @@ std::uint32_t EndpointMixer::GetControlDetails(MixerHandle handle,
   if (!Resolve(handle, *details, t)) return MIXER_FAILED;
   std::uint32_t* items = details->paDetails;
   switch (t.kind) {
-    case KIND_VOLUME: {
-      float scalar = 0;
-      if (!system_.ReadVolume(t.endpoint, &scalar)) return MIXER_FAILED;
-      items[0] = ScalarToLevel(scalar);
-      return MIXER_OK;
-    }
+    case KIND_VOLUME:
+      return system_.ReadVolume(t.endpoint, &items[0]) ? MIXER_OK
+                                                       : MIXER_FAILED;
     case KIND_MUTE: {
       bool muted = false;
       if (!system_.ReadMute(t.endpoint, &muted)) return MIXER_FAILED;
@@ -129,13 +126,11 @@ std::uint32_t EndpointMixer::SetControlDetails(
   if (!Resolve(handle, *details, t)) return MIXER_FAILED;
   const std::uint32_t* items = details->paDetails;
   switch (t.kind) {
-    case KIND_VOLUME: {
-      float scalar = 0;
-      return LevelToScalar(items[0], &scalar) &&
-                     system_.WriteVolume(t.endpoint, scalar)
+    case KIND_VOLUME:
+      // A higher level is refused before the system is asked.
+      return items[0] <= MAX_LEVEL && system_.WriteVolume(t.endpoint, items[0])
                  ? MIXER_OK
                  : MIXER_FAILED;
-    }
     case KIND_MUTE:
       return system_.WriteMute(t.endpoint, items[0] != 0) ? MIXER_OK
                                                           : MIXER_FAILED;

@@ -2,7 +2,7 @@
 // presented as one device as endpoint_model.h describes it:
 //   - destination 0 "Playback", destination 1 "Recording", always both;
 //   - every line that stands for an endpoint has a volume (0..65535 on the
-//     endpoint's master volume scalar; a higher level is refused) and a mute
+//     system's own scale; a higher level is refused) and a mute
 //     control, both on the endpoint itself;
 //   - a destination with sources has a single-select list over them; writing
 //     item k makes source k the default endpoint of its direction, and from

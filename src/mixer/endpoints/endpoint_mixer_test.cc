@@ -15,7 +15,7 @@ namespace {
 
 struct FakeEndpoint {
   EndpointFacts facts;
-  float volume = 1.0f;
+  std::uint32_t volume = MAX_LEVEL;
   bool muted = false;
 };
 
@@ -47,14 +47,14 @@ class FakeSystem : public EndpointSystem {
     for (const FakeEndpoint& e : endpoints) facts->push_back(e.facts);
     return true;
   }
-  bool ReadVolume(std::size_t i, float* scalar) override {
+  bool ReadVolume(std::size_t i, std::uint32_t* level) override {
     if (!Call("ReadVolume")) return false;
-    *scalar = endpoints.at(i).volume;
+    *level = endpoints.at(i).volume;
     return true;
   }
-  bool WriteVolume(std::size_t i, float scalar) override {
+  bool WriteVolume(std::size_t i, std::uint32_t level) override {
     if (!Call("WriteVolume")) return false;
-    endpoints.at(i).volume = scalar;
+    endpoints.at(i).volume = level;
     return true;
   }
   bool ReadMute(std::size_t i, bool* muted) override {
@@ -89,8 +89,6 @@ class FakeSystem : public EndpointSystem {
     return fail != op;
   }
 };
-
-float Scalar(std::uint32_t level) { return static_cast<float>(level) / 65535; }
 
 class EndpointMixerTest : public testing::Test {
  protected:
@@ -215,17 +213,17 @@ TEST_F(EndpointMixerTest, WholeRun) {
             WALK_DONE);
   EXPECT_EQ(TakeNotices(), Notices{});
   FakeEndpoint& speakers = system["Speakers (Realtek(R) Audio)"];
-  EXPECT_EQ(speakers.volume, Scalar(30000));
+  EXPECT_EQ(speakers.volume, 30000u);
   EXPECT_TRUE(speakers.muted);
   EXPECT_FALSE(speakers.facts.is_default);
   FakeEndpoint& headphones = system["Headphones"];
-  EXPECT_EQ(headphones.volume, Scalar(10000));
+  EXPECT_EQ(headphones.volume, 10000u);
   EXPECT_FALSE(headphones.muted);
   EXPECT_TRUE(headphones.facts.is_default);
   FakeEndpoint& mic = system["Microphone (USB)"];
-  EXPECT_EQ(mic.volume, Scalar(40000));
+  EXPECT_EQ(mic.volume, 40000u);
   EXPECT_TRUE(mic.facts.is_default);
-  EXPECT_EQ(system["Line In"].volume, 0.0f);
+  EXPECT_EQ(system["Line In"].volume, 0u);
   EXPECT_TRUE(system["Line In"].muted);
   EXPECT_EQ(system.calls.back(), "Stop");
 }
@@ -234,7 +232,7 @@ TEST_F(EndpointMixerTest, ALevelAboveTheRangeIsRefused) {
   EXPECT_EQ(Apply("[Playback]\nHeadphones\n65536,S\nPlayback\n65535\n"),
             WALK_DONE);
   EXPECT_EQ(TakeNotices(), Notices{"mixerSetControlDetails error"});
-  EXPECT_EQ(system["Headphones"].volume, 1.0f);
+  EXPECT_EQ(system["Headphones"].volume, MAX_LEVEL);
   EXPECT_FALSE(system["Headphones"].facts.is_default);
   EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "WriteVolume"),
             1);
@@ -250,7 +248,7 @@ TEST_F(EndpointMixerTest, NoRecordingEndpoint) {
             WALK_DONE);
   // The recording destination is there, with no line controls to set.
   EXPECT_EQ(TakeNotices(), Notices{"mixerGetLineControls error"});
-  EXPECT_EQ(bare["Speakers"].volume, Scalar(100));
+  EXPECT_EQ(bare["Speakers"].volume, 100u);
 }
 
 TEST_F(EndpointMixerTest, FailuresOfTheSystem) {
@@ -280,7 +278,7 @@ TEST_F(EndpointMixerTest, FailuresOfTheSystem) {
               c.result)
         << c.fail;
     EXPECT_EQ(TakeNotices(), c.notices) << c.fail;
-    EXPECT_EQ(failing["Headphones"].volume == Scalar(20000), c.volume_written)
+    EXPECT_EQ(failing["Headphones"].volume == 20000u, c.volume_written)
         << c.fail;
     EXPECT_EQ(failing["Headphones"].facts.is_default,
               std::string(c.fail) == "ReadMute")
@@ -293,8 +291,8 @@ TEST_F(EndpointMixerTest, AFailedDefaultLeavesTheDestinationLineWhereItWas) {
   EXPECT_EQ(Apply("[Playback]\nHeadphones\n20000,S\nPlayback\n10000\n"),
             WALK_DONE);
   EXPECT_EQ(TakeNotices(), Notices{"mixerSetControlDetails eror"});
-  EXPECT_EQ(system["Speakers (Realtek(R) Audio)"].volume, Scalar(10000));
-  EXPECT_EQ(system["Headphones"].volume, Scalar(20000));
+  EXPECT_EQ(system["Speakers (Realtek(R) Audio)"].volume, 10000u);
+  EXPECT_EQ(system["Headphones"].volume, 20000u);
 }
 
 TEST_F(EndpointMixerTest, TheListTakesExactlyOneItem) {

@@ -9,6 +9,7 @@
 #define KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "mixer/endpoints/endpoint_model.h"
@@ -22,8 +23,10 @@ class EndpointSystem {
   virtual bool Start() = 0;
   // The active endpoints of both directions, and which is each one's default.
   virtual bool Describe(std::vector<EndpointFacts>* endpoints) = 0;
-  virtual bool ReadVolume(std::size_t endpoint, float* scalar) = 0;
-  virtual bool WriteVolume(std::size_t endpoint, float scalar) = 0;
+  // Volumes are levels, 0..MAX_LEVEL; each system maps them onto its own
+  // scale. WriteVolume is never given a higher level.
+  virtual bool ReadVolume(std::size_t endpoint, std::uint32_t* level) = 0;
+  virtual bool WriteVolume(std::size_t endpoint, std::uint32_t level) = 0;
   virtual bool ReadMute(std::size_t endpoint, bool* muted) = 0;
   virtual bool WriteMute(std::size_t endpoint, bool muted) = 0;
   // Makes the endpoint the default of its direction.

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "mixer/bounded_wait.h"
-#include "mixer/endpoints/endpoint_model.h"
 #include "mixer/pulse/pulse_volume.h"
 
 namespace {
@@ -195,20 +194,17 @@ const PulseSystem::Device* PulseSystem::Find(std::size_t endpoint) const {
                                                            : nullptr;
 }
 
-bool PulseSystem::ReadVolume(std::size_t endpoint, float* scalar) {
+bool PulseSystem::ReadVolume(std::size_t endpoint, std::uint32_t* level) {
   const Device* d = Find(endpoint);
   if (d == nullptr) return false;
-  // The loudest channel; the endpoint mixer turns the scalar back into the
-  // level exactly.
-  *scalar = static_cast<float>(LevelOfPulseVolume(pa_cvolume_max(&d->volume))) /
-            static_cast<float>(MAX_LEVEL);
+  *level = LevelOfPulseVolume(pa_cvolume_max(&d->volume));
   return true;
 }
 
-bool PulseSystem::WriteVolume(std::size_t endpoint, float scalar) {
+bool PulseSystem::WriteVolume(std::size_t endpoint, std::uint32_t level) {
   const Device* d = Find(endpoint);
-  if (d == nullptr) return false;
-  const std::uint32_t target = PulseVolumeOfLevel(ScalarToLevel(scalar));
+  if (d == nullptr || level > MAX_LEVEL) return false;
+  const std::uint32_t target = PulseVolumeOfLevel(level);
   if (pa_cvolume_max(&d->volume) == target) return true;  // in place
   // The loudest channel becomes the target, the others keep their share.
   pa_cvolume volume = d->volume;

@@ -35,8 +35,9 @@ class PulseSystem : public EndpointSystem {
 
   bool Start() override;
   bool Describe(std::vector<EndpointFacts>* endpoints) override;
-  bool ReadVolume(std::size_t endpoint, float* scalar) override;
-  bool WriteVolume(std::size_t endpoint, float scalar) override;
+  // Levels on the server's volume (pulse_volume.h): the loudest channel.
+  bool ReadVolume(std::size_t endpoint, std::uint32_t* level) override;
+  bool WriteVolume(std::size_t endpoint, std::uint32_t level) override;
   bool ReadMute(std::size_t endpoint, bool* muted) override;
   bool WriteMute(std::size_t endpoint, bool muted) override;
   bool MakeDefault(std::size_t endpoint) override;
