@@ -8,13 +8,25 @@ set(KELVARON_PROGRAMS kelvaron kelvaronctl)
 
 set(CPACK_PACKAGE_NAME kelvaron)
 set(CPACK_PACKAGE_VENDOR "Kelvaron")
-set(CPACK_PACKAGE_CONTACT "Kelvaron maintainers <maintainers@kelvaron.invalid>")
+# Who answers for the package. Debian's tools take the builder's name and
+# address from DEBFULLNAME and DEBEMAIL; a build without them names the
+# project's developers, whose address has yet to be set up.
+if(DEFINED ENV{DEBEMAIL} AND DEFINED ENV{DEBFULLNAME})
+  set(KELVARON_DEFAULT_MAINTAINER "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(KELVARON_DEFAULT_MAINTAINER
+    "Kelvaron developers <maintainers@kelvaron.invalid>")
+endif()
+set(KELVARON_MAINTAINER "${KELVARON_DEFAULT_MAINTAINER}" CACHE STRING
+  "The package's maintainer, as \"Name <address>\"")
+set(CPACK_PACKAGE_CONTACT "${KELVARON_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set a sound card's mixer from a text file")
+# Debian's extended description: lines of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-  "kelvaron reads a settings file and gives each mixer line named in it its \
-volume, its mute state and its place in the recording selection. It prints \
-nothing and asks nothing, for logon scripts and the systemd user unit that \
-runs it at each login. kelvaronctl lists the mixer, saves it as a settings \
+  "kelvaron reads a settings file and gives each mixer line named in it its
+volume, its mute state and its place in the recording selection. It prints
+nothing and asks nothing, for logon scripts and the systemd user unit that
+runs it at each login. kelvaronctl lists the mixer, saves it as a settings
 file and checks a file against the device.")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
@@ -53,7 +65,18 @@ else()
   install(FILES ${KELVARON_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
   install(FILES README.md examples/sndvol.txt examples/sndvol-card.txt
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    dist/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # Debian's changelog, signed by the package's maintainer and compressed
+  # without a time stamp.
+  set(KELVARON_CHANGELOG ${PROJECT_BINARY_DIR}/dist/changelog)
+  configure_file(dist/changelog ${KELVARON_CHANGELOG} @ONLY)
+  add_custom_command(OUTPUT ${KELVARON_CHANGELOG}.gz
+    COMMAND gzip -9nkf ${KELVARON_CHANGELOG}
+    DEPENDS ${KELVARON_CHANGELOG}
+    VERBATIM)
+  add_custom_target(kelvaron_changelog ALL DEPENDS ${KELVARON_CHANGELOG}.gz)
+  install(FILES ${KELVARON_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
   # The unit names the program by its full path, which is known only when
   # installing (`cmake --install --prefix`, or /usr in the package), so it

@@ -50,17 +50,28 @@ check "the dependencies are computed from the programs (libasound2, libc6)" \
 
 # The throw-away database knows only the packages the .deb depends on, as
 # this machine has them, so dpkg checks the computed dependencies against
-# real packages and versions.
+# real packages and versions. Each is asked for in this machine's own
+# architecture, so a library that is also installed for another one (i386
+# beside amd64) is not ambiguous.
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : > "$root/var/lib/dpkg/status"
 for name in $(tr ',|' '\n\n' <<< "$depends" | awk 'NF { print $1 }' | sort -u); do
-  dpkg-query -s "$name" >> "$root/var/lib/dpkg/status"
+  dpkg-query -s "$name:$arch" >> "$root/var/lib/dpkg/status"
   echo >> "$root/var/lib/dpkg/status"
-  # Their files are not in the root: empty file lists say so.
-  for known in $(dpkg-query -W -f '${binary:Package}\n' "$name"); do
-    : > "$root/var/lib/dpkg/info/$known.list"
-  done
+  # Its files are not in the root: an empty file list says so.
+  : > "$root/var/lib/dpkg/info/$(dpkg-query -W -f '${binary:Package}' "$name:$arch").list"
 done
+
+echo "== lintian"
+# Warnings that remain, and why, are listed in docs/development.md.
+lintian_status=0
+lintian --allow-root "$deb" > "$work/lintian.log" 2>&1 || lintian_status=$?
+cat "$work/lintian.log"
+check "lintian finds no error in the .deb" test "$lintian_status" = 0
+check "the changelog is a Debian changelog of this version" \
+  test "$(dpkg-deb --fsys-tarfile "$deb" |
+    tar -xOf - ./usr/share/doc/kelvaron/changelog.gz | gzip -dc |
+    dpkg-parsechangelog -l - -S Version)" = "$(dpkg-deb -f "$deb" Version)"
 
 echo "== dpkg --root $root -i"
 # --path-include undoes any path-exclude of this machine's dpkg settings
@@ -75,6 +86,8 @@ expected=(
   "${programs[@]/#/bin/}"
   lib/systemd/user/kelvaron.service
   share/doc/kelvaron/README.md
+  share/doc/kelvaron/changelog.gz
+  share/doc/kelvaron/copyright
   share/doc/kelvaron/sndvol-card.txt
   share/doc/kelvaron/sndvol.txt
 )
