@@ -78,18 +78,22 @@ else()
   add_custom_target(kelvaron_changelog ALL DEPENDS ${KELVARON_CHANGELOG}.gz)
   install(FILES ${KELVARON_CHANGELOG}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-  # The unit names the program by its full path, which is known only when
-  # installing (`cmake --install --prefix`, or /usr in the package), so it
-  # is made then. systemd reads user units from lib/systemd/user under
-  # /usr and /usr/local.
+  # The units name the programs by their full paths, which are known only
+  # when installing (`cmake --install --prefix`, or /usr in the package), so
+  # they are made then. systemd reads user units from lib/systemd/user under
+  # /usr and /usr/local. kelvaron.service runs once at login,
+  # kelvaron-watch.service stays for the session.
   set(KELVARON_USER_UNIT_DIR lib/systemd/user CACHE STRING
-    "Where the systemd user unit goes, under the install prefix")
+    "Where the systemd user units go, under the install prefix")
   install(CODE "
     set(KELVARON_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kelvaron\")
-    configure_file(\"${PROJECT_SOURCE_DIR}/dist/kelvaron.service.in\"
-      \"${PROJECT_BINARY_DIR}/dist/kelvaron.service\" @ONLY)
-    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${KELVARON_USER_UNIT_DIR}\"
-      TYPE FILE FILES \"${PROJECT_BINARY_DIR}/dist/kelvaron.service\")
+    set(KELVARON_CTL_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kelvaronctl\")
+    foreach(unit kelvaron.service kelvaron-watch.service)
+      configure_file(\"${PROJECT_SOURCE_DIR}/dist/\${unit}.in\"
+        \"${PROJECT_BINARY_DIR}/dist/\${unit}\" @ONLY)
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${KELVARON_USER_UNIT_DIR}\"
+        TYPE FILE FILES \"${PROJECT_BINARY_DIR}/dist/\${unit}\")
+    endforeach()
   ")
 
   set(CPACK_GENERATOR DEB)

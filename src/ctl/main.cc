@@ -1,9 +1,11 @@
-// kelvaronctl: lists mixer device 0, saves its state as a settings file, and
-// checks a settings file against it without changing anything.
+// kelvaronctl: lists mixer device 0, saves its state as a settings file,
+// checks a settings file against it without changing anything, and keeps a
+// settings file applied to devices that arrive later.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "ctl/check_settings.h"
@@ -11,6 +13,9 @@
 #include "ctl/list_mixer.h"
 #include "ctl/save_settings.h"
 #include "ctl/version.h"
+#include "ctl/watch_settings.h"
+#include "events/device_events.h"
+#include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/platform_mixer.h"
 #include "notice/show_error.h"
 #include "settings/load_settings.h"
@@ -82,6 +87,21 @@ int Check(const std::string& path) {
   return report.clean ? 0 : 1;
 }
 
+// Watching needs a mixer that knows the devices by name and a source of
+// their arrivals: the endpoint mixer.
+int Watch(const std::string& path) {
+  MixerApi& mixer = PlatformMixer();
+  std::unique_ptr<DeviceEvents> events;
+  if (dynamic_cast<EndpointMixer*>(&mixer) != nullptr) {
+    events = PlatformDeviceEvents();
+  }
+  if (events == nullptr) {
+    Error("watching needs the endpoint mixer (a sound server on Linux)");
+    return 2;
+  }
+  return WatchSettings(mixer, *events, path.c_str(), stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +124,9 @@ int main(int argc, char** argv) {
       "check prints one line per finding, FILE:LINE: ..., and exits with "
       "status 0 only when kelvaron would do exactly what the file says and "
       "show no notice.\n"
+      "watch prints one line per application: the time, the device, and the "
+      "entries applied or the notices; SIGINT and SIGTERM end it with status "
+      "0; with a mixer other than the endpoint mixer it exits with status 2.\n"
       "Mixer device 0 is the one kelvaron sets.");
 
   app.add_subcommand("list",
@@ -124,6 +147,14 @@ int main(int argc, char** argv) {
   check->add_option("FILE", check_path, "the settings file")
       ->capture_default_str();
 
+  std::string watch_path = DEFAULT_SETTINGS_FILE;
+  CLI::App* watch = app.add_subcommand(
+      "watch",
+      "Apply a settings file, then again to each device that arrives, for "
+      "as long as it runs");
+  watch->add_option("FILE", watch_path, "the settings file")
+      ->capture_default_str();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -137,5 +168,6 @@ int main(int argc, char** argv) {
 
   if (*save) return Save(save_path);
   if (*check) return Check(check_path);
+  if (*watch) return Watch(watch_path);
   return List();
 }

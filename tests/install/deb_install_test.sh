@@ -2,7 +2,7 @@
 # Builds the .deb from a configured and built Linux tree, installs it into a
 # throw-away root with its own dpkg database, and checks it against a plain
 # `cmake --install` of the same tree: the same files, kelvaronctl runs, the
-# manual pages render without a warning, the systemd user unit passes
+# manual pages render without a warning, the systemd user units pass
 # `systemd-analyze verify` and runs only for a user who has a settings file,
 # and removing the package leaves nothing behind.
 #
@@ -84,6 +84,7 @@ check "dpkg reports the package installed" \
 programs=(kelvaron kelvaronctl)
 expected=(
   "${programs[@]/#/bin/}"
+  lib/systemd/user/kelvaron-watch.service
   lib/systemd/user/kelvaron.service
   share/doc/kelvaron/README.md
   share/doc/kelvaron/changelog.gz
@@ -121,39 +122,53 @@ for program in "${programs[@]}"; do
   cat "$work/$program.man.err" "$work/$program.groff.err" >&2
 done
 
-echo "== the systemd user unit"
-unit=lib/systemd/user/kelvaron.service
-check "the unit runs the program where the package puts it" \
-  grep -qx 'ExecStart=/usr/bin/kelvaron %h/.config/kelvaron/sndvol.txt' \
-  "$root/usr/$unit"
-check "the .deb's unit is the installed one, with /usr for the prefix" \
-  diff -u <(sed "s|$prefix/|/usr/|" "$prefix/$unit") "$root/usr/$unit"
+echo "== the systemd user units"
+# kelvaron.service runs kelvaron once; kelvaron-watch.service keeps
+# kelvaronctl watching for the session.
+declare -A exec_start=(
+  [kelvaron.service]='/usr/bin/kelvaron %h/.config/kelvaron/sndvol.txt'
+  [kelvaron-watch.service]='/usr/bin/kelvaronctl watch %h/.config/kelvaron/sndvol.txt'
+)
 # A user manager needs a runtime directory; `verify` needs no running
-# manager. The unit installed under the prefix names a program that exists,
-# so everything is checked, its manual page included.
+# manager.
 mkdir -m 700 "$work/runtime"
-verify_status=0
-XDG_RUNTIME_DIR=$work/runtime MANPATH=$prefix/share/man \
-  systemd-analyze --user verify "$prefix/$unit" > "$work/verify.log" 2>&1 ||
-  verify_status=$?
-cat "$work/verify.log"
-check "systemd-analyze --user verify passes without a word" \
-  test "$verify_status" = 0 -a ! -s "$work/verify.log"
-
-# The unit's conditions, evaluated for a user of its own (a home of its own):
-# nothing runs until the settings file is there.
 home=$work/home
 mkdir -p "$home"
 unit_condition() {
   XDG_RUNTIME_DIR=$work/runtime HOME=$home \
     SYSTEMD_UNIT_PATH=$prefix/lib/systemd/user \
-    systemd-analyze --user condition --unit=kelvaron.service > /dev/null 2>&1
+    systemd-analyze --user condition --unit="$1" > /dev/null 2>&1
 }
-check "without ~/.config/kelvaron/sndvol.txt the unit does not run" \
-  eval '! unit_condition'
+for name in kelvaron.service kelvaron-watch.service; do
+  unit=lib/systemd/user/$name
+  check "$name runs the program where the package puts it" \
+    grep -qx "ExecStart=${exec_start[$name]}" "$root/usr/$unit"
+  check "the .deb's $name is the installed one, with /usr for the prefix" \
+    diff -u <(sed "s|$prefix/|/usr/|" "$prefix/$unit") "$root/usr/$unit"
+  # The unit installed under the prefix names a program that exists, so
+  # everything is checked, its manual page included.
+  verify_status=0
+  XDG_RUNTIME_DIR=$work/runtime MANPATH=$prefix/share/man \
+    systemd-analyze --user verify "$prefix/$unit" > "$work/verify.log" 2>&1 ||
+    verify_status=$?
+  cat "$work/verify.log"
+  check "systemd-analyze --user verify $name passes without a word" \
+    test "$verify_status" = 0 -a ! -s "$work/verify.log"
+done
+check "kelvaron-watch.service is started again when it fails" \
+  grep -qx 'Restart=on-failure' "$root/usr/lib/systemd/user/kelvaron-watch.service"
+
+# The units' conditions, evaluated for a user of its own (a home of its
+# own): nothing runs until the settings file is there.
+for name in kelvaron.service kelvaron-watch.service; do
+  check "without ~/.config/kelvaron/sndvol.txt $name does not run" \
+    eval "! unit_condition $name"
+done
 mkdir -p "$home/.config/kelvaron"
 cp "$prefix/share/doc/kelvaron/sndvol.txt" "$home/.config/kelvaron/"
-check "with ~/.config/kelvaron/sndvol.txt it runs" unit_condition
+for name in kelvaron.service kelvaron-watch.service; do
+  check "with ~/.config/kelvaron/sndvol.txt $name runs" unit_condition "$name"
+done
 
 echo "== dpkg --root $root -r"
 dpkg --root="$root" -r kelvaron > /dev/null

@@ -88,7 +88,15 @@ bool Broken(pa_context* context) {
 }  // namespace
 
 bool PulseSystem::Start() {
-  if (context_ != nullptr) return true;
+  if (context_ != nullptr) {
+    // A connection that went while nothing was asked of it (a server that
+    // was restarted under a long-running program) shows once what the
+    // server sent meanwhile is taken in; it is then made anew.
+    while (pa_mainloop_iterate(loop_, 0, nullptr) > 0) {
+    }
+    if (pa_context_get_state(context_) == PA_CONTEXT_READY) return true;
+    Stop();
+  }
   // The client library writes its own messages (such as "Failed to load
   // cookie file") to stderr, whatever its log level; the tool tells its
   // failures through its notices only. They go to the system log instead,
