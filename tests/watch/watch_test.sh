@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# `kelvaronctl watch` against a private sound server: devices that arrive
+# while it runs get what the settings file says of them and nothing else, an
+# edited file counts from the next arrival, an unreadable one gives its
+# notice, a restarted server gets the whole file once, SIGTERM and SIGINT end
+# it with status 0, and the ALSA mixer makes it refuse with status 2.
+#
+# Usage: watch_test.sh pulseaudio|pipewire KELVARONCTL
+set -euo pipefail
+
+kind=$1
+ctl=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../endpoints/private_server.sh
+. "$here/../endpoints/private_server.sh"
+
+work=$(mktemp -d)
+watch_pid=
+cleanup() {
+  if [ -n "$watch_pid" ]; then
+    kill "$watch_pid" 2> /dev/null || true
+    wait "$watch_pid" 2> /dev/null || true
+  fi
+  private_server_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail=0
+check() {  # check DESCRIPTION COMMAND...
+  if "${@:2}"; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1" >&2
+    fail=1
+  fi
+}
+
+# The server's volume for a level: round(level * 65536 / 65535).
+volume_of_level() { echo $((($1 * 65536 * 2 + 65535) / (65535 * 2))); }
+# The first channel's volume of a sink or source, as pactl tells it.
+volume() { pactl "get-$1-volume" "$2" | awk 'NR == 1 { print $3 }'; }
+mute() { pactl "get-$1-mute" "$2" | awk '{ print $2 }'; }
+
+# Waits (bounded) until watch has printed N lines: one per application.
+out=$work/watch.out
+wait_lines() {
+  local tries=0
+  until [ "$(wc -l < "$out")" -ge "$1" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -ge 200 ] || ! kill -0 "$watch_pid" 2> /dev/null; then
+      echo "watch did not print line $1; it printed:" >&2
+      cat "$out" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+line() { sed -n "${1}p" "$out"; }
+
+private_server_env "$work/server"
+private_server_start "$kind"
+add_device "$kind" sink speakers Speakers
+add_device "$kind" source builtin "Built-in Microphone"
+pactl set-default-sink speakers
+pactl set-default-source builtin
+
+file=$work/sndvol.txt
+cat > "$file" <<'TEXT'
+[Playback]
+Playback
+6553
+Headset
+32768,S
+Other headset
+1000
+Headset
+52428
+[Recording]
+Recording
+6553,M
+USB Microphone
+13107,S
+USB Microphone
+13107,M
+Headset
+100
+TEXT
+
+echo "== $kind: watch starts and applies the whole file once"
+"$ctl" watch "$file" > "$out" 2> "$work/watch.err" &
+watch_pid=$!
+wait_lines 1
+check "the first line tells of the whole file" \
+  grep -q ' started, the whole file: "Playback" 6553; "Recording" 6553,M$' \
+  <(line 1)
+check "the default sink got the destination line's level" \
+  test "$(volume sink speakers)" = "$(volume_of_level 6553)"
+check "the default source got the destination line's level and mute" \
+  test "$(volume source builtin) $(mute source builtin)" = \
+  "$(volume_of_level 6553) yes"
+
+echo "== a sink named in the file arrives"
+add_device "$kind" sink headset Headset
+wait_lines 2
+check "its line tells of its entries, in file order" \
+  grep -q ' Playback "Headset" arrived: "Headset" 32768,S; "Headset" 52428$' \
+  <(line 2)
+check "it got its level" \
+  test "$(volume sink headset)" = "$(volume_of_level 52428)"
+check "S made it the default sink" test "$(pactl get-default-sink)" = headset
+check "the destination line's entry was not applied again" \
+  test "$(volume sink headset)" != "$(volume_of_level 6553)"
+
+echo "== a source named in the file arrives; the user changed another device"
+pactl set-sink-volume speakers 40000
+pactl set-source-mute builtin 0
+add_device "$kind" source usbmic "USB Microphone"
+wait_lines 3
+check "its line tells of its entries" \
+  grep -q ' Recording "USB Microphone" arrived: "USB Microphone" 13107,S; "USB Microphone" 13107,M$' \
+  <(line 3)
+check "it got its level and mute" \
+  test "$(volume source usbmic) $(mute source usbmic)" = \
+  "$(volume_of_level 13107) yes"
+check "S made it the default source" \
+  test "$(pactl get-default-source)" = usbmic
+check "the user's change to another sink stayed" \
+  test "$(volume sink speakers)" = 40000
+check "the user's change to another source stayed" \
+  test "$(mute source builtin)" = no
+
+echo "== a device the file does not name arrives"
+add_device "$kind" sink stranger Stranger
+before=$(volume sink stranger)
+wait_lines 4
+check "its line says there was nothing to apply" \
+  grep -q ' Playback "Stranger" arrived: nothing to apply$' <(line 4)
+check "it is untouched, and still not the default" \
+  test "$(volume sink stranger) $(pactl get-default-sink)" = "$before headset"
+
+echo "== an edited file counts from the next arrival"
+sed -i 's/^1000$/26214,S/' "$file"
+add_device "$kind" sink other "Other headset"
+wait_lines 5
+check "the new entry was applied" \
+  grep -q ' Playback "Other headset" arrived: "Other headset" 26214,S$' \
+  <(line 5)
+check "with the new level, and the default" \
+  test "$(volume sink other) $(pactl get-default-sink)" = \
+  "$(volume_of_level 26214) other"
+check "the earlier device that the file does not name kept its volume" \
+  test "$(volume sink stranger)" = "$before"
+
+echo "== a file that cannot be read"
+mv "$file" "$file.away"
+add_device "$kind" source usbmic2 "Headset"
+wait_lines 6
+check "its notice, and nothing applied" \
+  grep -q ' Recording "Headset" arrived: \[Kelvaron: fopen error\]$' \
+  <(line 6)
+mv "$file.away" "$file"
+
+echo "== the server restarted"
+private_server_stop
+private_server_start "$kind"
+wait_lines 7
+check "the whole file was applied once more" \
+  grep -q ' sound server back, the whole file: ' <(line 7)
+add_device "$kind" sink headset Headset
+wait_lines 8
+check "arrivals on the new server are applied" \
+  test "$(volume sink headset)" = "$(volume_of_level 52428)"
+check "and the whole file only once" \
+  test "$(grep -c 'the whole file' "$out")" = 2
+
+echo "== SIGTERM"
+kill -TERM "$watch_pid"
+status=0
+wait "$watch_pid" || status=$?
+watch_pid=
+check "ends watch with status 0" test "$status" = 0
+check "nothing was written to stderr" test ! -s "$work/watch.err"
+cat "$work/watch.err" >&2
+
+echo "== SIGINT"
+: > "$out"
+"$ctl" watch "$file" > "$out" 2> "$work/watch.err" &
+watch_pid=$!
+wait_lines 1
+kill -INT "$watch_pid"
+status=0
+wait "$watch_pid" || status=$?
+watch_pid=
+check "ends watch with status 0" test "$status" = 0
+
+echo "== the ALSA mixer"
+status=0
+KELVARON_MIXER=alsa "$ctl" watch "$file" > "$out" 2> "$work/watch.err" ||
+  status=$?
+check "watch exits with status 2" test "$status" = 2
+check "and says that it needs the endpoint mixer" \
+  grep -q 'watching needs the endpoint mixer' "$work/watch.err"
+
+if [ "$fail" != 0 ]; then
+  echo "watch_test ($kind): FAILED" >&2
+  exit 1
+fi
+echo "watch_test ($kind): all passed"
