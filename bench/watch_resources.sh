@@ -73,7 +73,7 @@ echo "== $ARRIVALS arrivals and departures"
 stamp() {
   while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done
 }
-pactl subscribe > >(stamp > "$WORK/events.log") &
+pactl subscribe 2> /dev/null > >(stamp > "$WORK/events.log") &
 SUBSCRIBE_PID=$!
 sleep 0.5  # the subscription itself is not an event to wait for
 rss_100=

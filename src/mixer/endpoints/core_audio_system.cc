@@ -189,7 +189,41 @@ bool CoreAudioSystem::MakeDefault(std::size_t endpoint) {
   return true;
 }
 
+bool CoreAudioSystem::StartWatching(HANDLE signal) {
+  if (!enumerator_ || arrivals_) return false;
+  arrivals_ = std::make_unique<EndpointArrivals>(signal);
+  if (FAILED(
+          enumerator_->RegisterEndpointNotificationCallback(arrivals_.get()))) {
+    arrivals_.reset();
+    return false;
+  }
+  return true;
+}
+
+void CoreAudioSystem::StopWatching() {
+  if (!arrivals_) return;
+  enumerator_->UnregisterEndpointNotificationCallback(arrivals_.get());
+  arrivals_.reset();
+}
+
+bool CoreAudioSystem::TakeArrivals(std::vector<EndpointFacts>* arrived) {
+  arrived->clear();
+  if (!arrivals_) return false;
+  const std::vector<std::wstring> ids = arrivals_->Take();
+  if (ids.empty()) return true;
+  std::vector<EndpointFacts> active;
+  if (!Describe(&active)) return false;
+  for (const std::wstring& id : ids) {
+    const std::string wanted = ToUtf8(id);
+    for (const EndpointFacts& facts : active) {
+      if (facts.id == wanted) arrived->push_back(facts);
+    }
+  }
+  return true;
+}
+
 void CoreAudioSystem::Stop() {
+  StopWatching();
   endpoints_.clear();
   enumerator_.Reset();
   if (com_initialised_) CoUninitialize();

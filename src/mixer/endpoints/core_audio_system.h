@@ -4,7 +4,8 @@
 // the default endpoint.
 //
 // COM is initialised on this thread by Start and released by Stop. Every
-// interface taken is released again, on failure paths as well.
+// interface taken is released again, on failure paths as well, and a
+// notification client registered is unregistered.
 #ifndef KELVARON_MIXER_ENDPOINTS_CORE_AUDIO_SYSTEM_H_
 #define KELVARON_MIXER_ENDPOINTS_CORE_AUDIO_SYSTEM_H_
 
@@ -12,9 +13,11 @@
 #include <mmdeviceapi.h>
 #include <wrl/client.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "mixer/endpoints/endpoint_arrivals.h"
 #include "mixer/endpoints/endpoint_system.h"
 #include "mixer/endpoints/policy_config.h"
 
@@ -45,6 +48,15 @@ class CoreAudioSystem : public EndpointSystem {
   bool MakeDefault(std::size_t endpoint) override;
   void Stop() override;
 
+  // Watching for endpoints that arrive (added, or become active) while the
+  // system runs: a notification client is registered with the enumerator
+  // until StopWatching or Stop, and `signal` is set after each arrival.
+  bool StartWatching(HANDLE signal);
+  void StopWatching();
+  // The arrivals since the last call, as their facts (an endpoint that is
+  // no longer active is left out), oldest first.
+  bool TakeArrivals(std::vector<EndpointFacts>* arrived);
+
  private:
   struct Endpoint {
     std::wstring id;
@@ -58,6 +70,7 @@ class CoreAudioSystem : public EndpointSystem {
   bool com_initialised_ = false;
   Microsoft::WRL::ComPtr<IMMDeviceEnumerator> enumerator_;
   std::vector<Endpoint> endpoints_;
+  std::unique_ptr<EndpointArrivals> arrivals_;
 };
 
 #endif  // KELVARON_MIXER_ENDPOINTS_CORE_AUDIO_SYSTEM_H_

@@ -280,13 +280,25 @@ class Enumerator : public Object<IMMDeviceEnumerator> {
   HRESULT STDMETHODCALLTYPE GetDevice(LPCWSTR, IMMDevice**) override {
     return E_NOTIMPL;
   }
+  // The registered notification client, holding a reference to it as the
+  // system's enumerator does; what Release told when it was unregistered.
+  IMMNotificationClient* client = nullptr;
+  ULONG client_references_left = ~0UL;
+
   HRESULT STDMETHODCALLTYPE
-  RegisterEndpointNotificationCallback(IMMNotificationClient*) override {
-    return E_NOTIMPL;
+  RegisterEndpointNotificationCallback(IMMNotificationClient* c) override {
+    if (Fail("RegisterEndpointNotificationCallback")) return E_FAIL;
+    if (c == nullptr || client != nullptr) return E_INVALIDARG;
+    c->AddRef();
+    client = c;
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE
-  UnregisterEndpointNotificationCallback(IMMNotificationClient*) override {
-    return E_NOTIMPL;
+  UnregisterEndpointNotificationCallback(IMMNotificationClient* c) override {
+    if (c == nullptr || c != client) return E_INVALIDARG;
+    client_references_left = c->Release();
+    client = nullptr;
+    return S_OK;
   }
 };
 
@@ -519,6 +531,98 @@ TEST(CoreAudioSystemTest, EachCallFailingInTurn) {
     EXPECT_NE(std::find(failed.begin(), failed.end(), o.call), failed.end())
         << o.call;
   }
+}
+
+// The enumerator calls the notification client on a thread of its own.
+struct Notification {
+  IMMNotificationClient* client;
+  const wchar_t* id;
+  DWORD state;  // 0: the device was added
+};
+
+DWORD WINAPI Notify(void* data) {
+  const auto* n = static_cast<const Notification*>(data);
+  if (n->state == 0) {
+    n->client->OnDeviceAdded(n->id);
+  } else {
+    n->client->OnDeviceStateChanged(n->id, n->state);
+  }
+  return 0;
+}
+
+void NotifyFromAnotherThread(const Notification& notification) {
+  HANDLE thread = CreateThread(
+      nullptr, 0, Notify, const_cast<Notification*>(&notification), 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
+
+TEST(CoreAudioSystemTest, WatchingTakesEndpointsAddedOrBecomingActive) {
+  World world;
+  AddTypicalEndpoints(world);
+  HANDLE signal = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(signal, nullptr);
+  {
+    CoreAudioSystem system(world);
+    ASSERT_TRUE(system.Start());
+    ASSERT_TRUE(system.StartWatching(signal));
+    IMMNotificationClient* client = world.enumerator.client;
+    ASSERT_NE(client, nullptr);
+
+    // Not arrivals: a device unplugged or removed, a new default (what a
+    // run's own `S` causes), a changed property.
+    client->OnDeviceStateChanged(L"{0.0.0.00000000}.{a}",
+                                 DEVICE_STATE_UNPLUGGED);
+    client->OnDeviceRemoved(L"{0.0.0.00000000}.{a}");
+    client->OnDefaultDeviceChanged(eRender, eConsole, L"{0.0.0.00000000}.{a}");
+    client->OnPropertyValueChanged(L"{0.0.0.00000000}.{a}", PROPERTYKEY{});
+    EXPECT_EQ(WaitForSingleObject(signal, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    std::vector<EndpointFacts> arrived;
+    ASSERT_TRUE(system.TakeArrivals(&arrived));
+    EXPECT_TRUE(arrived.empty());
+
+    // A headset added, and the microphone becoming active again.
+    world.Add(eRender, L"{0.0.0.00000000}.{usb}", L"USB Headset");
+    NotifyFromAnotherThread({client, L"{0.0.0.00000000}.{usb}", 0});
+    NotifyFromAnotherThread(
+        {client, L"{0.0.1.00000000}.{c}", DEVICE_STATE_ACTIVE});
+    EXPECT_EQ(WaitForSingleObject(signal, 0), WAIT_OBJECT_0);
+    ASSERT_TRUE(system.TakeArrivals(&arrived));
+    ASSERT_EQ(arrived.size(), 2u);
+    EXPECT_EQ(arrived[0].flow, Flow::kPlayback);
+    EXPECT_EQ(arrived[0].name, "USB Headset");
+    EXPECT_EQ(arrived[1].flow, Flow::kRecording);
+    EXPECT_EQ(arrived[1].name, "Mikrofon (USB-Ger\xc3\xa4t)");
+
+    // Taken once; one that is no longer active when taken is left out.
+    NotifyFromAnotherThread({client, L"{0.0.0.00000000}.{gone}", 0});
+    ASSERT_TRUE(system.TakeArrivals(&arrived));
+    EXPECT_TRUE(arrived.empty());
+  }
+  EXPECT_EQ(world.enumerator.client, nullptr) << "unregistered at exit";
+  EXPECT_EQ(world.enumerator.client_references_left, 0u)
+      << "every reference to the client given back";
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+  CloseHandle(signal);
+}
+
+TEST(CoreAudioSystemTest, AFailedRegistrationLeavesNothingBehind) {
+  World world;
+  AddTypicalEndpoints(world);
+  HANDLE signal = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  {
+    CoreAudioSystem system(world);
+    ASSERT_TRUE(system.Start());
+    world.faults.fail_at = world.faults.calls + 1;
+    EXPECT_FALSE(system.StartWatching(signal));
+    EXPECT_EQ(world.faults.failed, "RegisterEndpointNotificationCallback");
+    EXPECT_EQ(world.enumerator.client, nullptr);
+  }
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+  CloseHandle(signal);
 }
 
 }  // namespace
