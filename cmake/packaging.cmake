@@ -33,8 +33,8 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   # One folder: the programs and the README side by side, an example in
-  # examples/.
-  install(TARGETS ${KELVARON_PROGRAMS} RUNTIME DESTINATION .)
+  # examples/. kelvaron-watch starts kelvaronctl beside it.
+  install(TARGETS ${KELVARON_PROGRAMS} kelvaron-watch RUNTIME DESTINATION .)
   install(FILES README.md DESTINATION .)
   install(FILES examples/sndvol-windows.txt DESTINATION examples)
 

@@ -35,7 +35,8 @@ echo "built $top.zip"
 check "the name is kelvaron-<version>-win64 or -win32" \
   grep -Eq '^kelvaron-[0-9]+\.[0-9]+\.[0-9]+-win(32|64)$' <<< "$top"
 
-expected=(README.md examples/sndvol-windows.txt kelvaron.exe kelvaronctl.exe)
+expected=(README.md examples/sndvol-windows.txt kelvaron.exe kelvaron-watch.exe
+  kelvaronctl.exe)
 printf "$top/%s\n" "${expected[@]}" | sort > "$work/expected.txt"
 (cd "$work" && cmake -E tar xf "$zip" && find "$top" ! -type d | sort) > "$work/zip.txt"
 check "the zip holds the programs, the README and the example" \
@@ -43,6 +44,8 @@ check "the zip holds the programs, the README and the example" \
 
 check "kelvaron.exe is a Windows program without a console window" \
   grep -q 'PE32.*(GUI)' <(file "$work/$top/kelvaron.exe")
+check "kelvaron-watch.exe is a Windows program without a console window" \
+  grep -q 'PE32.*(GUI)' <(file "$work/$top/kelvaron-watch.exe")
 check "kelvaronctl.exe is a console program" \
   grep -q 'PE32.*(console)' <(file "$work/$top/kelvaronctl.exe")
 

@@ -6,7 +6,8 @@
 # then the endpoint backend over Wine's own endpoint API.
 #
 # Then kelvaronctl.exe, the console companion: `list` and `check` (Wine's
-# mixer state does not outlast a process, so there is no round trip here).
+# mixer state does not outlast a process, so there is no round trip here),
+# and kelvaron-watch.exe beside it.
 #
 # Usage: tests/wine/wine_test.sh path/to/kelvaron.exe path/to/kelvaronctl.exe
 #        (as root)
@@ -328,6 +329,16 @@ traps.txt: entries: 2, warnings: 1, notices: 2'
 $out"
 [ "$(ctl_driver_writes traps)" = 0 ] || fail "traps: the driver was handed a value"
 echo "ok: check tells the notices a run would show"
+
+# kelvaron-watch.exe, beside kelvaronctl.exe, runs `kelvaronctl watch` with
+# its arguments and ends with its status: on the WINMM mixer watching is
+# refused with status 2.
+watch_exe=$(dirname "$ctl_exe")/kelvaron-watch.exe
+status=0
+WINEDLLOVERRIDES=$base_overrides wine "$watch_exe" wine.txt \
+  >watch.out 2>watch.trace || status=$?
+[ "$status" = 2 ] || fail "kelvaron-watch on WINMM: exit status $status, want 2"
+echo "ok: kelvaron-watch.exe starts kelvaronctl watch and passes on its status"
 
 # Without the variable, the endpoint mixer: Wine lists its own "PulseAudio"
 # endpoint (the default of each direction), the server's sinks and source,
