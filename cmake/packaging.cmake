@@ -1,7 +1,8 @@
 # Install rules and packages. `cmake --install` puts the programs, their
 # manual pages, the example settings files and the systemd user unit under
 # the prefix; CPack makes a .deb of the same files on Linux and a .zip of
-# the programs, the README and an example on Windows.
+# the programs, the README, the documents it links to and an example on
+# Windows.
 include(GNUInstallDirs)
 
 set(KELVARON_PROGRAMS kelvaron kelvaronctl)
@@ -36,6 +37,7 @@ if(WIN32)
   # examples/. kelvaron-watch starts kelvaronctl beside it.
   install(TARGETS ${KELVARON_PROGRAMS} kelvaron-watch RUNTIME DESTINATION .)
   install(FILES README.md DESTINATION .)
+  install(DIRECTORY docs DESTINATION . FILES_MATCHING PATTERN "*.md")
   install(FILES examples/sndvol-windows.txt DESTINATION examples)
 
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -64,6 +66,8 @@ else()
   add_custom_target(kelvaron_man_pages ALL DEPENDS ${KELVARON_MAN_PAGES})
   install(FILES ${KELVARON_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+  install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    FILES_MATCHING PATTERN "*.md")
   install(FILES README.md examples/sndvol.txt examples/sndvol-card.txt
     dist/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

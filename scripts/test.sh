@@ -9,6 +9,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage says how long the one before it took.
+STAGE_START=$SECONDS
+stage() {
+  if [ -n "${STAGE_NAME:-}" ]; then
+    echo "== $STAGE_NAME: $((SECONDS - STAGE_START)) s"
+  fi
+  STAGE_NAME=$1
+  STAGE_START=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
+
+stage "installing the packages"
 if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
@@ -19,25 +31,25 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
     libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus
 fi
 
-echo "== unit and ALSA tests"
+stage "unit and ALSA tests"
 cmake --preset linux
 cmake --build --preset linux
 ctest --preset linux
 
-echo "== the .deb, installed into a throw-away root"
+stage "the .deb, installed into a throw-away root"
 bash tests/install/deb_install_test.sh build/linux
 
-echo "== unit tests under ASan and UBSan"
+stage "unit tests under ASan and UBSan"
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
 
-echo "== fuzzing: the settings walk and the card mapping"
+stage "fuzzing: the settings walk and the card mapping"
 cmake --preset fuzz
 cmake --build --preset fuzz
 bash fuzz/run.sh build/fuzz/fuzz
 
-echo "== Windows build under Wine"
+stage "Windows build under Wine"
 cmake --preset windows
 cmake --build --preset windows
 cmake --preset windows-x86
@@ -50,3 +62,5 @@ bash tests/wine/wine_test.sh build/windows/kelvaron.exe \
   build/windows/kelvaronctl.exe
 bash tests/install/windows_zip_test.sh build/windows
 bash tests/install/windows_zip_test.sh build/windows-x86
+stage ""
+echo "== all stages: $SECONDS s"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mixer/level_scale.h"
+#include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
 #include "mixer/set_line_controls.h"
 
@@ -35,17 +36,95 @@ std::uint32_t DryRunMixer::GetDevCaps(MixerHandle handle, MixerCaps* caps) {
 
 std::uint32_t DryRunMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
                                        std::uint32_t flags) {
-  return device_.GetLineInfo(handle, line, flags);
+  const std::uint32_t result = device_.GetLineInfo(handle, line, flags);
+  if (result == MIXER_OK &&
+      (flags & QUERY_MASK) == MIXER_GETLINEINFOF_DESTINATION) {
+    destination_lines_[line->dwLineID] = line->dwDestination;
+  }
+  return result;
 }
 
 std::uint32_t DryRunMixer::GetLineControls(MixerHandle handle,
                                            MixerLineControls* controls,
                                            std::uint32_t flags) {
   const std::uint32_t result = device_.GetLineControls(handle, controls, flags);
-  if (result == MIXER_OK) {
-    types_[controls->control.dwControlID] = controls->control.dwControlType;
+  if (result != MIXER_OK) return result;
+  const auto destination = destination_lines_.find(controls->dwLineID);
+  if (destination != destination_lines_.end()) {
+    const std::uint32_t d = destination->second;
+    const std::uint32_t type = controls->control.dwControlType;
+    if (type == MIXERCONTROL_CONTROLTYPE_MUX) {
+      single_lists_[d] = controls->control;
+    } else if (type == MIXERCONTROL_CONTROLTYPE_VOLUME ||
+               type == MIXERCONTROL_CONTROLTYPE_MUTE) {
+      MixerControl stand_in;
+      if (StandIn(handle, d, type, controls->control, &stand_in)) {
+        controls->control = stand_in;
+      }
+    }
   }
+  types_[controls->control.dwControlID] = controls->control.dwControlType;
   return result;
+}
+
+bool DryRunMixer::StandIn(MixerHandle handle, std::uint32_t d,
+                          std::uint32_t type, const MixerControl& own,
+                          MixerControl* control) {
+  const auto list = single_lists_.find(d);
+  if (list == single_lists_.end()) return false;
+  const auto written = written_.find(list->second.dwControlID);
+  if (written == written_.end()) return false;
+  // Which item the device selects, and which one the run has selected.
+  std::vector<std::uint32_t> items(written->second.size(), 0);
+  MixerControlDetails details;
+  details.dwControlID = list->second.dwControlID;
+  details.cChannels = 1;
+  details.cMultipleItems = list->second.cMultipleItems;
+  details.cbDetails = sizeof(std::uint32_t);
+  details.paDetails = items.data();
+  if (device_.GetControlDetails(handle, &details,
+                                MIXER_GETCONTROLDETAILSF_VALUE) != MIXER_OK) {
+    return false;
+  }
+  const auto first_set = [](const std::vector<std::uint32_t>& v) {
+    return static_cast<std::uint32_t>(
+        std::find_if(v.begin(), v.end(), [](std::uint32_t x) { return x; }) -
+        v.begin());
+  };
+  const std::uint32_t on_device = first_set(items);
+  const std::uint32_t in_run = first_set(written->second);
+  MixerControl of_device;
+  // The line stands for its selected source only if it has that source's
+  // very control.
+  return on_device < items.size() && in_run < items.size() &&
+         SourceControl(handle, d, on_device, type, &of_device) &&
+         of_device.dwControlID == own.dwControlID &&
+         SourceControl(handle, d, in_run, type, control);
+}
+
+bool DryRunMixer::SourceControl(MixerHandle handle, std::uint32_t d,
+                                std::uint32_t s, std::uint32_t type,
+                                MixerControl* control) {
+  MixerLine line;
+  line.dwDestination = d;
+  line.dwSource = s;
+  if (device_.GetLineInfo(handle, &line,
+                          MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE) !=
+      MIXER_OK) {
+    return false;
+  }
+  MixerLineControls controls;
+  controls.dwLineID = line.dwLineID;
+  controls.dwControlType = type;
+  controls.cControls = line.cControls;
+  if (device_.GetLineControls(
+          handle, &controls,
+          MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
+      MIXER_OK) {
+    return false;
+  }
+  *control = controls.control;
+  return true;
 }
 
 std::uint32_t DryRunMixer::GetControlDetails(MixerHandle handle,

@@ -3,11 +3,17 @@
 // not performed. A later read of a control written in the same run sees the
 // recorded items, so a whole run behaves as it would on the device, and
 // nothing on the device changes.
+//
+// On a mixer whose destination line stands for the source selected in its
+// single-select list (the endpoint mixer: the line is the default device,
+// and shares that source's controls), a recorded selection moves the line
+// too: its volume and mute are then those of the newly selected source.
 #ifndef KELVARON_CTL_DRY_RUN_MIXER_H_
 #define KELVARON_CTL_DRY_RUN_MIXER_H_
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "mixer/mixer_api.h"
@@ -42,7 +48,19 @@ class DryRunMixer : public MixerApi {
   std::uint32_t Close(MixerHandle handle) override;
 
  private:
+  // The control of `type` of the source that the recorded selection of
+  // destination `d` makes its line stand for; false when no selection was
+  // recorded there, or the line is a line of its own.
+  bool StandIn(MixerHandle handle, std::uint32_t d, std::uint32_t type,
+               const MixerControl& own, MixerControl* control);
+  // The control of `type` on source `s` of destination `d`, on the device.
+  bool SourceControl(MixerHandle handle, std::uint32_t d, std::uint32_t s,
+                     std::uint32_t type, MixerControl* control);
+
   MixerApi& device_;
+  std::map<std::uint32_t, std::uint32_t> destination_lines_;  // ID -> index
+  // Destination index -> its single-select list.
+  std::map<std::uint32_t, MixerControl> single_lists_;
   std::map<std::uint32_t, std::uint32_t> types_;  // control ID -> type
   std::map<std::uint32_t, std::vector<std::uint32_t>> written_;
   std::vector<RecordedWrite> writes_;

@@ -196,6 +196,7 @@ class Saver {
         carried = true;
       }
     }
+    if (!carried) carried = SelectedFirst(lines, item);
     if (!carried) {
       const std::string name = item < dest_->sources.size()
                                    ? Quoted(dest_->sources[item].name)
@@ -204,6 +205,26 @@ class Saver {
                  " in its single-select list has no line to carry the mark "
                  "\"S\" (a muted line cannot have it)");
     }
+  }
+
+  // A muted selection whose destination line is that source's own device
+  // (the line shares its volume control: the default device of the
+  // endpoint mixer). The source's entry comes first, with "S", which selects
+  // it and unmutes it; the line's entry after it, which then stands for the
+  // source, mutes it again. False when the lines are not one device.
+  static bool SelectedFirst(std::vector<Planned>& lines, std::size_t item) {
+    if (item + 1 >= lines.size()) return false;
+    const Planned& line = lines[0];
+    Planned& source = lines[item + 1];
+    if (!line.written || !source.written ||
+        line.line->volume.control.dwControlID !=
+            source.line->volume.control.dwControlID) {
+      return false;
+    }
+    source.mark = 'S';
+    std::rotate(lines.begin(), lines.begin() + static_cast<long>(item) + 1,
+                lines.begin() + static_cast<long>(item) + 2);
+    return true;
   }
 
   SavedSettings& out_;

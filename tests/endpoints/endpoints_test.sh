@@ -107,7 +107,9 @@ expect "Speakers unchanged" "$(state sink spk)" "10000 10000 yes"
 expect "later entries applied" "$(state source mic)" "16384 16384 no"
 
 echo "== $KIND: save, change, check, run, save again"
-pactl set-sink-mute usb 0
+# A muted default device: its source's entry selects it, the destination
+# line's entry after it mutes it.
+pactl set-sink-mute usb 1
 pactl set-sink-volume usb 30000
 pactl set-sink-volume spk 50000
 pactl set-source-mute cam 0
@@ -117,14 +119,16 @@ expect "save: exit status" "$STATUS" "0"
 expect "save: no output" "$OUT$ERR" ""
 before="$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)"
 pactl set-sink-volume usb 1000
+pactl set-sink-mute usb 0
 pactl set-sink-mute spk 0
 pactl set-source-volume mic 64000
 pactl set-source-mute mic 0
 changed="$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)"
 run "$KELVARONCTL" check saved.txt
 expect "check: exit status" "$STATUS" "0"
-expect "check: reports the changes" "$(grep -E '"(Playback|Speakers|Microphone)"' "$WORK/out")" \
-  "$(printf '%s\n' 'saved.txt:2: "Playback": volume 1000 -> 30000' \
+expect "check: reports the changes" "$(grep -E '"(Playback|Kopfh[^"]*|Speakers|Microphone)"' "$WORK/out")" \
+  "$(printf '%s\n' 'saved.txt:2: "Kopfhörer (USB)": volume 1000 -> 30000' \
+    'saved.txt:4: "Playback": mute off -> on' \
     'saved.txt:6: "Speakers": mute off -> on' \
     'saved.txt:13: "Microphone": volume 63999 -> 16384, mute off -> on')"
 expect "check changes nothing" \

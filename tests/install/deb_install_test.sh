@@ -95,6 +95,9 @@ expected=(
 for program in "${programs[@]}"; do
   expected+=("share/man/man1/$program.1.gz")
 done
+for doc in "$(dirname "$0")"/../../docs/*.md; do
+  expected+=("share/doc/kelvaron/docs/$(basename "$doc")")
+done
 printf '%s\n' "${expected[@]}" | sort > "$work/expected.txt"
 (cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) > "$work/prefix.txt"
 dpkg --root="$root" -L kelvaron | while read -r path; do

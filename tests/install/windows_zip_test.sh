@@ -37,9 +37,12 @@ check "the name is kelvaron-<version>-win64 or -win32" \
 
 expected=(README.md examples/sndvol-windows.txt kelvaron.exe kelvaron-watch.exe
   kelvaronctl.exe)
+for doc in "$(dirname "$0")"/../../docs/*.md; do
+  expected+=("docs/$(basename "$doc")")
+done
 printf "$top/%s\n" "${expected[@]}" | sort > "$work/expected.txt"
 (cd "$work" && cmake -E tar xf "$zip" && find "$top" ! -type d | sort) > "$work/zip.txt"
-check "the zip holds the programs, the README and the example" \
+check "the zip holds the programs, the README, its documents and the example" \
   diff -u "$work/expected.txt" "$work/zip.txt"
 
 check "kelvaron.exe is a Windows program without a console window" \

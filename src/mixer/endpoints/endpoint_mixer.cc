@@ -75,14 +75,21 @@ std::uint32_t EndpointMixer::GetLineControls(MixerHandle handle,
   if (slot > dest.sources.size()) return MIXER_FAILED;
   std::uint32_t kind = 0;
   std::uint32_t items = 0;
+  std::uint32_t owner = line_id;  // the line whose control it is
   switch (controls->dwControlType) {
     case MIXERCONTROL_CONTROLTYPE_VOLUME:
-    case MIXERCONTROL_CONTROLTYPE_MUTE:
-      if (SourceOfSlot(dest, slot) < 0) return MIXER_FAILED;
+    case MIXERCONTROL_CONTROLTYPE_MUTE: {
+      // A destination line stands for its default endpoint: its volume and
+      // mute are that source's own controls, so a reader of the seam sees
+      // the two lines as one device.
+      const long source = SourceOfSlot(dest, slot);
+      if (source < 0) return MIXER_FAILED;
+      owner = d * LINE_STRIDE + static_cast<std::uint32_t>(source) + 1;
       kind = controls->dwControlType == MIXERCONTROL_CONTROLTYPE_VOLUME
                  ? KIND_VOLUME
                  : KIND_MUTE;
       break;
+    }
     case MIXERCONTROL_CONTROLTYPE_MUX:
       if (slot != 0 || dest.sources.empty()) return MIXER_FAILED;
       kind = KIND_LIST;
@@ -90,7 +97,7 @@ std::uint32_t EndpointMixer::GetLineControls(MixerHandle handle,
       break;
     default: return MIXER_FAILED;
   }
-  controls->control.dwControlID = line_id * CONTROL_KINDS + kind;
+  controls->control.dwControlID = owner * CONTROL_KINDS + kind;
   controls->control.dwControlType = controls->dwControlType;
   controls->control.cMultipleItems = items;
   return MIXER_OK;

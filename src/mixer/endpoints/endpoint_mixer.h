@@ -3,7 +3,8 @@
 //   - destination 0 "Playback", destination 1 "Recording", always both;
 //   - every line that stands for an endpoint has a volume (0..65535 on the
 //     system's own scale; a higher level is refused) and a mute
-//     control, both on the endpoint itself;
+//     control, both on the endpoint itself: a destination line's are those
+//     of the source it stands for, with the same control identifiers;
 //   - a destination with sources has a single-select list over them; writing
 //     item k makes source k the default endpoint of its direction, and from
 //     then on the destination line stands for it.

@@ -7,88 +7,12 @@
 #include <vector>
 
 #include "mixer/apply_settings.h"
+#include "mixer/endpoints/described_system.h"
 #include "mixer/mixer_codes.h"
 #include "notice/show_error_recorder.h"
 #include "settings/table_from_text.h"
 
 namespace {
-
-struct FakeEndpoint {
-  EndpointFacts facts;
-  std::uint32_t volume = MAX_LEVEL;
-  bool muted = false;
-};
-
-// A system's endpoints held in memory. `fail` names an operation that fails
-// every time; `calls` records the operations asked for, in order.
-class FakeSystem : public EndpointSystem {
- public:
-  void Add(Flow flow, const char* name, bool is_default = false) {
-    FakeEndpoint e;
-    e.facts.flow = flow;
-    e.facts.id = "id-" + std::string(name);
-    e.facts.name = name;
-    e.facts.is_default = is_default;
-    endpoints.push_back(e);
-  }
-  // The endpoint of `name`.
-  FakeEndpoint& operator[](const char* name) {
-    for (FakeEndpoint& e : endpoints) {
-      if (e.facts.name == name) return e;
-    }
-    ADD_FAILURE() << "no endpoint of that name";
-    return endpoints.front();
-  }
-
-  bool Start() override { return Call("Start"); }
-  bool Describe(std::vector<EndpointFacts>* facts) override {
-    if (!Call("Describe")) return false;
-    facts->clear();
-    for (const FakeEndpoint& e : endpoints) facts->push_back(e.facts);
-    return true;
-  }
-  bool ReadVolume(std::size_t i, std::uint32_t* level) override {
-    if (!Call("ReadVolume")) return false;
-    *level = endpoints.at(i).volume;
-    return true;
-  }
-  bool WriteVolume(std::size_t i, std::uint32_t level) override {
-    if (!Call("WriteVolume")) return false;
-    endpoints.at(i).volume = level;
-    return true;
-  }
-  bool ReadMute(std::size_t i, bool* muted) override {
-    if (!Call("ReadMute")) return false;
-    *muted = endpoints.at(i).muted;
-    return true;
-  }
-  bool WriteMute(std::size_t i, bool muted) override {
-    if (!Call("WriteMute")) return false;
-    endpoints.at(i).muted = muted;
-    return true;
-  }
-  bool MakeDefault(std::size_t i) override {
-    if (!Call("MakeDefault")) return false;
-    for (FakeEndpoint& e : endpoints) {
-      if (e.facts.flow == endpoints.at(i).facts.flow) {
-        e.facts.is_default = false;
-      }
-    }
-    endpoints.at(i).facts.is_default = true;
-    return true;
-  }
-  void Stop() override { calls.push_back("Stop"); }
-
-  std::vector<FakeEndpoint> endpoints;
-  std::string fail;
-  std::vector<std::string> calls;
-
- private:
-  bool Call(const char* op) {
-    calls.push_back(op);
-    return fail != op;
-  }
-};
 
 class EndpointMixerTest : public testing::Test {
  protected:
@@ -139,7 +63,7 @@ class EndpointMixerTest : public testing::Test {
     return mixer.SetControlDetails(h, &details, MIXER_OBJECTF_HMIXER);
   }
 
-  FakeSystem system;
+  DescribedSystem system;
   EndpointMixer mixer{system};
 };
 
@@ -212,15 +136,15 @@ TEST_F(EndpointMixerTest, WholeRun) {
                   "Line In\n0,M\n"),
             WALK_DONE);
   EXPECT_EQ(TakeNotices(), Notices{});
-  FakeEndpoint& speakers = system["Speakers (Realtek(R) Audio)"];
+  DescribedEndpoint& speakers = system["Speakers (Realtek(R) Audio)"];
   EXPECT_EQ(speakers.volume, 30000u);
   EXPECT_TRUE(speakers.muted);
   EXPECT_FALSE(speakers.facts.is_default);
-  FakeEndpoint& headphones = system["Headphones"];
+  DescribedEndpoint& headphones = system["Headphones"];
   EXPECT_EQ(headphones.volume, 10000u);
   EXPECT_FALSE(headphones.muted);
   EXPECT_TRUE(headphones.facts.is_default);
-  FakeEndpoint& mic = system["Microphone (USB)"];
+  DescribedEndpoint& mic = system["Microphone (USB)"];
   EXPECT_EQ(mic.volume, 40000u);
   EXPECT_TRUE(mic.facts.is_default);
   EXPECT_EQ(system["Line In"].volume, 0u);
@@ -239,7 +163,7 @@ TEST_F(EndpointMixerTest, ALevelAboveTheRangeIsRefused) {
 }
 
 TEST_F(EndpointMixerTest, NoRecordingEndpoint) {
-  FakeSystem bare;
+  DescribedSystem bare;
   bare.Add(Flow::kPlayback, "Speakers", true);
   EndpointMixer only_playback(bare);
   EXPECT_EQ(ApplySettings(only_playback,
@@ -268,7 +192,7 @@ TEST_F(EndpointMixerTest, FailuresOfTheSystem) {
       {"MakeDefault", WALK_DONE, {"mixerSetControlDetails eror"}, true},
   };
   for (const Case& c : cases) {
-    FakeSystem failing;
+    DescribedSystem failing;
     failing.Add(Flow::kPlayback, "Speakers", true);
     failing.Add(Flow::kPlayback, "Headphones");
     failing.fail = c.fail;
