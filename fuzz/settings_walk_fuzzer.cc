@@ -22,15 +22,11 @@
 #include "mixer/apply_settings.h"
 #include "mixer/set_line_controls.h"
 #include "mixer/simulated/simulated_mixer.h"
-#include "notice/show_error.h"
+#include "notice/notice_reporter.h"
 #include "settings/failing_bytes.h"
 #include "settings/load_settings.h"
 
 namespace {
-
-std::vector<std::string> notices;
-
-void KeepNotice(const char* text) { notices.emplace_back(text); }
 
 // Stops the run on a broken rule, saying which and showing `detail`.
 [[noreturn]] void Fail(const char* rule, const std::string& detail) {
@@ -276,18 +272,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   const std::vector<std::uint8_t> file =
       data.ConsumeRemainingBytes<std::uint8_t>();
 
-  notices.clear();
-  SetNoticePresenter(KeepNotice);
+  NoticeCollector notices;
   // One table for every run, emptied each time: a fresh one from the heap
   // costs more than the run itself.
   static auto table = std::make_unique<SettingsTable>();
   *table = SettingsTable{};
   if (read_fails) {
     FailingBytes source(std::string(file.begin(), file.end()));
-    LoadSettingsFrom(source, *table);
+    LoadSettingsFrom(source, *table, notices);
   } else {
     MemoryBytes source(file.data(), file.size());
-    LoadSettingsFrom(source, *table);
+    LoadSettingsFrom(source, *table, notices);
   }
   CheckTable(*table);
 
@@ -314,9 +309,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   if (fail_call > 0) mixer.FailCallNumber(fail_call);
   if (fail_op < 8) mixer.FailNth(static_cast<MixerOp>(fail_op), fail_nth);
 
-  const WalkResult result = ApplySettings(mixer, *table);
+  const WalkResult result = ApplySettings(mixer, *table, notices);
 
-  for (const std::string& text : notices) {
+  for (const std::string& text : notices.notices()) {
     if (std::none_of(std::begin(kNoticeTexts), std::end(kNoticeTexts),
                      [&](const char* known) { return text == known; })) {
       Fail("a notice with an unknown text", text + "\n");

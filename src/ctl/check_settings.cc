@@ -13,7 +13,6 @@
 #include "ctl/device_state.h"
 #include "ctl/dry_run_mixer.h"
 #include "ctl/nearest_names.h"
-#include "ctl/notice_capture.h"
 #include "ctl/quoted_name.h"
 #include "mixer/apply_settings.h"
 #include "mixer/level_scale.h"
@@ -46,7 +45,9 @@ std::string OnOff(const std::vector<std::uint32_t>& items) {
   return !items.empty() && items[0] != 0 ? "on" : "off";
 }
 
-class Checker : public LoadObserver, public WalkObserver {
+class Checker : public LoadObserver,
+                public WalkObserver,
+                public NoticeReporter {
  public:
   Checker(MixerApi& mixer, const char* path)
       : mixer_(mixer), path_(path), dry_run_(mixer) {}
@@ -63,20 +64,19 @@ class Checker : public LoadObserver, public WalkObserver {
     }
     auto table = std::make_unique<SettingsTable>();
     table_ = table.get();
-    LoadSettings(path_.c_str(), *table, this);
-    AttributeLoadNotices();
+    LoadSettings(path_.c_str(), *table, *this, this);
+    loading_ = false;
     ReportLongLines();
     ReportValues();
 
-    ApplySettings(dry_run_, *table, this);
+    ApplySettings(dry_run_, *table, *this, this);
     if (current_) {
       // The walk stopped while it looked for the entry's line.
       const int line = stored_[*current_].name_line;
       Warn(line, "the run stops while it looks for this entry's line");
-      NoticesFrom(walk_notices_, line);
+      TellEntryNotices(line);
       current_.reset();
     }
-    NoticesFrom(walk_notices_, 0);
     ReportEntriesNotBegun();
     return Report();
   }
@@ -92,12 +92,11 @@ class Checker : public LoadObserver, public WalkObserver {
   }
 
   void Entry(const LoadedEntry& e) override {
-    piece_lines_.push_back(e.name_line);
-    piece_lines_.push_back(e.value_line);
+    line_starts_.push_back(e.name_line);
+    line_starts_.push_back(e.value_line);
     // A notice that follows is about the level text, or else the entry.
-    load_events_.emplace_back(
-        e.fate == EntryFate::kLevelTooLong ? e.value_line : e.name_line,
-        capture_.notices().size());
+    load_line_ =
+        e.fate == EntryFate::kLevelTooLong ? e.value_line : e.name_line;
     if (Chomp(e.name_text).empty()) {
       Warn(e.name_line,
            "a blank line is read as a line name, and the line after it as "
@@ -147,8 +146,7 @@ class Checker : public LoadObserver, public WalkObserver {
   void EntryBegins(std::uint32_t section, std::int32_t entry) override {
     current_ = {static_cast<int>(section), entry};
     matched_.reset();
-    first_write_ = dry_run_.writes().size();
-    NoticesFrom(walk_notices_, 0);
+    entry_first_write_ = dry_run_.writes().size();
     begun_.push_back(*current_);
   }
 
@@ -166,8 +164,21 @@ class Checker : public LoadObserver, public WalkObserver {
     } else {
       ReportUnmatched(line, key.first, entry);
     }
-    NoticesFrom(walk_notices_, line);
+    TellEntryNotices(line);
     current_.reset();
+  }
+
+  // NoticeReporter. A notice of the loader belongs to the last line read
+  // before it; one of the walk to the entry being applied, told after what
+  // the entry changed; any other to the file as a whole.
+  void Notice(const char* text) override {
+    if (loading_) {
+      TellNotice(load_line_, text);
+    } else if (current_) {
+      entry_notices_.emplace_back(text);
+    } else {
+      TellNotice(0, text);
+    }
   }
 
  private:
@@ -182,47 +193,35 @@ class Checker : public LoadObserver, public WalkObserver {
   };
 
   void Event(int line) {
-    load_events_.emplace_back(line, capture_.notices().size());
-    piece_lines_.push_back(line);
+    load_line_ = line;
+    line_starts_.push_back(line);
   }
 
-  void Say(int line, const std::string& text) {
+  void AddItem(int line, const std::string& text) {
     items_.push_back({line, text});
   }
   void Warn(int line, const std::string& text) {
-    Say(line, "warning: " + text);
+    AddItem(line, "warning: " + text);
     ++warnings_;
   }
-
-  // The notices shown since the last call, told at `line`.
-  void NoticesFrom(std::size_t& seen, int line) {
-    const auto& notices = capture_.notices();
-    for (; seen < notices.size(); ++seen) {
-      Say(line, "notice: " + notices[seen]);
-      ++notices_;
-    }
+  void TellNotice(int line, const std::string& text) {
+    AddItem(line, "notice: " + text);
+    ++notices_;
   }
 
-  // A notice of the loader belongs to the last line read before it.
-  void AttributeLoadNotices() {
-    const auto& notices = capture_.notices();
-    for (std::size_t i = 0; i < notices.size(); ++i) {
-      int line = 0;
-      for (const auto& [event_line, count] : load_events_) {
-        if (count <= i) line = event_line;
-      }
-      Say(line, "notice: " + notices[i]);
-      ++notices_;
-    }
-    walk_notices_ = notices.size();
+  // The notices the current entry's writes gave, told at `line`.
+  void TellEntryNotices(int line) {
+    for (const std::string& text : entry_notices_) TellNotice(line, text);
+    entry_notices_.clear();
   }
 
+  // A line the loader read in several pieces starts more than one of them.
   void ReportLongLines() {
-    std::sort(piece_lines_.begin(), piece_lines_.end());
-    for (std::size_t i = 1; i < piece_lines_.size(); ++i) {
-      if (piece_lines_[i] == piece_lines_[i - 1] &&
-          (i < 2 || piece_lines_[i - 2] != piece_lines_[i])) {
-        Warn(piece_lines_[i], "the line is longer than " +
+    std::sort(line_starts_.begin(), line_starts_.end());
+    for (std::size_t i = 1; i < line_starts_.size(); ++i) {
+      if (line_starts_[i] == line_starts_[i - 1] &&
+          (i < 2 || line_starts_[i - 2] != line_starts_[i])) {
+        Warn(line_starts_[i], "the line is longer than " +
                                   std::to_string(LINE_BUFFER_SIZE - 1) +
                                   " characters: it is read as several lines");
       }
@@ -315,15 +314,15 @@ class Checker : public LoadObserver, public WalkObserver {
     const int section = current_->first;
     std::string changes;
     const auto& writes = dry_run_.writes();
-    for (std::size_t w = first_write_; w < writes.size(); ++w) {
+    for (std::size_t w = entry_first_write_; w < writes.size(); ++w) {
       const RecordedWrite& write = writes[w];
       if (!write.refused && write.before == write.after) continue;
       changes += changes.empty() ? "" : ", ";
       changes += Change(section, write);
       if (write.refused) changes += " (refused)";
     }
-    Say(line, Quoted(matched_->szName) + ": " +
-                  (changes.empty() ? "no change" : changes));
+    AddItem(line, Quoted(matched_->szName) + ": " +
+                      (changes.empty() ? "no change" : changes));
     if (entry.mode == MODE_MUTE && !HasMute(*matched_)) {
       Warn(line, Quoted(matched_->szName) +
                      " has no mute control: the mark \"M\" does nothing");
@@ -399,20 +398,20 @@ class Checker : public LoadObserver, public WalkObserver {
   MixerApi& mixer_;
   std::string path_;
   DryRunMixer dry_run_;
-  NoticeCapture capture_;
   DeviceState device_;
   bool device_read_ = false;
   SettingsTable* table_ = nullptr;
 
-  std::vector<std::pair<int, std::size_t>> load_events_;  // line, notices
-  std::vector<int> piece_lines_;
+  bool loading_ = true;
+  int load_line_ = 0;             // the line a notice of the loader is about
+  std::vector<int> line_starts_;  // the line each piece read starts
   std::map<std::pair<int, int>, Stored> stored_;  // (section, index)
 
   std::optional<std::pair<int, int>> current_;
   std::vector<std::pair<int, int>> begun_;
   std::optional<MixerLine> matched_;
-  std::size_t first_write_ = 0;
-  std::size_t walk_notices_ = 0;
+  std::size_t entry_first_write_ = 0;
+  std::vector<std::string> entry_notices_;
 
   std::vector<Item> items_;
   int warnings_ = 0;

@@ -7,6 +7,7 @@
 #include "ctl/list_mixer.h"
 #include "mixer/apply_settings.h"
 #include "mixer/mixer_codes.h"
+#include "notice/show_error_recorder.h"
 #include "settings/load_settings.h"
 
 namespace {
@@ -77,6 +78,6 @@ std::string StateText(MixerApi& mixer) {
 int ApplyText(MixerApi& mixer, const std::string& text) {
   auto table = std::make_unique<SettingsTable>();
   MemoryBytes bytes(text.data(), text.size());
-  LoadSettingsFrom(bytes, *table);
-  return ApplySettings(mixer, *table) == WALK_FATAL ? 1 : 0;
+  LoadSettingsFrom(bytes, *table, TestNotices());
+  return ApplySettings(mixer, *table, TestNotices()) == WALK_FATAL ? 1 : 0;
 }

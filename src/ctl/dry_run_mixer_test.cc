@@ -60,7 +60,7 @@ TEST(DryRunMixer, ARunThroughItIsTheRunOnTheDeviceWithoutTheWrites) {
     }
 
     const WalkResult real =
-        ApplySettings(reference, *TableFromText(c.settings));
+        ApplySettings(reference, *TableFromText(c.settings), TestNotices());
     const Notices real_notices = TakeNotices();
     std::vector<Written> real_writes;
     for (const MixerCall& call : reference.calls()) {
@@ -70,7 +70,8 @@ TEST(DryRunMixer, ARunThroughItIsTheRunOnTheDeviceWithoutTheWrites) {
     }
 
     DryRunMixer dry_run(device);
-    EXPECT_EQ(ApplySettings(dry_run, *TableFromText(c.settings)), real);
+    EXPECT_EQ(ApplySettings(dry_run, *TableFromText(c.settings), TestNotices()),
+              real);
     EXPECT_EQ(TakeNotices(), real_notices);
     std::vector<Written> dry_writes;
     for (const RecordedWrite& write : dry_run.writes()) {
@@ -93,8 +94,10 @@ TEST(DryRunMixer, RefusesAVolumeAboveTheScale) {
   SimulatedMixer device;
   Card(device);
   DryRunMixer dry_run(device);
-  ApplySettings(dry_run, *TableFromText("[Speakers]\nWave\n65536,M\nCD\n-1\n"
-                                        "Speakers\n65535\n"));
+  ApplySettings(dry_run,
+                *TableFromText("[Speakers]\nWave\n65536,M\nCD\n-1\n"
+                               "Speakers\n65535\n"),
+                TestNotices());
   EXPECT_EQ(TakeNotices(), (Notices{"mixerSetControlDetails error",
                                     "mixerSetControlDetails error"}));
   std::vector<bool> refused;
@@ -109,7 +112,8 @@ TEST(DryRunMixer, RecordsEachWriteWithTheValueBefore) {
   SimulatedMixer device;
   Card(device);
   DryRunMixer dry_run(device);
-  ApplySettings(dry_run, *TableFromText("[Speakers]\nWave\n7,M\nWave\n8\n"));
+  ApplySettings(dry_run, *TableFromText("[Speakers]\nWave\n7,M\nWave\n8\n"),
+                TestNotices());
   EXPECT_EQ(TakeNotices(), Notices{});
   ASSERT_EQ(dry_run.writes().size(), 6u);
   const RecordedWrite& volume = dry_run.writes()[3];

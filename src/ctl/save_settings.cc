@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "ctl/dry_run_mixer.h"
-#include "ctl/notice_capture.h"
 #include "ctl/quoted_name.h"
 #include "mixer/apply_settings.h"
 #include "settings/load_settings.h"
@@ -256,12 +255,12 @@ std::vector<std::string> ChangesOfARun(MixerApi& mixer,
                                        const std::string& text) {
   std::vector<std::string> changes;
   DryRunMixer dry_run(mixer);
-  NoticeCapture capture;
+  NoticeCollector notices;
   auto table = std::make_unique<SettingsTable>();
   MemoryBytes bytes(text.data(), text.size());
-  LoadSettingsFrom(bytes, *table);
-  ApplySettings(dry_run, *table);
-  for (const std::string& notice : capture.notices()) {
+  LoadSettingsFrom(bytes, *table, notices);
+  ApplySettings(dry_run, *table, notices);
+  for (const std::string& notice : notices.notices()) {
     changes.push_back("notice \"" + notice + "\"");
   }
   // What each control holds at the end against what it held at the start:

@@ -4,25 +4,25 @@
 
 #include "mixer/mixer_codes.h"
 #include "mixer/set_line_controls.h"
-#include "notice/show_error.h"
 
 namespace {
 
-WalkResult Fatal(const char* text) {
-  ShowError(text);
+WalkResult Fatal(NoticeReporter& notices, const char* text) {
+  notices.Notice(text);
   return WALK_FATAL;
 }
 
 }  // namespace
 
 WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
-                         WalkObserver* observer) {
-  if (mixer.GetNumDevs() == 0) return Fatal("mixerGetNumDevs error");
+                         NoticeReporter& notices, WalkObserver* observer) {
+  if (mixer.GetNumDevs() == 0) return Fatal(notices, "mixerGetNumDevs error");
   MixerHandle device = 0;
-  if (mixer.Open(0, &device) != MIXER_OK) return Fatal("mixerOpen error");
+  if (mixer.Open(0, &device) != MIXER_OK)
+    return Fatal(notices, "mixerOpen error");
   MixerCaps caps;
   if (mixer.GetDevCaps(device, &caps) != MIXER_OK) {
-    return Fatal("mixerGetDevCaps error");
+    return Fatal(notices, "mixerGetDevCaps error");
   }
 
   for (std::uint32_t d = 0; d < caps.cDestinations; ++d) {
@@ -31,7 +31,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
     if (mixer.GetLineInfo(device, &destination,
                           MIXER_OBJECTF_HMIXER |
                               MIXER_GETLINEINFOF_DESTINATION) != MIXER_OK) {
-      return Fatal("mixerGetLineInfo error");
+      return Fatal(notices, "mixerGetLineInfo error");
     }
     if (d >= MAX_SECTIONS) continue;  // no section in the table
 
@@ -42,7 +42,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       if (std::strcmp(entry.name, destination.szName) == 0) {
         if (observer != nullptr) observer->EntryMatched(destination);
         SetLineControls(mixer, device, destination, LevelOf(entry), entry.mode,
-                        0, d);
+                        0, d, notices);
         if (observer != nullptr) observer->EntryEnds();
         continue;
       }
@@ -52,13 +52,13 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
         source.dwSource = s;
         if (mixer.GetLineInfo(device, &source, MIXER_GETLINEINFOF_SOURCE) !=
             MIXER_OK) {
-          ShowError("mixerGetLineInfo error");
+          notices.Notice("mixerGetLineInfo error");
           return WALK_STOPPED;
         }
         if (std::strcmp(entry.name, source.szName) == 0) {
           if (observer != nullptr) observer->EntryMatched(source);
           SetLineControls(mixer, device, source, LevelOf(entry), entry.mode, s,
-                          d);
+                          d, notices);
           break;
         }
       }
@@ -67,7 +67,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
   }
 
   if (mixer.Close(device) != MIXER_OK) {
-    ShowError("mixerClose error");
+    notices.Notice("mixerClose error");
     return WALK_STOPPED;
   }
   return WALK_DONE;

@@ -3,6 +3,7 @@
 #define KELVARON_MIXER_APPLY_SETTINGS_H_
 
 #include "mixer/mixer_api.h"
+#include "notice/notice_reporter.h"
 #include "settings/settings_table.h"
 
 enum WalkResult {
@@ -32,9 +33,11 @@ class WalkObserver {
 // the entries of section d (destinations past the table take none). Each
 // entry goes to the first line whose full name equals the entry's name: the
 // destination line itself, else its sources in order. An entry that names no
-// line is passed over. Every failure is told by a notice. `observer`, when
+// line is passed over. Every failure is told by a notice to `notices`.
+// `observer`, when
 // given, is told of each entry.
 WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
+                         NoticeReporter& notices,
                          WalkObserver* observer = nullptr);
 
 #endif  // KELVARON_MIXER_APPLY_SETTINGS_H_

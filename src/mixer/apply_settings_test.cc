@@ -26,7 +26,7 @@ class ApplySettingsTest : public testing::Test {
   }
 
   WalkResult Apply(const std::string& settings) {
-    return ApplySettings(mixer, *TableFromText(settings));
+    return ApplySettings(mixer, *TableFromText(settings), TestNotices());
   }
 
   int CountCalls(MixerOp op, std::uint32_t flags) const {

@@ -72,7 +72,7 @@ TEST(FaultInjection, EveryCallOfAWalkFailingInTurn) {
     SimulatedMixer mixer;
     AddCard(mixer);
     mixer.FailCallNumber(k);
-    WalkResult result = ApplySettings(mixer, *table);
+    WalkResult result = ApplySettings(mixer, *table, TestNotices());
     Notices notices = TakeNotices();
     const std::vector<MixerCall>& calls = mixer.calls();
 

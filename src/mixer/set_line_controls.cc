@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "mixer/mixer_codes.h"
-#include "notice/show_error.h"
 
 namespace {
 
@@ -83,34 +82,35 @@ void SetAll(ControlValues& values, std::uint32_t value) {
 // MODE_SELECT, cleared otherwise, every other item kept as read.
 void WriteMultipleSelect(MixerApi& mixer, MixerHandle device,
                          const MixerControl& list, LineMode mode,
-                         std::uint32_t list_index) {
+                         std::uint32_t list_index, NoticeReporter& notices) {
   ControlValues values;
   if (!ReadValues(mixer, device, list, values)) {
     // Without the other items' state, writing would change lines the
     // settings never named.
-    ShowError("mixerGetControlDetails error");
+    notices.Notice("mixerGetControlDetails error");
     return;
   }
   if (list_index >= values.count) return;  // the list has no item for it
   values.items[list_index] = mode == MODE_SELECT ? 1 : 0;
   if (!WriteValues(mixer, device, list, values)) {
-    ShowError("mixerSetControlDetails error");
+    notices.Notice("mixerSetControlDetails error");
   }
 }
 
 // The destination's single-select list: this line's item alone selected.
 void WriteSingleSelect(MixerApi& mixer, MixerHandle device,
-                       const MixerControl& list, std::uint32_t list_index) {
+                       const MixerControl& list, std::uint32_t list_index,
+                       NoticeReporter& notices) {
   ControlValues values;
   if (!ReadValues(mixer, device, list, values)) {
     // What is written does not depend on what was read.
-    ShowError("mixerGetControlDetails eror");
+    notices.Notice("mixerGetControlDetails eror");
   }
   if (list_index >= values.count) return;  // the list has no item for it
   SetAll(values, 0);
   values.items[list_index] = 1;
   if (!WriteValues(mixer, device, list, values)) {
-    ShowError("mixerSetControlDetails eror");
+    notices.Notice("mixerSetControlDetails eror");
   }
 }
 
@@ -118,26 +118,27 @@ void WriteSingleSelect(MixerApi& mixer, MixerHandle device,
 
 void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
                      std::int32_t level, LineMode mode,
-                     std::uint32_t list_index, std::uint32_t dest_index) {
+                     std::uint32_t list_index, std::uint32_t dest_index,
+                     NoticeReporter& notices) {
   MixerControl volume;
   if (!FindControl(mixer, device, line, MIXERCONTROL_CONTROLTYPE_VOLUME,
                    volume)) {
-    ShowError("mixerGetLineControls error");
+    notices.Notice("mixerGetLineControls error");
     return;
   }
   ControlValues values;
   if (!ReadValues(mixer, device, volume, values)) {
-    ShowError("mixerGetControlDetails error");
+    notices.Notice("mixerGetControlDetails error");
     return;
   }
   MixerLine destination;
   if (!QueryDestination(mixer, device, dest_index, destination)) {
-    ShowError("mixerGetLineInfo error");
+    notices.Notice("mixerGetLineInfo error");
     return;
   }
   SetAll(values, static_cast<std::uint32_t>(level));
   if (!WriteValues(mixer, device, volume, values)) {
-    ShowError("mixerSetControlDetails error");
+    notices.Notice("mixerSetControlDetails error");
     return;
   }
 
@@ -145,11 +146,11 @@ void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
   if (FindControl(mixer, device, line, MIXERCONTROL_CONTROLTYPE_MUTE, mute)) {
     if (!ReadValues(mixer, device, mute, values)) {
       // The value written does not depend on what was read.
-      ShowError("mixerGetControlDetails error");
+      notices.Notice("mixerGetControlDetails error");
     }
     SetAll(values, mode == MODE_MUTE ? 1 : 0);
     if (!WriteValues(mixer, device, mute, values)) {
-      ShowError("mixerSetControlDetails error");
+      notices.Notice("mixerSetControlDetails error");
       return;
     }
   }
@@ -157,20 +158,20 @@ void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
   // The destination may have changed with the writes above; if it cannot be
   // queried again, its first record still serves.
   if (!QueryDestination(mixer, device, dest_index, destination)) {
-    ShowError("mixerGetLineInfo error");
+    notices.Notice("mixerGetLineInfo error");
   }
 
   MixerControl list;
   if (FindControl(mixer, device, destination, MIXERCONTROL_CONTROLTYPE_MIXER,
                   list)) {
-    WriteMultipleSelect(mixer, device, list, mode, list_index);
+    WriteMultipleSelect(mixer, device, list, mode, list_index, notices);
     return;
   }
   if (mode != MODE_SELECT) return;
   if (!FindControl(mixer, device, destination, MIXERCONTROL_CONTROLTYPE_MUX,
                    list)) {
-    ShowError("mixerGetLineControls error");
+    notices.Notice("mixerGetLineControls error");
     return;
   }
-  WriteSingleSelect(mixer, device, list, list_index);
+  WriteSingleSelect(mixer, device, list, list_index, notices);
 }

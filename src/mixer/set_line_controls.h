@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "mixer/mixer_api.h"
+#include "notice/notice_reporter.h"
 #include "settings/settings_table.h"
 
 // Most items a control may hold for the writer to read and write it; a
@@ -19,10 +20,11 @@ constexpr std::uint32_t MAX_CONTROL_ITEMS = 256;
 // where the destination has none, an entry marked "S" selects this item alone
 // in its single-select list. A line without a mute control, or a destination
 // without a multiple-select list for an entry not marked "S", is passed over
-// silently; every other failure is told by a notice, and the steps that
-// follow it are not taken.
+// silently; every other failure is told by a notice to `notices`, and the steps
+// that follow it are not taken.
 void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
                      std::int32_t level, LineMode mode,
-                     std::uint32_t list_index, std::uint32_t dest_index);
+                     std::uint32_t list_index, std::uint32_t dest_index,
+                     NoticeReporter& notices);
 
 #endif  // KELVARON_MIXER_SET_LINE_CONTROLS_H_

@@ -32,7 +32,7 @@ class SetLineControlsTest : public testing::Test {
     std::uint32_t list_index =
         source == kLine ? 0 : static_cast<std::uint32_t>(source);
     SetLineControls(mixer, device, line, level, mode, list_index,
-                    static_cast<std::uint32_t>(dest));
+                    static_cast<std::uint32_t>(dest), TestNotices());
     return TakeNotices();
   }
 

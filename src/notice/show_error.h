@@ -1,8 +1,11 @@
-// The one way a failure is told to the user: a notice with a fixed text under
-// the caption "Kelvaron". Each program chooses at start-up how its notices
-// are presented (a message box, a line on stderr, a recorder in the tests);
-// until it does, a notice is the line "Kelvaron: <text>" on stderr.
-// ShowError returns once the notice has been acknowledged or delivered.
+// A failure is told to the user as a notice with a fixed text under the
+// caption "Kelvaron". The loader and the walk hand their notices to the
+// NoticeReporter their caller passes in (notice/notice_reporter.h); ShowError
+// is for the one place with no caller to report to: a backend's bounded wait
+// that runs out on its own thread. Each program chooses at start-up how such
+// a notice is presented; until it does, it is the line "Kelvaron: <text>" on
+// stderr. ShowError returns once the notice has been acknowledged or
+// delivered.
 #ifndef KELVARON_NOTICE_SHOW_ERROR_H_
 #define KELVARON_NOTICE_SHOW_ERROR_H_
 

@@ -12,7 +12,17 @@ Notices notices;
 // test that looks at notices has them recorded.
 const NoticePresenter replaced = SetNoticePresenter(RecordNotice);
 
+class Recorder final : public NoticeReporter {
+ public:
+  void Notice(const char* text) override { RecordNotice(text); }
+};
+
 }  // namespace
+
+NoticeReporter& TestNotices() {
+  static Recorder recorder;
+  return recorder;
+}
 
 void RecordNotice(const char* text) { notices.emplace_back(text); }
 

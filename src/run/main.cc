@@ -6,5 +6,6 @@
 int main(int argc, char** argv) {
   SetNoticePresenter(ShowRunNotice);
   static SettingsTable table;  // large, and zero at start
-  return RunSequence(argc, argv, table, PlatformMixer());
+  RunNotices notices;
+  return RunSequence(argc, argv, table, PlatformMixer(), notices);
 }

@@ -9,8 +9,8 @@ const char* SettingsPath(int argc, const char* const* argv) {
 }
 
 int RunSequence(int argc, const char* const* argv, SettingsTable& table,
-                MixerApi& mixer) {
+                MixerApi& mixer, NoticeReporter& notices) {
   // A failed load has been told already; what it did read is still applied.
-  LoadSettings(SettingsPath(argc, argv), table);
-  return ApplySettings(mixer, table) == WALK_FATAL ? 1 : 0;
+  LoadSettings(SettingsPath(argc, argv), table, notices);
+  return ApplySettings(mixer, table, notices) == WALK_FATAL ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #define KELVARON_RUN_RUN_SEQUENCE_H_
 
 #include "mixer/mixer_api.h"
+#include "notice/notice_reporter.h"
 #include "settings/settings_table.h"
 
 // The settings path for the command line: its one argument, or the default
@@ -11,9 +12,10 @@
 const char* SettingsPath(int argc, const char* const* argv);
 
 // Loads the settings into `table` (which must start empty) and applies them
-// to `mixer`, whatever the loading gave. Returns the exit status: 1 when the
+// to `mixer`, whatever the loading gave; every notice goes to `notices`.
+// Returns the exit status: 1 when the
 // walk met a fatal mixer failure, else 0.
 int RunSequence(int argc, const char* const* argv, SettingsTable& table,
-                MixerApi& mixer);
+                MixerApi& mixer, NoticeReporter& notices);
 
 #endif  // KELVARON_RUN_RUN_SEQUENCE_H_

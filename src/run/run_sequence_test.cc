@@ -45,7 +45,7 @@ class RunSequenceTest : public testing::Test {
     if (!settings.empty()) std::ofstream(path) << settings;
     auto table = std::make_unique<SettingsTable>();
     return RunSequence(static_cast<int>(argv.size()), argv.data(), *table,
-                       mixer);
+                       mixer, TestNotices());
   }
 
   std::filesystem::path path =

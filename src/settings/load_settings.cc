@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "notice/show_error.h"
-
 namespace {
 
 // Takes the value line `value` into `entry`: the level text, then the mark.
@@ -26,7 +24,7 @@ bool TakeValue(const char* value, LineEntry& entry) {
 }  // namespace
 
 int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
-                     LoadObserver* observer) {
+                     NoticeReporter& notices, LoadObserver* observer) {
   TextLines lines(bytes);
   char line[LINE_BUFFER_SIZE];
   char value[LINE_BUFFER_SIZE];
@@ -38,7 +36,7 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
   if (lines.failed() && !lines.started()) {
     // Opened but not readable at all (a directory, say): nothing of it can
     // be used, as when it cannot be opened.
-    ShowError("fopen error");
+    notices.Notice("fopen error");
     return -1;
   }
   if (has_header && observer != nullptr) {
@@ -55,7 +53,7 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
     const int name_line = lines.line_number();
     if (!lines.Read(value)) {
       if (observer != nullptr) observer->MissingValue(name_line, line);
-      ShowError("file is not correct");
+      notices.Notice("file is not correct");
       return -1;
     }
     LoadedEntry loaded;
@@ -86,7 +84,7 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
       loaded.fate = full ? EntryFate::kSectionFull : EntryFate::kLevelTooLong;
       if (observer != nullptr) observer->Entry(loaded);
       // A real setting is lost here: say so once, and keep the rest.
-      if (result == 0) ShowError("file is not correct");
+      if (result == 0) notices.Notice("file is not correct");
       result = -1;
       continue;
     }
@@ -97,23 +95,23 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
   if (lines.failed()) {
     // The file breaks off here: what came before it still stands, as for a
     // file that ends after a name line.
-    ShowError("file is not correct");
+    notices.Notice("file is not correct");
     return -1;
   }
   return result;
 }
 
 int LoadSettings(const char* path, SettingsTable& table,
-                 LoadObserver* observer) {
+                 NoticeReporter& notices, LoadObserver* observer) {
   // Binary mode: TextLines does the text-mode translation itself, the same
   // on every platform.
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
-    ShowError("fopen error");
+    notices.Notice("fopen error");
     return -1;
   }
   FileBytes bytes(file);
-  int result = LoadSettingsFrom(bytes, table, observer);
+  int result = LoadSettingsFrom(bytes, table, notices, observer);
   std::fclose(file);
   return result;
 }

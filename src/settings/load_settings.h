@@ -9,6 +9,7 @@
 #ifndef KELVARON_SETTINGS_LOAD_SETTINGS_H_
 #define KELVARON_SETTINGS_LOAD_SETTINGS_H_
 
+#include "notice/notice_reporter.h"
 #include "settings/settings_table.h"
 #include "settings/text_lines.h"
 
@@ -50,17 +51,17 @@ class LoadObserver {
 };
 
 // Fills `table` (which must start empty) from the file at `path`. Returns 0
-// when the whole file was taken in, -1 after a notice: "fopen error" when the
-// file cannot be opened or not a byte of it can be read; "file is not
-// correct" when it ends right after a name line, when reading it fails
+// when the whole file was taken in, -1 after a notice to `notices`: "fopen
+// error" when the file cannot be opened or not a byte of it can be read; "file
+// is not correct" when it ends right after a name line, when reading it fails
 // part-way, or when an entry does not fit the table and is left out. Entries
 // read before a failure stay in the table; a line that a read error cut
 // short is not used. `observer`, when given, is told of every line read.
 int LoadSettings(const char* path, SettingsTable& table,
-                 LoadObserver* observer = nullptr);
+                 NoticeReporter& notices, LoadObserver* observer = nullptr);
 
 // The same, reading the file's bytes from `bytes`.
 int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
-                     LoadObserver* observer = nullptr);
+                     NoticeReporter& notices, LoadObserver* observer = nullptr);
 
 #endif  // KELVARON_SETTINGS_LOAD_SETTINGS_H_

@@ -114,7 +114,8 @@ class FailingFiles : public testing::Test {
 
 TEST_F(FailingFiles, AReadErrorPartWayKeepsTheEntriesBeforeIt) {
   auto table = std::make_unique<SettingsTable>();
-  EXPECT_EQ(LoadSettings(Path("/breaks_after_two_entries.txt").c_str(), *table),
+  EXPECT_EQ(LoadSettings(Path("/breaks_after_two_entries.txt").c_str(), *table,
+                         TestNotices()),
             -1);
   EXPECT_EQ(TakeNotices(), Notices{"file is not correct"});
   // The entries read whole stand; "Line", whose value line the error cut
@@ -130,7 +131,8 @@ TEST_F(FailingFiles, AReadErrorPartWayKeepsTheEntriesBeforeIt) {
 
 TEST_F(FailingFiles, AFileUnreadableFromItsFirstByteIsNotOpened) {
   auto table = std::make_unique<SettingsTable>();
-  EXPECT_EQ(LoadSettings(Path("/unreadable.txt").c_str(), *table), -1);
+  EXPECT_EQ(
+      LoadSettings(Path("/unreadable.txt").c_str(), *table, TestNotices()), -1);
   EXPECT_EQ(TakeNotices(), Notices{"fopen error"});
   EXPECT_EQ(table->sections[0].count, 0);
 }

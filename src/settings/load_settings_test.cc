@@ -42,7 +42,7 @@ struct Loaded {
 Loaded Load(const std::string& bytes) {
   auto table = std::make_unique<SettingsTable>();
   MemoryBytes source(bytes.data(), bytes.size());
-  int result = LoadSettingsFrom(source, *table);
+  int result = LoadSettingsFrom(source, *table, TestNotices());
   return {result, Dump(*table), TakeNotices()};
 }
 
@@ -161,7 +161,7 @@ TEST(LoadSettings, AReadErrorIsNeverTheEndOfTheFile) {
   for (const auto& c : cases) {
     auto table = std::make_unique<SettingsTable>();
     FailingBytes source(c.before);
-    EXPECT_EQ(LoadSettingsFrom(source, *table), -1) << c.what;
+    EXPECT_EQ(LoadSettingsFrom(source, *table, TestNotices()), -1) << c.what;
     EXPECT_EQ(Dump(*table), c.table) << c.what;
     EXPECT_EQ(TakeNotices(), c.notices) << c.what;
   }
@@ -171,7 +171,7 @@ TEST(LoadSettings, ReadsAFileOnDisk) {
   auto path = std::filesystem::temp_directory_path() / "kelvaron_load_test.txt";
   std::ofstream(path, std::ios::binary) << "[a]\r\nMaster\r\n80,M\r\n";
   auto table = std::make_unique<SettingsTable>();
-  EXPECT_EQ(LoadSettings(path.string().c_str(), *table), 0);
+  EXPECT_EQ(LoadSettings(path.string().c_str(), *table, TestNotices()), 0);
   EXPECT_EQ(Dump(*table), "0:Master=80/M\n");
   EXPECT_EQ(TakeNotices(), Notices{});
   std::filesystem::remove(path);
@@ -179,7 +179,9 @@ TEST(LoadSettings, ReadsAFileOnDisk) {
 
 TEST(LoadSettings, MissingFile) {
   auto table = std::make_unique<SettingsTable>();
-  EXPECT_EQ(LoadSettings("/nonexistent/kelvaron/sndvol.txt", *table), -1);
+  EXPECT_EQ(
+      LoadSettings("/nonexistent/kelvaron/sndvol.txt", *table, TestNotices()),
+      -1);
   EXPECT_EQ(TakeNotices(), Notices{"fopen error"});
   EXPECT_EQ(Dump(*table), "");
 }
@@ -188,7 +190,7 @@ TEST(LoadSettings, ADirectoryIsNoFile) {
   // It opens on some systems, but no byte of it can be read.
   auto table = std::make_unique<SettingsTable>();
   auto folder = std::filesystem::temp_directory_path();
-  EXPECT_EQ(LoadSettings(folder.string().c_str(), *table), -1);
+  EXPECT_EQ(LoadSettings(folder.string().c_str(), *table, TestNotices()), -1);
   EXPECT_EQ(TakeNotices(), Notices{"fopen error"});
   EXPECT_EQ(Dump(*table), "");
 }
@@ -211,7 +213,7 @@ TEST(LoadSettings, ReadsPipes) {
     close(fd);
   });
   auto table = std::make_unique<SettingsTable>();
-  EXPECT_EQ(LoadSettings(fifo.c_str(), *table), 0);
+  EXPECT_EQ(LoadSettings(fifo.c_str(), *table, TestNotices()), 0);
   writer.join();
   std::filesystem::remove(fifo);
   EXPECT_EQ(Dump(*table), dump);
@@ -222,7 +224,8 @@ TEST(LoadSettings, ReadsPipes) {
             static_cast<ssize_t>(text.size()));
   close(fds[1]);
   table = std::make_unique<SettingsTable>();
-  EXPECT_EQ(LoadSettings(("/dev/fd/" + std::to_string(fds[0])).c_str(), *table),
+  EXPECT_EQ(LoadSettings(("/dev/fd/" + std::to_string(fds[0])).c_str(), *table,
+                         TestNotices()),
             0);
   close(fds[0]);
   EXPECT_EQ(Dump(*table), dump);
@@ -281,7 +284,7 @@ TEST(LoadSettings, TellsTheObserverWhatItReads) {
           "\n4\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\n[8]\nE\n5\nF\n";
   auto table = std::make_unique<SettingsTable>();
   MemoryBytes bytes(file.data(), file.size());
-  EXPECT_EQ(LoadSettingsFrom(bytes, *table, &recorder), -1);
+  EXPECT_EQ(LoadSettingsFrom(bytes, *table, TestNotices(), &recorder), -1);
   recorder.Add("");
 
   std::string want = "1 header 0 first\n2+3 stored 0/0 A\n1,M\n";

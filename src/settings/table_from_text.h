@@ -5,12 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "notice/show_error_recorder.h"
 #include "settings/load_settings.h"
 
 inline std::unique_ptr<SettingsTable> TableFromText(const std::string& text) {
   auto table = std::make_unique<SettingsTable>();
   MemoryBytes bytes(text.data(), text.size());
-  LoadSettingsFrom(bytes, *table);
+  LoadSettingsFrom(bytes, *table, TestNotices());
   return table;
 }
 

@@ -76,7 +76,7 @@ class AlsaMixerTest : public FakeCardTest {
     const std::string path = file.string();
     const char* argv[] = {"kelvaron", path.c_str()};
     auto table = std::make_unique<SettingsTable>();
-    return RunSequence(2, argv, *table, AlsaMixer());
+    return RunSequence(2, argv, *table, AlsaMixer(), TestNotices());
   }
 };
 

@@ -426,7 +426,8 @@ WalkResult Walk(World& world, const std::string& settings) {
   TakeNotices();
   CoreAudioSystem system(world);
   EndpointMixer mixer(system);
-  const WalkResult result = ApplySettings(mixer, *TableFromText(settings));
+  const WalkResult result =
+      ApplySettings(mixer, *TableFromText(settings), TestNotices());
   if (result != WALK_FATAL) {
     EXPECT_TRUE(world.Balanced()) << "after the device was closed";
     EXPECT_TRUE(ComReleased()) << "after the device was closed";

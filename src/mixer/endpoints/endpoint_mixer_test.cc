@@ -25,7 +25,7 @@ class EndpointMixerTest : public testing::Test {
   }
 
   WalkResult Apply(const std::string& settings) {
-    return ApplySettings(mixer, *TableFromText(settings));
+    return ApplySettings(mixer, *TableFromText(settings), TestNotices());
   }
 
   MixerLine Line(MixerHandle h, std::uint32_t d, long source = -1) {
@@ -168,7 +168,8 @@ TEST_F(EndpointMixerTest, NoRecordingEndpoint) {
   EndpointMixer only_playback(bare);
   EXPECT_EQ(ApplySettings(only_playback,
                           *TableFromText("[Playback]\nPlayback\n100\n"
-                                         "[Recording]\nRecording\n200\n")),
+                                         "[Recording]\nRecording\n200\n"),
+                          TestNotices()),
             WALK_DONE);
   // The recording destination is there, with no line controls to set.
   EXPECT_EQ(TakeNotices(), Notices{"mixerGetLineControls error"});
@@ -197,8 +198,10 @@ TEST_F(EndpointMixerTest, FailuresOfTheSystem) {
     failing.Add(Flow::kPlayback, "Headphones");
     failing.fail = c.fail;
     EndpointMixer m(failing);
-    EXPECT_EQ(ApplySettings(m, *TableFromText("[Playback]\nHeadphones\n"
-                                              "20000,S\n")),
+    EXPECT_EQ(ApplySettings(m,
+                            *TableFromText("[Playback]\nHeadphones\n"
+                                           "20000,S\n"),
+                            TestNotices()),
               c.result)
         << c.fail;
     EXPECT_EQ(TakeNotices(), c.notices) << c.fail;
