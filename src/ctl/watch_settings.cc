@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ctl/notice_capture.h"
 #include "ctl/quoted_name.h"
 #include "mixer/apply_settings.h"
+#include "notice/notice_reporter.h"
+#include "notice/show_error.h"
 #include "settings/entries_naming.h"
 #include "settings/load_settings.h"
 
@@ -71,11 +72,11 @@ class Watcher {
 
   // The whole file, as a run applies it.
   void ApplyWhole(const char* why) {
-    NoticeCapture notices;
+    NoticeCollector notices;
     auto table = std::make_unique<SettingsTable>();
-    LoadSettings(path_, *table);
+    LoadSettings(path_, *table, notices);
     AppliedEntries applied(*table);
-    if (!IsEmpty(*table)) ApplySettings(mixer_, *table, &applied);
+    if (!IsEmpty(*table)) ApplySettings(mixer_, *table, notices, &applied);
     Report(why, applied.applied(), notices.notices());
   }
 
@@ -84,9 +85,9 @@ class Watcher {
     const int section = SectionOf(flow);
     const std::string what = std::string(DESTINATION_NAMES[section]) + " " +
                              Quoted(name) + " arrived";
-    NoticeCapture notices;
+    NoticeCollector notices;
     auto file = std::make_unique<SettingsTable>();
-    LoadSettings(path_, *file);
+    LoadSettings(path_, *file, notices);
     auto table = std::make_unique<SettingsTable>();
     // A device named like its destination's line cannot be told apart from
     // the line by name: the walk would give its entries to the default.
@@ -94,7 +95,7 @@ class Watcher {
       EntriesNaming(*file, section, name.c_str(), *table);
     }
     AppliedEntries applied(*table);
-    if (!IsEmpty(*table)) ApplySettings(mixer_, *table, &applied);
+    if (!IsEmpty(*table)) ApplySettings(mixer_, *table, notices, &applied);
     Report(what, applied.applied(), notices.notices());
   }
 
