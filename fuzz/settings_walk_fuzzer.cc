@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "mixer/apply_settings.h"
-#include "mixer/set_line_controls.h"
+#include "mixer/control_values.h"
 #include "mixer/simulated/simulated_mixer.h"
 #include "notice/notice_reporter.h"
 #include "settings/failing_bytes.h"

@@ -6,6 +6,7 @@
 #include "ctl/device_state.h"
 #include "ctl/list_mixer.h"
 #include "mixer/apply_settings.h"
+#include "mixer/control_values.h"
 #include "mixer/mixer_codes.h"
 #include "notice/show_error_recorder.h"
 #include "settings/load_settings.h"
@@ -15,13 +16,10 @@ namespace {
 bool Write(MixerApi& mixer, MixerHandle device, const ControlState& control,
            std::vector<std::uint32_t> items) {
   MixerControlDetails details;
-  details.dwControlID = control.control.dwControlID;
-  details.cChannels = 1;
-  details.cMultipleItems = control.control.cMultipleItems;
-  details.cbDetails = sizeof(std::uint32_t);
-  details.paDetails = items.data();
-  return mixer.SetControlDetails(device, &details, MIXER_OBJECTF_HMIXER) ==
-         MIXER_OK;
+  return FillDetailsRecord(control.control, items.data(),
+                           static_cast<std::uint32_t>(items.size()), details) &&
+         mixer.SetControlDetails(device, &details, MIXER_OBJECTF_HMIXER) ==
+             MIXER_OK;
 }
 
 bool ChangeLine(MixerApi& mixer, MixerHandle device, const LineState& line) {

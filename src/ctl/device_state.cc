@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mixer/control_values.h"
+#include "mixer/device_lines.h"
 #include "mixer/mixer_codes.h"
-#include "mixer/set_line_controls.h"
 
 const ControlState* DestinationState::list() const {
   if (multiple_list.present) return &multiple_list;
@@ -33,9 +34,14 @@ class Reader {
   Reader(MixerApi& mixer, std::string& error) : mixer_(mixer), error_(error) {}
 
   bool Open() {
-    if (mixer_.GetNumDevs() == 0) return Fail("there is no mixer device");
-    if (mixer_.Open(0, &device_) != MIXER_OK) {
-      return Fail("mixer device 0 cannot be opened");
+    switch (OpenDeviceZero(mixer_, device_, caps_)) {
+      case DeviceOpening::kNoDevice: return Fail("there is no mixer device");
+      case DeviceOpening::kNotOpened:
+        return Fail("mixer device 0 cannot be opened");
+      case DeviceOpening::kNotDescribed:
+        open_ = true;
+        return Fail("mixer device 0 cannot be described");
+      case DeviceOpening::kReady: break;
     }
     open_ = true;
     return true;
@@ -49,17 +55,10 @@ class Reader {
   }
 
   bool Read(DeviceState& state) {
-    MixerCaps caps;
-    if (mixer_.GetDevCaps(device_, &caps) != MIXER_OK) {
-      return Fail("mixer device 0 cannot be described");
-    }
-    for (std::uint32_t d = 0; d < caps.cDestinations; ++d) {
+    for (std::uint32_t d = 0; d < caps_.cDestinations; ++d) {
       DestinationState dest;
       MixerLine line;
-      line.dwDestination = d;
-      if (mixer_.GetLineInfo(device_, &line,
-                             MIXER_OBJECTF_HMIXER |
-                                 MIXER_GETLINEINFOF_DESTINATION) != MIXER_OK) {
+      if (!QueryDestination(mixer_, device_, d, line)) {
         return Fail("destination " + std::to_string(d) + " cannot be queried");
       }
       if (!ReadLine(line, dest.line) ||
@@ -70,10 +69,7 @@ class Reader {
       }
       for (std::uint32_t s = 0; s < line.cConnections; ++s) {
         MixerLine source;
-        source.dwDestination = d;
-        source.dwSource = s;
-        if (mixer_.GetLineInfo(device_, &source, MIXER_GETLINEINFOF_SOURCE) !=
-            MIXER_OK) {
+        if (!QuerySource(mixer_, device_, d, s, source)) {
           return Fail("source " + std::to_string(s) + " of destination " +
                       std::to_string(d) + " cannot be queried");
         }
@@ -103,42 +99,22 @@ class Reader {
   // absent. A control that is there but cannot be read is one.
   bool ReadControl(const MixerLine& line, std::uint32_t type,
                    ControlState& control) {
-    MixerLineControls lookup;
-    lookup.dwLineID = line.dwLineID;
-    lookup.dwControlType = type;
-    lookup.cControls = line.cControls;
-    if (mixer_.GetLineControls(
-            device_, &lookup,
-            MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
-        MIXER_OK) {
-      return true;
+    MixerControl found;
+    if (!FindControl(mixer_, device_, line, type, found)) return true;
+    ControlValues values;
+    if (!ReadValues(mixer_, device_, found, values)) {
+      return Fail("a control of line \"" + NameOf(line) + "\" cannot be read");
     }
-    const std::string what =
-        "a control of line \"" + NameOf(line) + "\" cannot be read";
-    const std::uint32_t count =
-        std::max<std::uint32_t>(1, lookup.control.cMultipleItems);
-    if (count > MAX_CONTROL_ITEMS) return Fail(what);
-    control.items.assign(count, 0);
-    MixerControlDetails details;
-    details.dwControlID = lookup.control.dwControlID;
-    details.cChannels = 1;
-    details.cMultipleItems = lookup.control.cMultipleItems;
-    details.cbDetails = sizeof(std::uint32_t);
-    details.paDetails = control.items.data();
-    if (mixer_.GetControlDetails(
-            device_, &details,
-            MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) !=
-        MIXER_OK) {
-      return Fail(what);
-    }
+    control.items.assign(values.items, values.items + values.count);
     control.present = true;
-    control.control = lookup.control;
+    control.control = found;
     return true;
   }
 
   MixerApi& mixer_;
   std::string& error_;
   MixerHandle device_ = 0;
+  MixerCaps caps_;
   bool open_ = false;
 };
 
@@ -146,8 +122,8 @@ class Reader {
 
 bool ReadDeviceState(MixerApi& mixer, DeviceState& state, std::string& error) {
   Reader reader(mixer, error);
-  if (!reader.Open()) return false;
-  const bool read = reader.Read(state);
+  // A device that opened is closed again, whatever the reading gave.
+  const bool read = reader.Open() && reader.Read(state);
   const bool closed = reader.Close();
   return read && closed;
 }

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "mixer/control_values.h"
+#include "mixer/device_lines.h"
 #include "mixer/level_scale.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
-#include "mixer/set_line_controls.h"
 
 namespace {
 
@@ -75,28 +76,21 @@ bool DryRunMixer::StandIn(MixerHandle handle, std::uint32_t d,
   const auto written = written_.find(list->second.dwControlID);
   if (written == written_.end()) return false;
   // Which item the device selects, and which one the run has selected.
-  std::vector<std::uint32_t> items(written->second.size(), 0);
-  MixerControlDetails details;
-  details.dwControlID = list->second.dwControlID;
-  details.cChannels = 1;
-  details.cMultipleItems = list->second.cMultipleItems;
-  details.cbDetails = sizeof(std::uint32_t);
-  details.paDetails = items.data();
-  if (device_.GetControlDetails(handle, &details,
-                                MIXER_GETCONTROLDETAILSF_VALUE) != MIXER_OK) {
-    return false;
-  }
-  const auto first_set = [](const std::vector<std::uint32_t>& v) {
+  ControlValues items;
+  if (!ReadValues(device_, handle, list->second, items)) return false;
+  const auto first_set = [](const std::uint32_t* begin,
+                            const std::uint32_t* end) {
     return static_cast<std::uint32_t>(
-        std::find_if(v.begin(), v.end(), [](std::uint32_t x) { return x; }) -
-        v.begin());
+        std::find_if(begin, end, [](std::uint32_t x) { return x; }) - begin);
   };
-  const std::uint32_t on_device = first_set(items);
-  const std::uint32_t in_run = first_set(written->second);
+  const std::uint32_t on_device =
+      first_set(items.items, items.items + items.count);
+  const std::uint32_t in_run = first_set(
+      written->second.data(), written->second.data() + written->second.size());
   MixerControl of_device;
   // The line stands for its selected source only if it has that source's
   // very control.
-  return on_device < items.size() && in_run < items.size() &&
+  return on_device < items.count && in_run < items.count &&
          SourceControl(handle, d, on_device, type, &of_device) &&
          of_device.dwControlID == own.dwControlID &&
          SourceControl(handle, d, in_run, type, control);
@@ -106,25 +100,8 @@ bool DryRunMixer::SourceControl(MixerHandle handle, std::uint32_t d,
                                 std::uint32_t s, std::uint32_t type,
                                 MixerControl* control) {
   MixerLine line;
-  line.dwDestination = d;
-  line.dwSource = s;
-  if (device_.GetLineInfo(handle, &line,
-                          MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE) !=
-      MIXER_OK) {
-    return false;
-  }
-  MixerLineControls controls;
-  controls.dwLineID = line.dwLineID;
-  controls.dwControlType = type;
-  controls.cControls = line.cControls;
-  if (device_.GetLineControls(
-          handle, &controls,
-          MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
-      MIXER_OK) {
-    return false;
-  }
-  *control = controls.control;
-  return true;
+  if (!QuerySource(device_, handle, d, s, line)) return false;
+  return FindControl(device_, handle, line, type, *control);
 }
 
 std::uint32_t DryRunMixer::GetControlDetails(MixerHandle handle,

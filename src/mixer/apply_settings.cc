@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "mixer/device_lines.h"
 #include "mixer/mixer_codes.h"
 #include "mixer/set_line_controls.h"
 
@@ -16,21 +17,20 @@ WalkResult Fatal(NoticeReporter& notices, const char* text) {
 
 WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
                          NoticeReporter& notices, WalkObserver* observer) {
-  if (mixer.GetNumDevs() == 0) return Fatal(notices, "mixerGetNumDevs error");
   MixerHandle device = 0;
-  if (mixer.Open(0, &device) != MIXER_OK)
-    return Fatal(notices, "mixerOpen error");
   MixerCaps caps;
-  if (mixer.GetDevCaps(device, &caps) != MIXER_OK) {
-    return Fatal(notices, "mixerGetDevCaps error");
+  switch (OpenDeviceZero(mixer, device, caps)) {
+    case DeviceOpening::kNoDevice:
+      return Fatal(notices, "mixerGetNumDevs error");
+    case DeviceOpening::kNotOpened: return Fatal(notices, "mixerOpen error");
+    case DeviceOpening::kNotDescribed:
+      return Fatal(notices, "mixerGetDevCaps error");
+    case DeviceOpening::kReady: break;
   }
 
   for (std::uint32_t d = 0; d < caps.cDestinations; ++d) {
     MixerLine destination;
-    destination.dwDestination = d;
-    if (mixer.GetLineInfo(device, &destination,
-                          MIXER_OBJECTF_HMIXER |
-                              MIXER_GETLINEINFOF_DESTINATION) != MIXER_OK) {
+    if (!QueryDestination(mixer, device, d, destination)) {
       return Fatal(notices, "mixerGetLineInfo error");
     }
     if (d >= MAX_SECTIONS) continue;  // no section in the table
@@ -48,10 +48,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       }
       for (std::uint32_t s = 0; s < destination.cConnections; ++s) {
         MixerLine source;
-        source.dwDestination = d;
-        source.dwSource = s;
-        if (mixer.GetLineInfo(device, &source, MIXER_GETLINEINFOF_SOURCE) !=
-            MIXER_OK) {
+        if (!QuerySource(mixer, device, d, s, source)) {
           notices.Notice("mixerGetLineInfo error");
           return WALK_STOPPED;
         }

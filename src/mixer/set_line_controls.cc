@@ -2,77 +2,11 @@
 
 #include <algorithm>
 
+#include "mixer/control_values.h"
+#include "mixer/device_lines.h"
 #include "mixer/mixer_codes.h"
 
 namespace {
-
-// The items of one control, as read from or to be written to the device.
-struct ControlValues {
-  std::uint32_t count = 0;
-  std::uint32_t items[MAX_CONTROL_ITEMS] = {};
-};
-
-// Looks up the control of `type` on `line`. False when it has none.
-bool FindControl(MixerApi& mixer, MixerHandle device, const MixerLine& line,
-                 std::uint32_t type, MixerControl& control) {
-  MixerLineControls lookup;
-  lookup.dwLineID = line.dwLineID;
-  lookup.dwControlType = type;
-  lookup.cControls = line.cControls;
-  if (mixer.GetLineControls(device, &lookup,
-                            MIXER_OBJECTF_HMIXER |
-                                MIXER_GETLINECONTROLSF_ONEBYTYPE) != MIXER_OK) {
-    return false;
-  }
-  control = lookup.control;
-  return true;
-}
-
-// The details record for `control`'s items in `values`, or false (with no
-// items in `values`) when they do not fit the buffer.
-bool Describe(const MixerControl& control, ControlValues& values,
-              MixerControlDetails& details) {
-  std::uint32_t count = std::max<std::uint32_t>(1, control.cMultipleItems);
-  values.count = count <= MAX_CONTROL_ITEMS ? count : 0;
-  if (values.count == 0) return false;
-  details.dwControlID = control.dwControlID;
-  details.cChannels = 1;
-  details.cMultipleItems = control.cMultipleItems;
-  details.cbDetails = sizeof(std::uint32_t);
-  details.paDetails = values.items;
-  return true;
-}
-
-bool ReadValues(MixerApi& mixer, MixerHandle device,
-                const MixerControl& control, ControlValues& values) {
-  MixerControlDetails details;
-  return Describe(control, values, details) &&
-         mixer.GetControlDetails(
-             device, &details,
-             MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE) == MIXER_OK;
-}
-
-bool WriteValues(MixerApi& mixer, MixerHandle device,
-                 const MixerControl& control, ControlValues& values) {
-  MixerControlDetails details;
-  return Describe(control, values, details) &&
-         mixer.SetControlDetails(
-             device, &details,
-             MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE) == MIXER_OK;
-}
-
-bool QueryDestination(MixerApi& mixer, MixerHandle device,
-                      std::uint32_t dest_index, MixerLine& destination) {
-  MixerLine query;
-  query.dwDestination = dest_index;
-  if (mixer.GetLineInfo(
-          device, &query,
-          MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_DESTINATION) != MIXER_OK) {
-    return false;
-  }
-  destination = query;
-  return true;
-}
 
 void SetAll(ControlValues& values, std::uint32_t value) {
   std::fill_n(values.items, values.count, value);

@@ -8,11 +8,6 @@
 #include "notice/notice_reporter.h"
 #include "settings/settings_table.h"
 
-// Most items a control may hold for the writer to read and write it; a
-// control reporting more is treated as one whose value cannot be read or
-// written.
-constexpr std::uint32_t MAX_CONTROL_ITEMS = 256;
-
 // Writes, in this order: the line's volume (`level`, as an unsigned control
 // value); its mute state (muted for MODE_MUTE); and its item `list_index` in
 // the selection list of destination `dest_index` (selected for MODE_SELECT).

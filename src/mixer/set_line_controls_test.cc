@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "mixer/control_values.h"
 #include "mixer/simulated/simulated_mixer.h"
 #include "notice/show_error_recorder.h"
 
