@@ -6,46 +6,22 @@
 
 #include <string>
 
-#include "mixer/mixer_api.h"
+#include "mixer/forwarding_mixer.h"
 
 // Passes every call to a real mixer and counts the writes.
-class CountingMixer : public MixerApi {
+class CountingMixer : public ForwardingMixer {
  public:
-  explicit CountingMixer(MixerApi& device) : device_(device) {}
+  explicit CountingMixer(MixerApi& device) : ForwardingMixer(device) {}
   int writes() const { return writes_; }
 
-  std::uint32_t GetNumDevs() override { return device_.GetNumDevs(); }
-  std::uint32_t Open(std::uint32_t id, MixerHandle* handle) override {
-    return device_.Open(id, handle);
-  }
-  std::uint32_t GetDevCaps(MixerHandle handle, MixerCaps* caps) override {
-    return device_.GetDevCaps(handle, caps);
-  }
-  std::uint32_t GetLineInfo(MixerHandle handle, MixerLine* line,
-                            std::uint32_t flags) override {
-    return device_.GetLineInfo(handle, line, flags);
-  }
-  std::uint32_t GetLineControls(MixerHandle handle, MixerLineControls* controls,
-                                std::uint32_t flags) override {
-    return device_.GetLineControls(handle, controls, flags);
-  }
-  std::uint32_t GetControlDetails(MixerHandle handle,
-                                  MixerControlDetails* details,
-                                  std::uint32_t flags) override {
-    return device_.GetControlDetails(handle, details, flags);
-  }
   std::uint32_t SetControlDetails(MixerHandle handle,
                                   const MixerControlDetails* details,
                                   std::uint32_t flags) override {
     ++writes_;
-    return device_.SetControlDetails(handle, details, flags);
-  }
-  std::uint32_t Close(MixerHandle handle) override {
-    return device_.Close(handle);
+    return ForwardingMixer::SetControlDetails(handle, details, flags);
   }
 
  private:
-  MixerApi& device_;
   int writes_ = 0;
 };
 

@@ -25,19 +25,9 @@ std::size_t ItemCount(const MixerControlDetails& details) {
 
 }  // namespace
 
-std::uint32_t DryRunMixer::GetNumDevs() { return device_.GetNumDevs(); }
-
-std::uint32_t DryRunMixer::Open(std::uint32_t device_id, MixerHandle* handle) {
-  return device_.Open(device_id, handle);
-}
-
-std::uint32_t DryRunMixer::GetDevCaps(MixerHandle handle, MixerCaps* caps) {
-  return device_.GetDevCaps(handle, caps);
-}
-
 std::uint32_t DryRunMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
                                        std::uint32_t flags) {
-  const std::uint32_t result = device_.GetLineInfo(handle, line, flags);
+  const std::uint32_t result = inner().GetLineInfo(handle, line, flags);
   if (result == MIXER_OK &&
       (flags & QUERY_MASK) == MIXER_GETLINEINFOF_DESTINATION) {
     destination_lines_[line->dwLineID] = line->dwDestination;
@@ -48,7 +38,7 @@ std::uint32_t DryRunMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
 std::uint32_t DryRunMixer::GetLineControls(MixerHandle handle,
                                            MixerLineControls* controls,
                                            std::uint32_t flags) {
-  const std::uint32_t result = device_.GetLineControls(handle, controls, flags);
+  const std::uint32_t result = inner().GetLineControls(handle, controls, flags);
   if (result != MIXER_OK) return result;
   const auto destination = destination_lines_.find(controls->dwLineID);
   if (destination != destination_lines_.end()) {
@@ -77,7 +67,7 @@ bool DryRunMixer::StandIn(MixerHandle handle, std::uint32_t d,
   if (written == written_.end()) return false;
   // Which item the device selects, and which one the run has selected.
   ControlValues items;
-  if (!ReadValues(device_, handle, list->second, items)) return false;
+  if (!ReadValues(inner(), handle, list->second, items)) return false;
   const auto first_set = [](const std::uint32_t* begin,
                             const std::uint32_t* end) {
     return static_cast<std::uint32_t>(
@@ -100,15 +90,15 @@ bool DryRunMixer::SourceControl(MixerHandle handle, std::uint32_t d,
                                 std::uint32_t s, std::uint32_t type,
                                 MixerControl* control) {
   MixerLine line;
-  if (!QuerySource(device_, handle, d, s, line)) return false;
-  return FindControl(device_, handle, line, type, *control);
+  if (!QuerySource(inner(), handle, d, s, line)) return false;
+  return FindControl(inner(), handle, line, type, *control);
 }
 
 std::uint32_t DryRunMixer::GetControlDetails(MixerHandle handle,
                                              MixerControlDetails* details,
                                              std::uint32_t flags) {
   const std::uint32_t result =
-      device_.GetControlDetails(handle, details, flags);
+      inner().GetControlDetails(handle, details, flags);
   if (result != MIXER_OK) return result;
   auto written = written_.find(details->dwControlID);
   if (written != written_.end() &&
@@ -146,8 +136,4 @@ std::uint32_t DryRunMixer::SetControlDetails(MixerHandle handle,
   if (!write.refused) written_[write.control_id] = write.after;
   writes_.push_back(std::move(write));
   return writes_.back().refused ? DRY_RUN_FAILED : MIXER_OK;
-}
-
-std::uint32_t DryRunMixer::Close(MixerHandle handle) {
-  return device_.Close(handle);
 }

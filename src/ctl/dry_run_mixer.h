@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "mixer/mixer_api.h"
+#include "mixer/forwarding_mixer.h"
 
 struct RecordedWrite {
   std::uint32_t control_id = 0;
@@ -26,15 +26,12 @@ struct RecordedWrite {
   bool refused = false;  // failed as the device would fail it
 };
 
-class DryRunMixer : public MixerApi {
+class DryRunMixer : public ForwardingMixer {
  public:
-  explicit DryRunMixer(MixerApi& device) : device_(device) {}
+  explicit DryRunMixer(MixerApi& device) : ForwardingMixer(device) {}
 
   const std::vector<RecordedWrite>& writes() const { return writes_; }
 
-  std::uint32_t GetNumDevs() override;
-  std::uint32_t Open(std::uint32_t device_id, MixerHandle* handle) override;
-  std::uint32_t GetDevCaps(MixerHandle handle, MixerCaps* caps) override;
   std::uint32_t GetLineInfo(MixerHandle handle, MixerLine* line,
                             std::uint32_t flags) override;
   std::uint32_t GetLineControls(MixerHandle handle, MixerLineControls* controls,
@@ -45,7 +42,6 @@ class DryRunMixer : public MixerApi {
   std::uint32_t SetControlDetails(MixerHandle handle,
                                   const MixerControlDetails* details,
                                   std::uint32_t flags) override;
-  std::uint32_t Close(MixerHandle handle) override;
 
  private:
   // The control of `type` of the source that the recorded selection of
@@ -57,7 +53,6 @@ class DryRunMixer : public MixerApi {
   bool SourceControl(MixerHandle handle, std::uint32_t d, std::uint32_t s,
                      std::uint32_t type, MixerControl* control);
 
-  MixerApi& device_;
   std::map<std::uint32_t, std::uint32_t> destination_lines_;  // ID -> index
   // Destination index -> its single-select list.
   std::map<std::uint32_t, MixerControl> single_lists_;
