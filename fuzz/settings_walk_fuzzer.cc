@@ -21,10 +21,10 @@
 
 #include "mixer/apply_settings.h"
 #include "mixer/control_values.h"
-#include "mixer/simulated/simulated_mixer.h"
 #include "notice/notice_reporter.h"
-#include "settings/failing_bytes.h"
 #include "settings/load_settings.h"
+#include "support/failing_bytes.h"
+#include "support/simulated_mixer.h"
 
 namespace {
 
@@ -114,7 +114,8 @@ std::vector<std::uint32_t> ConsumeItems(FuzzedDataProvider& data,
 SimControl List(FuzzedDataProvider& data, std::uint32_t type,
                 std::size_t count) {
   std::vector<std::uint32_t> items = ConsumeItems(data, count);
-  SimControl list = type == MIXER ? MixerList(items) : MuxList(items);
+  SimControl list =
+      type == MULTI_SELECT_LIST ? MixerList(items) : MuxList(items);
   if (count == 0) list.values = ConsumeItems(data, 1);
   return list;
 }
@@ -148,8 +149,10 @@ std::vector<ShapeDestination> ConsumeShape(FuzzedDataProvider& data) {
           {0, 1, 2, 3, 6, MAX_CONTROL_ITEMS, MAX_CONTROL_ITEMS + 1});
     }
     const int lists = data.ConsumeIntegralInRange(0, 3);
-    if (lists & 1) d.line.controls.push_back(List(data, MIXER, items));
-    if (lists & 2) d.line.controls.push_back(List(data, MUX, items));
+    if (lists & 1)
+      d.line.controls.push_back(List(data, MULTI_SELECT_LIST, items));
+    if (lists & 2)
+      d.line.controls.push_back(List(data, SINGLE_SELECT_LIST, items));
     for (ShapeLine& source : d.sources) {
       source.name = ConsumeLineName(data);
       if (data.ConsumeIntegralInRange(0, 7) != 0) {
@@ -223,10 +226,10 @@ bool Asked(const SettingsTable& table, const Targets& targets,
            const ControlPlace& control,
            const std::vector<std::uint32_t>& items) {
   const ShapeDestination& d = shape[control.dest];
-  if (control.type == VOLUME || control.type == MUTE) {
+  if (control.type == VOLUME_CONTROL || control.type == MUTE_CONTROL) {
     for (const LineEntry* entry :
          EntriesFor(table, targets, control.dest, control.source)) {
-      std::uint32_t wanted = control.type == VOLUME
+      std::uint32_t wanted = control.type == VOLUME_CONTROL
                                  ? static_cast<std::uint32_t>(LevelOf(*entry))
                                  : (entry->mode == MODE_MUTE ? 1u : 0u);
       if (AllAre(items, wanted)) return true;
@@ -242,7 +245,7 @@ bool Asked(const SettingsTable& table, const Targets& targets,
     for (const LineEntry* entry :
          EntriesFor(table, targets, control.dest, line)) {
       std::vector<std::uint32_t> wanted;
-      if (control.type == MIXER) {
+      if (control.type == MULTI_SELECT_LIST) {
         // This item set or cleared, the others as they were.
         wanted = control.values;
         wanted[item] = entry->mode == MODE_SELECT ? 1 : 0;
@@ -331,16 +334,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
     if (call.op != MixerOp::SetControlDetails) continue;
     ++writes;
     auto found = controls.find(call.control_id);
-    if (found == controls.end()) Fail("a write to no control", Describe(call));
+    if (found == controls.end()) Fail("a write to no control", CallText(call));
     ControlPlace& control = found->second;
     // The device keeps the items of a write only when its record fits the
     // control: item count, channels and item size.
     if (call.items.empty()) {
-      Fail("a write that does not fit its control", Describe(call));
+      Fail("a write that does not fit its control", CallText(call));
     }
     if (!Asked(*table, targets, shape, control, call.items)) {
       Fail("a write the file did not ask for",
-           Describe(call) + "\nafter\n" + mixer.Trace());
+           CallText(call) + "\nafter\n" + mixer.Trace());
     }
     if (call.result == MIXER_OK) control.values = call.items;
   }

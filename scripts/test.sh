@@ -57,7 +57,7 @@ cmake --build --preset windows-x86
 cmake --preset windows-tests
 cmake --build --preset windows-tests
 bash tests/wine/run_tests.sh \
-  build/windows-tests/src/mixer/endpoints/kelvaron_core_audio_tests.exe
+  build/windows-tests/tests/kelvaron_core_audio_tests.exe
 bash tests/wine/wine_test.sh build/windows/kelvaron.exe \
   build/windows/kelvaronctl.exe
 bash tests/install/windows_zip_test.sh build/windows

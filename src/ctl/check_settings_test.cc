@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "mixer/simulated/simulated_mixer.h"
-#include "notice/show_error_recorder.h"
+#include "support/show_error_recorder.h"
+#include "support/simulated_mixer.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class CheckSettingsTest : public testing::Test {
       report.text.replace(at, path.size(), "f");
     }
     for (const MixerCall& call : mixer.calls()) {
-      EXPECT_NE(call.op, MixerOp::SetControlDetails) << Describe(call);
+      EXPECT_NE(call.op, MixerOp::SetControlDetails) << CallText(call);
     }
     EXPECT_EQ(TakeNotices(), Notices{});  // none shown: all in the report
     return report;
@@ -63,7 +63,7 @@ TEST_F(CheckSettingsTest, TellsWhatEachEntrySetsAndChanges) {
             "f:7: \"Line In\": selected \"Mic\" -> \"Line In\"\n"
             "f: entries: 3, warnings: 0, notices: 0\n");
   EXPECT_TRUE(report.clean);
-  EXPECT_EQ(mixer.Values(0, 0, VOLUME), Items{200});
+  EXPECT_EQ(mixer.Values(0, 0, VOLUME_CONTROL), Items{200});
 }
 
 // Each way a file is read otherwise than it seems to mean.

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "ctl/ctl_test_support.h"
 #include "mixer/apply_settings.h"
-#include "mixer/simulated/simulated_mixer.h"
-#include "notice/show_error_recorder.h"
-#include "settings/table_from_text.h"
+#include "support/ctl_test_support.h"
+#include "support/show_error_recorder.h"
+#include "support/simulated_mixer.h"
+#include "support/table_from_text.h"
 
 namespace {
 
@@ -117,11 +117,11 @@ TEST(DryRunMixer, RecordsEachWriteWithTheValueBefore) {
   EXPECT_EQ(TakeNotices(), Notices{});
   ASSERT_EQ(dry_run.writes().size(), 6u);
   const RecordedWrite& volume = dry_run.writes()[3];
-  EXPECT_EQ(volume.control_type, VOLUME);
+  EXPECT_EQ(volume.control_type, VOLUME_CONTROL);
   EXPECT_EQ(volume.before, Items{7});  // as the first entry left it
   EXPECT_EQ(volume.after, Items{8});
   const RecordedWrite& list = dry_run.writes()[2];
-  EXPECT_EQ(list.control_type, MIXER);
+  EXPECT_EQ(list.control_type, MULTI_SELECT_LIST);
   EXPECT_EQ(list.before, (Items{0, 1}));
   EXPECT_EQ(list.after, (Items{0, 1}));
   EXPECT_FALSE(list.refused);

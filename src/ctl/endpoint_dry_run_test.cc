@@ -9,11 +9,11 @@
 #include <string>
 
 #include "ctl/check_settings.h"
-#include "ctl/ctl_test_support.h"
 #include "ctl/device_state.h"
 #include "ctl/save_settings.h"
-#include "mixer/endpoints/described_system.h"
 #include "mixer/endpoints/endpoint_mixer.h"
+#include "support/ctl_test_support.h"
+#include "support/described_system.h"
 
 namespace {
 

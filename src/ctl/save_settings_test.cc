@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ctl/ctl_test_support.h"
-#include "mixer/simulated/simulated_mixer.h"
-#include "notice/show_error_recorder.h"
+#include "support/ctl_test_support.h"
+#include "support/show_error_recorder.h"
+#include "support/simulated_mixer.h"
 
 namespace {
 
@@ -219,7 +219,7 @@ TEST(ChangesOfARun, TellsWritesThatChangeAndNotices) {
   EXPECT_EQ(ChangesOfARun(mixer, "[Out]\nOut\n6,S\n"),
             (std::vector<std::string>{"notice \"mixerGetLineControls error\"",
                                       "control 2: 5 -> 6"}));
-  EXPECT_EQ(mixer.Values(0, kLine, VOLUME), Items{5});
+  EXPECT_EQ(mixer.Values(0, kLine, VOLUME_CONTROL), Items{5});
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ class Watcher {
   // The entries that name `name` in the section of `flow`.
   void ApplyArrival(Flow flow, const std::string& name) {
     const int section = SectionOf(flow);
-    const std::string what = std::string(DESTINATION_NAMES[section]) + " " +
-                             Quoted(name) + " arrived";
+    const std::string event_text = std::string(DESTINATION_NAMES[section]) +
+                                   " " + Quoted(name) + " arrived";
     NoticeCollector notices;
     auto file = std::make_unique<SettingsTable>();
     LoadSettings(path_, *file, notices);
@@ -96,13 +96,14 @@ class Watcher {
     }
     AppliedEntries applied(*table);
     if (!IsEmpty(*table)) ApplySettings(mixer_, *table, notices, &applied);
-    Report(what, applied.applied(), notices.notices());
+    Report(event_text, applied.applied(), notices.notices());
   }
 
  private:
-  void Report(const std::string& what, const std::vector<std::string>& applied,
+  void Report(const std::string& event_text,
+              const std::vector<std::string>& applied,
               const std::vector<std::string>& notices) {
-    std::string line = Now() + " " + what + ":";
+    std::string line = Now() + " " + event_text + ":";
     if (applied.empty() && notices.empty()) line += " nothing to apply";
     for (std::size_t i = 0; i < applied.size(); ++i) {
       line += (i == 0 ? " " : "; ") + applied[i];

@@ -67,10 +67,10 @@ TEST(ChooseMixerTest, ForcedByNameElseTheFirstWithADeviceElseTheLast) {
     first.devices = c.first_devices;
     last.devices = 1;
     MixerApi& chosen = ChooseMixer(WAYS, 2, c.forced);
-    const char* what = c.forced == nullptr ? "(unset)" : c.forced;
-    EXPECT_EQ(&chosen, c.chosen) << what;
-    EXPECT_EQ(first.asked, c.first_asked) << what;
-    EXPECT_EQ(last.asked, c.last_asked) << what;
+    const char* context = c.forced == nullptr ? "(unset)" : c.forced;
+    EXPECT_EQ(&chosen, c.chosen) << context;
+    EXPECT_EQ(first.asked, c.first_asked) << context;
+    EXPECT_EQ(last.asked, c.last_asked) << context;
   }
 }
 

@@ -10,9 +10,9 @@
 
 #include "mixer/apply_settings.h"
 #include "mixer/mixer_codes.h"
-#include "mixer/simulated/simulated_mixer.h"
-#include "notice/show_error_recorder.h"
-#include "settings/table_from_text.h"
+#include "support/show_error_recorder.h"
+#include "support/simulated_mixer.h"
+#include "support/table_from_text.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ std::set<Notices> NoticesFor(const MixerCall& call) {
     case MixerOp::GetLineInfo: return {{"mixerGetLineInfo error"}};
     case MixerOp::Close: return {{"mixerClose error"}};
     case MixerOp::GetLineControls:
-      if (call.control_type == MUTE) return {{}};
-      if (call.control_type == MIXER) {
+      if (call.control_type == MUTE_CONTROL) return {{}};
+      if (call.control_type == MULTI_SELECT_LIST) {
         // Silent, unless the entry is marked "S" and no single-select list
         // is found next.
         return {{}, {"mixerGetLineControls error"}};
@@ -80,21 +80,21 @@ TEST(FaultInjection, EveryCallOfAWalkFailingInTurn) {
       // No call failed: the clean run.
       EXPECT_EQ(result, WALK_DONE);
       EXPECT_EQ(notices, Notices{});
-      EXPECT_EQ(mixer.Values(0, kLine, MIXER), (Items{0, 1, 0}));
-      EXPECT_EQ(mixer.Values(0, 2, MUTE), Items{0});
-      EXPECT_EQ(mixer.Values(1, kLine, MUX), (Items{0, 1, 0}));
-      EXPECT_EQ(mixer.Values(1, 0, MUTE), Items{1});
+      EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), (Items{0, 1, 0}));
+      EXPECT_EQ(mixer.Values(0, 2, MUTE_CONTROL), Items{0});
+      EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST), (Items{0, 1, 0}));
+      EXPECT_EQ(mixer.Values(1, 0, MUTE_CONTROL), Items{1});
       break;
     }
 
     const MixerCall& failed = calls[k - 1];
-    std::string what = "call " + std::to_string(k) + ": " + Describe(failed);
-    EXPECT_EQ(NoticesFor(failed).count(notices), 1u) << what;
+    std::string context = "call " + std::to_string(k) + ": " + CallText(failed);
+    EXPECT_EQ(NoticesFor(failed).count(notices), 1u) << context;
     for (int i = 0; i < static_cast<int>(calls.size()); ++i) {
       bool lookup = calls[i].op == MixerOp::GetLineControls;
       bool ok = calls[i].result == 0 || calls[i].op == MixerOp::GetNumDevs;
       EXPECT_TRUE(i == k - 1 || lookup || ok)
-          << what << "; then " << Describe(calls[i]);
+          << context << "; then " << CallText(calls[i]);
     }
 
     bool source_query = failed.op == MixerOp::GetLineInfo &&
@@ -105,18 +105,18 @@ TEST(FaultInjection, EveryCallOfAWalkFailingInTurn) {
                     failed.op == MixerOp::Open ||
                     failed.op == MixerOp::GetDevCaps ||
                     (failed.op == MixerOp::GetLineInfo && !source_query))
-            << what;
-        EXPECT_EQ(calls.size(), static_cast<std::size_t>(k)) << what;
+            << context;
+        EXPECT_EQ(calls.size(), static_cast<std::size_t>(k)) << context;
         break;
       case WALK_STOPPED:
-        EXPECT_TRUE(source_query || failed.op == MixerOp::Close) << what;
-        EXPECT_EQ(calls.size(), static_cast<std::size_t>(k)) << what;
-        EXPECT_TRUE(mixer.is_open()) << what;
+        EXPECT_TRUE(source_query || failed.op == MixerOp::Close) << context;
+        EXPECT_EQ(calls.size(), static_cast<std::size_t>(k)) << context;
+        EXPECT_TRUE(mixer.is_open()) << context;
         break;
       case WALK_DONE:
-        EXPECT_TRUE(failed.op != MixerOp::Close && !source_query) << what;
-        EXPECT_EQ(calls.back().op, MixerOp::Close) << what;
-        EXPECT_FALSE(mixer.is_open()) << what;
+        EXPECT_TRUE(failed.op != MixerOp::Close && !source_query) << context;
+        EXPECT_EQ(calls.back().op, MixerOp::Close) << context;
+        EXPECT_FALSE(mixer.is_open()) << context;
         break;
     }
   }

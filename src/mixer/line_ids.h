@@ -1,6 +1,6 @@
 // Identifiers for backends that present a device as a table of
 // destinations and sources of their own (ALSA, the audio endpoints): how a
-// line and a control are numbered, and the result code of a failed call.
+// line and a control are numbered.
 #ifndef KELVARON_MIXER_LINE_IDS_H_
 #define KELVARON_MIXER_LINE_IDS_H_
 
@@ -9,8 +9,6 @@
 
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_codes.h"
-
-constexpr std::uint32_t MIXER_FAILED = 1;
 
 // The query part of the flags; the object-type flag is not needed to tell
 // what is asked.

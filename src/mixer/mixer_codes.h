@@ -8,6 +8,8 @@
 #include <cstdint>
 
 constexpr std::uint32_t MIXER_OK = 0;
+// What a backend other than WINMM returns for any call that fails.
+constexpr std::uint32_t MIXER_FAILED = 1;
 
 constexpr std::uint32_t MIXER_OBJECTF_HMIXER = 0x80000000u;
 

@@ -32,6 +32,8 @@ void WriteMultipleSelect(MixerApi& mixer, MixerHandle device,
 }
 
 // The destination's single-select list: this line's item alone selected.
+// Its two notices are spelled "eror": those are the texts users and their
+// scripts know, kept letter for letter.
 void WriteSingleSelect(MixerApi& mixer, MixerHandle device,
                        const MixerControl& list, std::uint32_t list_index,
                        NoticeReporter& notices) {

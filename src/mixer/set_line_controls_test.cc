@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "mixer/control_values.h"
-#include "mixer/simulated/simulated_mixer.h"
-#include "notice/show_error_recorder.h"
+#include "support/show_error_recorder.h"
+#include "support/simulated_mixer.h"
 
 namespace {
 
@@ -78,13 +78,14 @@ TEST_F(SetLineControlsTest, ResultingStateForEachMode) {
     mixer = SimulatedMixer();
     AddCard(mixer);
     EXPECT_EQ(Set(0, 1, 700, c.mode), Notices{});
-    EXPECT_EQ(mixer.Values(0, 1, VOLUME), Items{700}) << c.mode;
-    EXPECT_EQ(mixer.Values(0, 1, MUTE), c.mute) << c.mode;
-    EXPECT_EQ(mixer.Values(0, kLine, MIXER), c.mixer_list) << c.mode;
+    EXPECT_EQ(mixer.Values(0, 1, VOLUME_CONTROL), Items{700}) << c.mode;
+    EXPECT_EQ(mixer.Values(0, 1, MUTE_CONTROL), c.mute) << c.mode;
+    EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), c.mixer_list)
+        << c.mode;
     EXPECT_EQ(Set(1, 1, 300, c.mode), Notices{});
-    EXPECT_EQ(mixer.Values(1, 1, VOLUME), Items{300}) << c.mode;
-    EXPECT_EQ(mixer.Values(1, 1, MUTE), c.mute) << c.mode;
-    EXPECT_EQ(mixer.Values(1, kLine, MUX), c.mux_list) << c.mode;
+    EXPECT_EQ(mixer.Values(1, 1, VOLUME_CONTROL), Items{300}) << c.mode;
+    EXPECT_EQ(mixer.Values(1, 1, MUTE_CONTROL), c.mute) << c.mode;
+    EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST), c.mux_list) << c.mode;
   }
 }
 
@@ -206,11 +207,12 @@ TEST_F(SetLineControlsTest, EachStepFailing) {
     mixer = SimulatedMixer();
     AddCard(mixer);
     failures = {{c.op, c.nth}};
-    std::string what = std::string(OpName(c.op)) + " #" + std::to_string(c.nth);
-    EXPECT_EQ(Set(0, 1, 9, c.mode), c.notices) << what;
-    EXPECT_EQ(mixer.Values(0, 1, VOLUME), c.volume) << what;
-    EXPECT_EQ(mixer.Values(0, 1, MUTE), c.mute) << what;
-    EXPECT_EQ(mixer.Values(0, kLine, MIXER), c.list) << what;
+    std::string context =
+        std::string(OpName(c.op)) + " #" + std::to_string(c.nth);
+    EXPECT_EQ(Set(0, 1, 9, c.mode), c.notices) << context;
+    EXPECT_EQ(mixer.Values(0, 1, VOLUME_CONTROL), c.volume) << context;
+    EXPECT_EQ(mixer.Values(0, 1, MUTE_CONTROL), c.mute) << context;
+    EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), c.list) << context;
   }
 }
 
@@ -239,9 +241,10 @@ TEST_F(SetLineControlsTest, SingleSelectListFailing) {
     AddCard(mixer);
     failures = {{c.op, c.nth}};
     EXPECT_EQ(Set(1, 2, 5, MODE_SELECT), c.notices) << OpName(c.op);
-    EXPECT_EQ(mixer.Values(1, 2, VOLUME), Items{5});
-    EXPECT_EQ(mixer.Values(1, 2, MUTE), Items{0});
-    EXPECT_EQ(mixer.Values(1, kLine, MUX), c.list) << OpName(c.op);
+    EXPECT_EQ(mixer.Values(1, 2, VOLUME_CONTROL), Items{5});
+    EXPECT_EQ(mixer.Values(1, 2, MUTE_CONTROL), Items{0});
+    EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST), c.list)
+        << OpName(c.op);
   }
 }
 
@@ -252,34 +255,34 @@ TEST_F(SetLineControlsTest, LinesWithMissingControls) {
 
   // No mute control: volume and list, no notice.
   EXPECT_EQ(Set(0, 2, 40, MODE_SELECT), Notices{});
-  EXPECT_EQ(mixer.Values(0, 2, VOLUME), Items{40});
-  EXPECT_EQ(mixer.Values(0, kLine, MIXER), (Items{1, 1, 1}));
+  EXPECT_EQ(mixer.Values(0, 2, VOLUME_CONTROL), Items{40});
+  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), (Items{1, 1, 1}));
 
   // No volume control: nothing at all.
   EXPECT_EQ(Set(2, 0, 40, MODE_MUTE), Notices{"mixerGetLineControls error"});
-  EXPECT_EQ(mixer.Values(2, 0, MUTE), Items{0});
+  EXPECT_EQ(mixer.Values(2, 0, MUTE_CONTROL), Items{0});
   EXPECT_EQ(Writes(), 0);
 
   // No list, not marked "S": volume and mute only, no notice.
   EXPECT_EQ(Set(2, kLine, 50, MODE_MUTE), Notices{});
-  EXPECT_EQ(mixer.Values(2, kLine, VOLUME), Items{50});
-  EXPECT_EQ(mixer.Values(2, kLine, MUTE), Items{1});
+  EXPECT_EQ(mixer.Values(2, kLine, VOLUME_CONTROL), Items{50});
+  EXPECT_EQ(mixer.Values(2, kLine, MUTE_CONTROL), Items{1});
 
   // No list, marked "S": volume and mute, then the notice.
   EXPECT_EQ(Set(2, kLine, 60, MODE_SELECT),
             Notices{"mixerGetLineControls error"});
-  EXPECT_EQ(mixer.Values(2, kLine, VOLUME), Items{60});
-  EXPECT_EQ(mixer.Values(2, kLine, MUTE), Items{0});
+  EXPECT_EQ(mixer.Values(2, kLine, VOLUME_CONTROL), Items{60});
+  EXPECT_EQ(mixer.Values(2, kLine, MUTE_CONTROL), Items{0});
 }
 
 TEST_F(SetLineControlsTest, DestinationLineUsesListItemZero) {
   AddCard(mixer);
   EXPECT_EQ(Set(0, kLine, 10, MODE_NONE), Notices{});
-  EXPECT_EQ(mixer.Values(0, kLine, MIXER), (Items{0, 1, 1}));
+  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), (Items{0, 1, 1}));
   EXPECT_EQ(Set(0, kLine, 10, MODE_SELECT), Notices{});
-  EXPECT_EQ(mixer.Values(0, kLine, MIXER), (Items{1, 1, 1}));
+  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), (Items{1, 1, 1}));
   EXPECT_EQ(Set(1, kLine, 10, MODE_SELECT), Notices{});
-  EXPECT_EQ(mixer.Values(1, kLine, MUX), (Items{1, 0, 0}));
+  EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST), (Items{1, 0, 0}));
 }
 
 // Item counts come from the device: nothing may reach past a buffer.
@@ -304,22 +307,23 @@ TEST_F(SetLineControlsTest, ItemCountsFromTheDevice) {
   EXPECT_EQ(Set(0, 11, 5, MODE_SELECT), Notices{});
   Items list(12, 0);
   list[11] = 1;
-  EXPECT_EQ(mixer.Values(0, kLine, MIXER), list);
+  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), list);
 
   // A volume control reporting items gets the level in each.
   EXPECT_EQ(Set(0, 12, 5, MODE_SELECT), Notices{});
-  EXPECT_EQ(mixer.Values(0, 12, VOLUME), (Items{5, 5}));
+  EXPECT_EQ(mixer.Values(0, 12, VOLUME_CONTROL), (Items{5, 5}));
 
   // A source with no item in the list, even one far past the buffer: the
   // list is left alone.
   EXPECT_EQ(Set(0, MAX_CONTROL_ITEMS + 40, 5, MODE_SELECT), Notices{});
-  EXPECT_EQ(mixer.Values(0, kLine, MIXER), list);
+  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), list);
   EXPECT_EQ(Writes(), 1);  // the volume alone
 
   // A list too long for the buffer is neither read nor written.
   EXPECT_EQ(Set(1, 0, 5, MODE_SELECT), Notices{"mixerGetControlDetails eror"});
-  EXPECT_EQ(mixer.Values(1, 0, VOLUME), Items{5});
-  EXPECT_EQ(mixer.Values(1, kLine, MUX), Items(MAX_CONTROL_ITEMS + 1, 0));
+  EXPECT_EQ(mixer.Values(1, 0, VOLUME_CONTROL), Items{5});
+  EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST),
+            Items(MAX_CONTROL_ITEMS + 1, 0));
 }
 
 }  // namespace

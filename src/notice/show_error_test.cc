@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "notice/show_error_recorder.h"
+#include "support/show_error_recorder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "mixer/simulated/simulated_mixer.h"
-#include "notice/show_error_recorder.h"
+#include "support/show_error_recorder.h"
+#include "support/simulated_mixer.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ class RunSequenceTest : public testing::Test {
 TEST_F(RunSequenceTest, AppliesTheFileNamedOnTheCommandLine) {
   EXPECT_EQ(Run("[a]\nWave\n77,M\n", {"kelvaron", path.c_str()}), 0);
   EXPECT_EQ(TakeNotices(), Notices{});
-  EXPECT_EQ(mixer.Values(0, 0, VOLUME), Items{77});
-  EXPECT_EQ(mixer.Values(0, 0, MUTE), Items{1});
+  EXPECT_EQ(mixer.Values(0, 0, VOLUME_CONTROL), Items{77});
+  EXPECT_EQ(mixer.Values(0, 0, MUTE_CONTROL), Items{1});
 }
 
 TEST_F(RunSequenceTest, AMissingFileStillWalksTheMixer) {
@@ -70,7 +70,7 @@ TEST_F(RunSequenceTest, AMissingFileStillWalksTheMixer) {
 TEST_F(RunSequenceTest, WhatWasReadBeforeAFaultIsApplied) {
   EXPECT_EQ(Run("[a]\nWave\n5\nSpeakers\n", {"kelvaron", path.c_str()}), 0);
   EXPECT_EQ(TakeNotices(), Notices{"file is not correct"});
-  EXPECT_EQ(mixer.Values(0, 0, VOLUME), Items{5});
+  EXPECT_EQ(mixer.Values(0, 0, VOLUME_CONTROL), Items{5});
 }
 
 TEST_F(RunSequenceTest, ExitStatusOfMixerFailures) {

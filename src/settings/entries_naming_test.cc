@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "settings/table_from_text.h"
+#include "support/table_from_text.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "notice/show_error_recorder.h"
 #include "settings/load_settings.h"
+#include "support/show_error_recorder.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "notice/show_error_recorder.h"
-#include "settings/failing_bytes.h"
+#include "support/failing_bytes.h"
+#include "support/show_error_recorder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/failing_bytes.h"
+#include "support/failing_bytes.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 
 #include "fake_card_test.h"
 #include "mixer/mixer_codes.h"
-#include "notice/show_error_recorder.h"
 #include "run/run_sequence.h"
+#include "support/show_error_recorder.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ class AlsaMixerTest : public FakeCardTest {
 
 // The lines the core sees, destination by destination: "Name" for a
 // destination, "  Name" for its sources, each with its control types.
-std::string Describe(MixerApi& mixer, MixerHandle h) {
+std::string LinesText(MixerApi& mixer, MixerHandle h) {
   auto controls = [&](const MixerLine& line) {
     std::string kinds;
     const std::pair<std::uint32_t, const char*> types[] = {
@@ -173,7 +173,7 @@ TEST_F(AlsaMixerTest, PresentsEachCardAsDestinationsSourcesAndControls) {
     ASSERT_EQ(mixer.GetNumDevs(), 1u);
     MixerHandle h = 0;
     ASSERT_EQ(mixer.Open(0, &h), MIXER_OK);
-    EXPECT_EQ(Describe(mixer, h), c.lines);
+    EXPECT_EQ(LinesText(mixer, h), c.lines);
     EXPECT_EQ(mixer.Close(h), MIXER_OK);
   }
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "ctl/check_settings.h"
-#include "ctl/ctl_test_support.h"
 #include "ctl/save_settings.h"
 #include "fake_card_test.h"
 #include "mixer/alsa/alsa_mixer.h"
-#include "notice/show_error_recorder.h"
+#include "support/ctl_test_support.h"
+#include "support/show_error_recorder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "notice/show_error_recorder.h"
+#include "support/show_error_recorder.h"
 
 class FakeCardTest : public testing::Test {
  protected:

@@ -142,12 +142,12 @@ ElementIo::ElementIo(snd_hctl_t* hctl, snd_mixer_elem_t* elem) : elem_(elem) {
   direct_ok_ = true;
 }
 
-bool ElementIo::ReadDirect(Direction dir, int what, long* largest) const {
-  return ReadControl(Direct(dir, what), largest);
+bool ElementIo::ReadDirect(Direction dir, int kind, long* largest) const {
+  return ReadControl(Direct(dir, kind), largest);
 }
 
-bool ElementIo::WriteDirect(Direction dir, int what, long raw) const {
-  return WriteControl(Direct(dir, what), raw);
+bool ElementIo::WriteDirect(Direction dir, int kind, long raw) const {
+  return WriteControl(Direct(dir, kind), raw);
 }
 
 ElementFacts ElementIo::Facts() const {

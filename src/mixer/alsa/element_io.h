@@ -34,8 +34,8 @@ class ElementIo {
 
  private:
   enum { VOLUME = 0, SWITCH = 1 };
-  snd_hctl_elem_t* Direct(Direction dir, int what) const {
-    return direct_[dir == Direction::kPlayback ? 0 : 1][what];
+  snd_hctl_elem_t* Direct(Direction dir, int kind) const {
+    return direct_[dir == Direction::kPlayback ? 0 : 1][kind];
   }
 
   snd_mixer_elem_t* elem_;
@@ -46,8 +46,8 @@ class ElementIo {
   // the element each time (each write a round trip to a sound server).
   snd_hctl_elem_t* direct_[2][2] = {};
   bool direct_ok_ = false;
-  bool ReadDirect(Direction dir, int what, long* largest) const;
-  bool WriteDirect(Direction dir, int what, long raw) const;
+  bool ReadDirect(Direction dir, int kind, long* largest) const;
+  bool WriteDirect(Direction dir, int kind, long raw) const;
 };
 
 #endif  // KELVARON_MIXER_ALSA_ELEMENT_IO_H_

@@ -163,9 +163,9 @@ class AlsaCardMixer : public MixerApi {
     if (names_.empty()) ListDevices();
     if (device_id >= names_.size()) return MIXER_FAILED;
     auto device = std::make_unique<Device>();
-    if (device_id == 0 && first_ != nullptr) {
-      device->ctl = first_;  // opened by GetNumDevs just before
-      first_ = nullptr;
+    if (device_id == 0 && device_zero_ctl_ != nullptr) {
+      device->ctl = device_zero_ctl_;  // opened by GetNumDevs just before
+      device_zero_ctl_ = nullptr;
     } else {
       BoundedWait wait("mixerOpen error");
       device->ctl = OpenControlDevice(names_[device_id]);
@@ -296,6 +296,8 @@ class AlsaCardMixer : public MixerApi {
     const std::uint32_t* items = details->paDetails;
     bool written = false;
     {
+      // A single-select list's write is told as the line writer tells it,
+      // with the system's own spelling, "eror".
       BoundedWait wait(t.kind == KIND_LIST && t.dest->list == ListKind::kSingle
                            ? "mixerSetControlDetails eror"
                            : "mixerSetControlDetails error");
@@ -385,7 +387,7 @@ class AlsaCardMixer : public MixerApi {
       snd_ctl_t* ctl = OpenControlDevice(name);
       if (ctl == nullptr) continue;
       if (names_.empty()) {
-        first_ = ctl;
+        device_zero_ctl_ = ctl;
       } else {
         snd_ctl_close(ctl);
       }
@@ -394,14 +396,16 @@ class AlsaCardMixer : public MixerApi {
   }
 
   void CloseFirst() {
-    if (first_ == nullptr) return;
+    if (device_zero_ctl_ == nullptr) return;
     BoundedWait wait("mixerClose error");
-    snd_ctl_close(first_);
-    first_ = nullptr;
+    snd_ctl_close(device_zero_ctl_);
+    device_zero_ctl_ = nullptr;
   }
 
   std::vector<std::string> names_;
-  snd_ctl_t* first_ = nullptr;
+  // Device 0's control handle, opened while counting the devices and kept
+  // for the Open that follows, so a run opens it once.
+  snd_ctl_t* device_zero_ctl_ = nullptr;
   std::vector<std::unique_ptr<Device>> open_;
 };
 

@@ -15,8 +15,8 @@
 
 #include "mixer/apply_settings.h"
 #include "mixer/endpoints/core_audio_system.h"
-#include "notice/show_error_recorder.h"
-#include "settings/table_from_text.h"
+#include "support/show_error_recorder.h"
+#include "support/table_from_text.h"
 
 namespace {
 

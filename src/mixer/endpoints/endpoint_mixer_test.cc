@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "mixer/apply_settings.h"
-#include "mixer/endpoints/described_system.h"
 #include "mixer/mixer_codes.h"
-#include "notice/show_error_recorder.h"
-#include "settings/table_from_text.h"
+#include "support/described_system.h"
+#include "support/show_error_recorder.h"
+#include "support/table_from_text.h"
 
 namespace {
 

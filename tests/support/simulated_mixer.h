@@ -3,8 +3,8 @@
 // It is strict where a real device is: a call whose handle, indexes, IDs,
 // channel count, item count or item size do not fit fails and touches
 // nothing.
-#ifndef KELVARON_MIXER_SIMULATED_SIMULATED_MIXER_H_
-#define KELVARON_MIXER_SIMULATED_SIMULATED_MIXER_H_
+#ifndef KELVARON_SUPPORT_SIMULATED_MIXER_H_
+#define KELVARON_SUPPORT_SIMULATED_MIXER_H_
 
 #include <cstdint>
 #include <string>
@@ -15,10 +15,10 @@
 
 // Short names for the tests.
 using Items = std::vector<std::uint32_t>;
-constexpr std::uint32_t VOLUME = MIXERCONTROL_CONTROLTYPE_VOLUME;
-constexpr std::uint32_t MUTE = MIXERCONTROL_CONTROLTYPE_MUTE;
-constexpr std::uint32_t MIXER = MIXERCONTROL_CONTROLTYPE_MIXER;
-constexpr std::uint32_t MUX = MIXERCONTROL_CONTROLTYPE_MUX;
+constexpr std::uint32_t VOLUME_CONTROL = MIXERCONTROL_CONTROLTYPE_VOLUME;
+constexpr std::uint32_t MUTE_CONTROL = MIXERCONTROL_CONTROLTYPE_MUTE;
+constexpr std::uint32_t MULTI_SELECT_LIST = MIXERCONTROL_CONTROLTYPE_MIXER;
+constexpr std::uint32_t SINGLE_SELECT_LIST = MIXERCONTROL_CONTROLTYPE_MUX;
 // The source index that stands for the destination line itself.
 constexpr int kLine = -1;
 
@@ -77,7 +77,7 @@ const char* OpName(MixerOp op);
 
 // One line a call, e.g. "GetLineControls line=2 type=VOLUME cControls=2
 // flags=80000002 -> 0".
-std::string Describe(const MixerCall& call);
+std::string CallText(const MixerCall& call);
 
 class SimulatedMixer : public MixerApi {
  public:
@@ -103,7 +103,7 @@ class SimulatedMixer : public MixerApi {
   const std::vector<MixerCall>& calls() const { return calls_; }
   // Forgets the calls made so far; FailNth counts from here on.
   void ClearCalls() { calls_.clear(); }
-  // Every call made, one Describe line each.
+  // Every call made, one CallText line each.
   std::string Trace() const;
   bool is_open() const { return open_; }
 
@@ -147,4 +147,4 @@ class SimulatedMixer : public MixerApi {
   std::vector<int> fail_call_numbers_;
 };
 
-#endif  // KELVARON_MIXER_SIMULATED_SIMULATED_MIXER_H_
+#endif  // KELVARON_SUPPORT_SIMULATED_MIXER_H_

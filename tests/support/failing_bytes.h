@@ -1,6 +1,6 @@
 // For the tests: bytes from memory, then a read error instead of their end.
-#ifndef KELVARON_SETTINGS_FAILING_BYTES_H_
-#define KELVARON_SETTINGS_FAILING_BYTES_H_
+#ifndef KELVARON_SUPPORT_FAILING_BYTES_H_
+#define KELVARON_SUPPORT_FAILING_BYTES_H_
 
 #include <cstddef>
 #include <string>
@@ -27,4 +27,4 @@ class FailingBytes : public ByteSource {
   int errors_ = 0;
 };
 
-#endif  // KELVARON_SETTINGS_FAILING_BYTES_H_
+#endif  // KELVARON_SUPPORT_FAILING_BYTES_H_

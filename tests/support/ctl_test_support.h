@@ -1,8 +1,8 @@
 // For the tests of kelvaronctl, on the simulated mixer and on the ALSA test
 // card alike: a mixer that counts what reaches it, a way to change every
 // control of a device, and a run of settings text.
-#ifndef KELVARON_CTL_CTL_TEST_SUPPORT_H_
-#define KELVARON_CTL_CTL_TEST_SUPPORT_H_
+#ifndef KELVARON_SUPPORT_CTL_TEST_SUPPORT_H_
+#define KELVARON_SUPPORT_CTL_TEST_SUPPORT_H_
 
 #include <string>
 
@@ -35,4 +35,4 @@ std::string StateText(MixerApi& mixer);
 // Loads `text` and applies it as a run does; the exit status a run gives.
 int ApplyText(MixerApi& mixer, const std::string& text);
 
-#endif  // KELVARON_CTL_CTL_TEST_SUPPORT_H_
+#endif  // KELVARON_SUPPORT_CTL_TEST_SUPPORT_H_

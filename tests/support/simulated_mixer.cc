@@ -1,4 +1,4 @@
-#include "mixer/simulated/simulated_mixer.h"
+#include "support/simulated_mixer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,7 +69,7 @@ SimControl MuxList(std::vector<std::uint32_t> items) {
   return MakeControl(MIXERCONTROL_CONTROLTYPE_MUX, std::move(items));
 }
 
-std::string Describe(const MixerCall& call) {
+std::string CallText(const MixerCall& call) {
   char text[256];
   switch (call.op) {
     case MixerOp::GetLineInfo:
@@ -147,7 +147,7 @@ std::vector<std::uint32_t> SimulatedMixer::Values(int dest, int source,
 
 std::string SimulatedMixer::Trace() const {
   std::string trace;
-  for (const MixerCall& call : calls_) trace += Describe(call) + "\n";
+  for (const MixerCall& call : calls_) trace += CallText(call) + "\n";
   return trace;
 }
 

@@ -1,4 +1,4 @@
-#include "ctl/ctl_test_support.h"
+#include "support/ctl_test_support.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,8 +8,8 @@
 #include "mixer/apply_settings.h"
 #include "mixer/control_values.h"
 #include "mixer/mixer_codes.h"
-#include "notice/show_error_recorder.h"
 #include "settings/load_settings.h"
+#include "support/show_error_recorder.h"
 
 namespace {
 

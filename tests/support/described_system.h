@@ -1,8 +1,8 @@
 // For the tests: a system's endpoints held in memory, for the endpoint
 // mixer. `fail` names an operation that fails every time; `calls` records
 // the operations asked for, in order.
-#ifndef KELVARON_MIXER_ENDPOINTS_DESCRIBED_SYSTEM_H_
-#define KELVARON_MIXER_ENDPOINTS_DESCRIBED_SYSTEM_H_
+#ifndef KELVARON_SUPPORT_DESCRIBED_SYSTEM_H_
+#define KELVARON_SUPPORT_DESCRIBED_SYSTEM_H_
 
 #include <cstdint>
 #include <cstdlib>
@@ -86,4 +86,4 @@ class DescribedSystem : public EndpointSystem {
   }
 };
 
-#endif  // KELVARON_MIXER_ENDPOINTS_DESCRIBED_SYSTEM_H_
+#endif  // KELVARON_SUPPORT_DESCRIBED_SYSTEM_H_

@@ -1,12 +1,12 @@
 // For the tests: a settings table loaded from the text of a settings file.
-#ifndef KELVARON_SETTINGS_TABLE_FROM_TEXT_H_
-#define KELVARON_SETTINGS_TABLE_FROM_TEXT_H_
+#ifndef KELVARON_SUPPORT_TABLE_FROM_TEXT_H_
+#define KELVARON_SUPPORT_TABLE_FROM_TEXT_H_
 
 #include <memory>
 #include <string>
 
-#include "notice/show_error_recorder.h"
 #include "settings/load_settings.h"
+#include "support/show_error_recorder.h"
 
 inline std::unique_ptr<SettingsTable> TableFromText(const std::string& text) {
   auto table = std::make_unique<SettingsTable>();
@@ -15,4 +15,4 @@ inline std::unique_ptr<SettingsTable> TableFromText(const std::string& text) {
   return table;
 }
 
-#endif  // KELVARON_SETTINGS_TABLE_FROM_TEXT_H_
+#endif  // KELVARON_SUPPORT_TABLE_FROM_TEXT_H_

@@ -1,4 +1,4 @@
-#include "notice/show_error_recorder.h"
+#include "support/show_error_recorder.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 // For the tests: notices are recorded instead of shown. Linking this file
 // installs the recorder before main() runs, for ShowError; the loader and the
 // walk record theirs when given TestNotices().
-#ifndef KELVARON_NOTICE_SHOW_ERROR_RECORDER_H_
-#define KELVARON_NOTICE_SHOW_ERROR_RECORDER_H_
+#ifndef KELVARON_SUPPORT_SHOW_ERROR_RECORDER_H_
+#define KELVARON_SUPPORT_SHOW_ERROR_RECORDER_H_
 
 #include <string>
 #include <vector>
@@ -20,4 +20,4 @@ NoticeReporter& TestNotices();
 // Records `text`; the presenter the recorder installs.
 void RecordNotice(const char* text);
 
-#endif  // KELVARON_NOTICE_SHOW_ERROR_RECORDER_H_
+#endif  // KELVARON_SUPPORT_SHOW_ERROR_RECORDER_H_
