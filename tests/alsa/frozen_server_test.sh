@@ -49,38 +49,56 @@ frozen_case() {
     done
   } > "$dir/settings.txt"
 
-  local start pid status=0 tries=0
-  while :; do
+  # What a whole run leaves on the server, from one that it lets finish.
+  state() {
+    pactl get-sink-volume @DEFAULT_SINK@ | head -n 1
+    pactl get-sink-mute @DEFAULT_SINK@
+    pactl get-source-volume @DEFAULT_SOURCE@ | head -n 1
+    pactl get-source-mute @DEFAULT_SOURCE@
+  }
+  reset() {
     pactl set-sink-volume @DEFAULT_SINK@ 65536
-    if [ "$when" = before ]; then
-      kill -STOP "$PRIVATE_PULSE_PID"
-      start=$(now_ms)
-      "$KELVARON" "$dir/settings.txt" > "$dir/out" 2> "$dir/err" &
-      pid=$!
-      break
-    fi
+    pactl set-sink-mute @DEFAULT_SINK@ 0
+    pactl set-source-volume @DEFAULT_SOURCE@ 65536
+    pactl set-source-mute @DEFAULT_SOURCE@ 0
+  }
+  reset
+  "$KELVARON" "$dir/settings.txt" > /dev/null 2>&1 || true
+  local whole_run
+  whole_run=$(state)
+
+  local start pid status took tries=0
+  while :; do
+    status=0
+    reset
     start=$(now_ms)
+    [ "$when" = before ] && kill -STOP "$PRIVATE_PULSE_PID"
     "$KELVARON" "$dir/settings.txt" > "$dir/out" 2> "$dir/err" &
     pid=$!
-    # Freeze the server once the run has written to it.
-    until [ "$(pactl get-sink-volume @DEFAULT_SINK@ | grep -o '^Volume: [^/]*')" != "Volume: front-left: 65536 " ] ||
-      ! kill -0 "$pid" 2> /dev/null; do
-      :
-    done
-    kill -STOP "$PRIVATE_PULSE_PID"
-    if kill -0 "$pid" 2> /dev/null; then break; fi
-    # The run ended before the server froze: try again.
+    if [ "$when" = partway ]; then
+      # Freeze the server once the run has written to it.
+      until [ "$(pactl get-sink-volume @DEFAULT_SINK@ | grep -o '^Volume: [^/]*')" != "Volume: front-left: 65536 " ] ||
+        ! kill -0 "$pid" 2> /dev/null; do
+        :
+      done
+      kill -STOP "$PRIVATE_PULSE_PID"
+    fi
+    wait "$pid" || status=$?
+    took=$(($(now_ms) - start))
     kill -CONT "$PRIVATE_PULSE_PID"
-    wait "$pid" || true
+    # A run that ended well and left what a whole run leaves had sent its
+    # last write before the server froze (a busy machine is slow to see the
+    # first one): it was not caught part-way. Try again.
+    if [ "$when" = before ] || [ "$status" -ne 0 ] ||
+      [ "$(state)" != "$whole_run" ]; then
+      break
+    fi
     tries=$((tries + 1))
     if [ "$tries" -ge 5 ]; then
       echo "run never caught part-way|finished|part-way" >> "$results"
       return
     fi
   done
-  wait "$pid" || status=$?
-  local took=$(($(now_ms) - start))
-  kill -CONT "$PRIVATE_PULSE_PID"
   echo "$took" > "$WORK/$name.ms"
   local expected_notice
   if [ "$when" = before ]; then
