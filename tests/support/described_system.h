@@ -23,7 +23,9 @@ class DescribedSystem : public EndpointSystem {
   void Add(Flow flow, const char* name, bool is_default = false) {
     DescribedEndpoint e;
     e.facts.flow = flow;
+    // Unique, as a system's identifiers are, whatever the names.
     e.facts.id = "id-" + std::string(name);
+    while (Find(e.facts.id) != nullptr) e.facts.id += "+";
     e.facts.name = name;
     e.facts.is_default = is_default;
     endpoints.push_back(e);
@@ -43,37 +45,48 @@ class DescribedSystem : public EndpointSystem {
     for (const DescribedEndpoint& e : endpoints) facts->push_back(e.facts);
     return true;
   }
-  bool ReadVolume(std::size_t i, std::uint32_t* level) override {
-    if (!Call("ReadVolume")) return false;
-    *level = endpoints.at(i).volume;
+  bool ReadVolume(const std::string& id, std::uint32_t* level) override {
+    DescribedEndpoint* e = Find(id);
+    if (!Call("ReadVolume") || e == nullptr) return false;
+    *level = e->volume;
     return true;
   }
-  bool WriteVolume(std::size_t i, std::uint32_t level) override {
-    if (!Call("WriteVolume")) return false;
-    endpoints.at(i).volume = level;
+  bool WriteVolume(const std::string& id, std::uint32_t level) override {
+    DescribedEndpoint* e = Find(id);
+    if (!Call("WriteVolume") || e == nullptr) return false;
+    e->volume = level;
     return true;
   }
-  bool ReadMute(std::size_t i, bool* muted) override {
-    if (!Call("ReadMute")) return false;
-    *muted = endpoints.at(i).muted;
+  bool ReadMute(const std::string& id, bool* muted) override {
+    DescribedEndpoint* e = Find(id);
+    if (!Call("ReadMute") || e == nullptr) return false;
+    *muted = e->muted;
     return true;
   }
-  bool WriteMute(std::size_t i, bool muted) override {
-    if (!Call("WriteMute")) return false;
-    endpoints.at(i).muted = muted;
+  bool WriteMute(const std::string& id, bool muted) override {
+    DescribedEndpoint* e = Find(id);
+    if (!Call("WriteMute") || e == nullptr) return false;
+    e->muted = muted;
     return true;
   }
-  bool MakeDefault(std::size_t i) override {
-    if (!Call("MakeDefault")) return false;
-    for (DescribedEndpoint& e : endpoints) {
-      if (e.facts.flow == endpoints.at(i).facts.flow) {
-        e.facts.is_default = false;
-      }
+  bool MakeDefault(const std::string& id) override {
+    DescribedEndpoint* e = Find(id);
+    if (!Call("MakeDefault") || e == nullptr) return false;
+    for (DescribedEndpoint& other : endpoints) {
+      if (other.facts.flow == e->facts.flow) other.facts.is_default = false;
     }
-    endpoints.at(i).facts.is_default = true;
+    e->facts.is_default = true;
     return true;
   }
   void Stop() override { calls.push_back("Stop"); }
+
+  // The endpoint of identifier `id`, or null.
+  DescribedEndpoint* Find(const std::string& id) {
+    for (DescribedEndpoint& e : endpoints) {
+      if (e.facts.id == id) return &e;
+    }
+    return nullptr;
+  }
 
   std::vector<DescribedEndpoint> endpoints;
   std::string fail;

@@ -130,7 +130,8 @@ bool CoreAudioSystem::DescribeFlow(EDataFlow flow,
     }
     EndpointFacts fact;
     fact.flow = flow == eRender ? Flow::kPlayback : Flow::kRecording;
-    fact.id = ToUtf8(endpoint.id);
+    endpoint.utf8_id = ToUtf8(endpoint.id);
+    fact.id = endpoint.utf8_id;
     fact.name = ToUtf8(name);
     fact.is_default = !default_id.empty() && endpoint.id == default_id;
     facts->push_back(std::move(fact));
@@ -139,12 +140,22 @@ bool CoreAudioSystem::DescribeFlow(EDataFlow flow,
   return true;
 }
 
-IAudioEndpointVolume* CoreAudioSystem::Volume(std::size_t endpoint) const {
-  return endpoint < endpoints_.size() ? endpoints_[endpoint].volume.Get()
-                                      : nullptr;
+const CoreAudioSystem::Endpoint* CoreAudioSystem::Find(
+    const std::string& endpoint) const {
+  for (const Endpoint& e : endpoints_) {
+    if (e.utf8_id == endpoint) return &e;
+  }
+  return nullptr;
 }
 
-bool CoreAudioSystem::ReadVolume(std::size_t endpoint, std::uint32_t* level) {
+IAudioEndpointVolume* CoreAudioSystem::Volume(
+    const std::string& endpoint) const {
+  const Endpoint* e = Find(endpoint);
+  return e != nullptr ? e->volume.Get() : nullptr;
+}
+
+bool CoreAudioSystem::ReadVolume(const std::string& endpoint,
+                                 std::uint32_t* level) {
   IAudioEndpointVolume* volume = Volume(endpoint);
   float scalar = 0;
   if (volume == nullptr ||
@@ -155,14 +166,15 @@ bool CoreAudioSystem::ReadVolume(std::size_t endpoint, std::uint32_t* level) {
   return true;
 }
 
-bool CoreAudioSystem::WriteVolume(std::size_t endpoint, std::uint32_t level) {
+bool CoreAudioSystem::WriteVolume(const std::string& endpoint,
+                                  std::uint32_t level) {
   IAudioEndpointVolume* volume = Volume(endpoint);
   float scalar = 0;
   return volume != nullptr && LevelToScalar(level, &scalar) &&
          SUCCEEDED(volume->SetMasterVolumeLevelScalar(scalar, nullptr));
 }
 
-bool CoreAudioSystem::ReadMute(std::size_t endpoint, bool* muted) {
+bool CoreAudioSystem::ReadMute(const std::string& endpoint, bool* muted) {
   IAudioEndpointVolume* volume = Volume(endpoint);
   BOOL value = FALSE;
   if (volume == nullptr || FAILED(volume->GetMute(&value))) return false;
@@ -170,19 +182,19 @@ bool CoreAudioSystem::ReadMute(std::size_t endpoint, bool* muted) {
   return true;
 }
 
-bool CoreAudioSystem::WriteMute(std::size_t endpoint, bool muted) {
+bool CoreAudioSystem::WriteMute(const std::string& endpoint, bool muted) {
   IAudioEndpointVolume* volume = Volume(endpoint);
   return volume != nullptr &&
          SUCCEEDED(volume->SetMute(muted ? TRUE : FALSE, nullptr));
 }
 
-bool CoreAudioSystem::MakeDefault(std::size_t endpoint) {
-  if (endpoint >= endpoints_.size()) return false;
+bool CoreAudioSystem::MakeDefault(const std::string& endpoint) {
+  const Endpoint* e = Find(endpoint);
+  if (e == nullptr) return false;
   ComPtr<PolicyConfig> policy;
   if (FAILED(factory_.CreatePolicyConfig(policy.GetAddressOf()))) return false;
   for (ERole role : ROLES) {
-    if (FAILED(policy->SetDefaultEndpoint(endpoints_[endpoint].id.c_str(),
-                                          role))) {
+    if (FAILED(policy->SetDefaultEndpoint(e->id.c_str(), role))) {
       return false;
     }
   }

@@ -41,11 +41,11 @@ class CoreAudioSystem : public EndpointSystem {
   bool Start() override;
   bool Describe(std::vector<EndpointFacts>* endpoints) override;
   // Levels on the endpoint's master volume scalar (endpoint_model.h).
-  bool ReadVolume(std::size_t endpoint, std::uint32_t* level) override;
-  bool WriteVolume(std::size_t endpoint, std::uint32_t level) override;
-  bool ReadMute(std::size_t endpoint, bool* muted) override;
-  bool WriteMute(std::size_t endpoint, bool muted) override;
-  bool MakeDefault(std::size_t endpoint) override;
+  bool ReadVolume(const std::string& endpoint, std::uint32_t* level) override;
+  bool WriteVolume(const std::string& endpoint, std::uint32_t level) override;
+  bool ReadMute(const std::string& endpoint, bool* muted) override;
+  bool WriteMute(const std::string& endpoint, bool muted) override;
+  bool MakeDefault(const std::string& endpoint) override;
   void Stop() override;
 
   // Watching for endpoints that arrive (added, or become active) while the
@@ -60,11 +60,14 @@ class CoreAudioSystem : public EndpointSystem {
  private:
   struct Endpoint {
     std::wstring id;
+    std::string utf8_id;  // as the endpoint mixer addresses it
     Microsoft::WRL::ComPtr<IAudioEndpointVolume> volume;
   };
 
   bool DescribeFlow(EDataFlow flow, std::vector<EndpointFacts>* facts);
-  IAudioEndpointVolume* Volume(std::size_t endpoint) const;
+  // The endpoint of that identifier, listed by the last Describe.
+  const Endpoint* Find(const std::string& endpoint) const;
+  IAudioEndpointVolume* Volume(const std::string& endpoint) const;
 
   CoreAudioFactory& factory_;
   bool com_initialised_ = false;

@@ -29,6 +29,8 @@ std::uint32_t EndpointMixer::Open(std::uint32_t device_id,
   std::vector<EndpointFacts> endpoints;
   if (!system_.Describe(&endpoints)) return MIXER_FAILED;
   model_ = BuildEndpointModel(endpoints);
+  ids_.clear();
+  for (const EndpointFacts& e : endpoints) ids_.push_back(e.id);
   open_ = true;
   *handle = reinterpret_cast<MixerHandle>(this);
   return MIXER_OK;
@@ -111,11 +113,11 @@ std::uint32_t EndpointMixer::GetControlDetails(MixerHandle handle,
   std::uint32_t* items = details->paDetails;
   switch (t.kind) {
     case KIND_VOLUME:
-      return system_.ReadVolume(t.endpoint, &items[0]) ? MIXER_OK
-                                                       : MIXER_FAILED;
+      return system_.ReadVolume(ids_[t.endpoint], &items[0]) ? MIXER_OK
+                                                             : MIXER_FAILED;
     case KIND_MUTE: {
       bool muted = false;
-      if (!system_.ReadMute(t.endpoint, &muted)) return MIXER_FAILED;
+      if (!system_.ReadMute(ids_[t.endpoint], &muted)) return MIXER_FAILED;
       items[0] = muted ? 1 : 0;
       return MIXER_OK;
     }
@@ -135,12 +137,13 @@ std::uint32_t EndpointMixer::SetControlDetails(
   switch (t.kind) {
     case KIND_VOLUME:
       // A higher level is refused before the system is asked.
-      return items[0] <= MAX_LEVEL && system_.WriteVolume(t.endpoint, items[0])
+      return items[0] <= MAX_LEVEL &&
+                     system_.WriteVolume(ids_[t.endpoint], items[0])
                  ? MIXER_OK
                  : MIXER_FAILED;
     case KIND_MUTE:
-      return system_.WriteMute(t.endpoint, items[0] != 0) ? MIXER_OK
-                                                          : MIXER_FAILED;
+      return system_.WriteMute(ids_[t.endpoint], items[0] != 0) ? MIXER_OK
+                                                                : MIXER_FAILED;
     default: {
       // Exactly one endpoint is the default of a direction.
       long chosen = -1;
@@ -151,7 +154,7 @@ std::uint32_t EndpointMixer::SetControlDetails(
       }
       if (chosen < 0 ||
           !system_.MakeDefault(
-              t.dest->sources[static_cast<std::size_t>(chosen)])) {
+              ids_[t.dest->sources[static_cast<std::size_t>(chosen)]])) {
         return MIXER_FAILED;
       }
       t.dest->selected = chosen;

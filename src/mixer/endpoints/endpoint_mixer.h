@@ -47,6 +47,7 @@ class EndpointMixer : public MixerApi {
 
   EndpointSystem& system_;
   EndpointModel model_;
+  std::vector<std::string> ids_;  // each endpoint's identifier, by index
   bool open_ = false;
 };
 

@@ -252,6 +252,28 @@ TEST_F(EndpointMixerTest, TheListTakesExactlyOneItem) {
   EXPECT_EQ(mixer.Close(h), MIXER_OK);
 }
 
+// Endpoints come and go while the device is open (a headset unplugged):
+// a write reaches the endpoint it was meant for, or fails.
+TEST_F(EndpointMixerTest, AnEndpointGoneAfterTheOpen) {
+  MixerHandle h = 0;
+  ASSERT_EQ(mixer.Open(0, &h), MIXER_OK);
+  MixerControl speakers;
+  MixerControl headphones;
+  ASSERT_EQ(
+      Lookup(h, Line(h, 0, 0), MIXERCONTROL_CONTROLTYPE_VOLUME, &speakers),
+      MIXER_OK);
+  ASSERT_EQ(
+      Lookup(h, Line(h, 0, 1), MIXERCONTROL_CONTROLTYPE_VOLUME, &headphones),
+      MIXER_OK);
+  system.endpoints.erase(system.endpoints.begin());  // the speakers
+
+  EXPECT_EQ(SetItems(h, headphones, {1234}), MIXER_OK);
+  EXPECT_NE(SetItems(h, speakers, {4321}), MIXER_OK);
+  EXPECT_EQ(system["Headphones"].volume, 1234u);
+  EXPECT_EQ(system["Microphone (USB)"].volume, MAX_LEVEL);
+  EXPECT_EQ(mixer.Close(h), MIXER_OK);
+}
+
 TEST_F(EndpointMixerTest, OneOpenDeviceAtATime) {
   MixerHandle h = 0;
   EXPECT_NE(mixer.Open(1, &h), MIXER_OK);

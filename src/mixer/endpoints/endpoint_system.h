@@ -3,13 +3,15 @@
 // API, the Linux one (pulse/pulse_system.h) through the sound server's
 // client library; the tests use a description held in memory.
 //
-// An endpoint is addressed by its position in the list that Describe filled
-// last. Every operation but Stop returns false on failure.
+// An endpoint is addressed by the system's own identifier (EndpointFacts::id),
+// which stays the same while other endpoints come and go. Every operation
+// but Stop returns false on failure; one on an endpoint that the last
+// Describe did not list fails.
 #ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
 #define KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
 
-#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "mixer/endpoints/endpoint_model.h"
@@ -25,12 +27,14 @@ class EndpointSystem {
   virtual bool Describe(std::vector<EndpointFacts>* endpoints) = 0;
   // Volumes are levels, 0..MAX_LEVEL; each system maps them onto its own
   // scale. WriteVolume is never given a higher level.
-  virtual bool ReadVolume(std::size_t endpoint, std::uint32_t* level) = 0;
-  virtual bool WriteVolume(std::size_t endpoint, std::uint32_t level) = 0;
-  virtual bool ReadMute(std::size_t endpoint, bool* muted) = 0;
-  virtual bool WriteMute(std::size_t endpoint, bool muted) = 0;
+  virtual bool ReadVolume(const std::string& endpoint,
+                          std::uint32_t* level) = 0;
+  virtual bool WriteVolume(const std::string& endpoint,
+                           std::uint32_t level) = 0;
+  virtual bool ReadMute(const std::string& endpoint, bool* muted) = 0;
+  virtual bool WriteMute(const std::string& endpoint, bool muted) = 0;
   // Makes the endpoint the default of its direction.
-  virtual bool MakeDefault(std::size_t endpoint) = 0;
+  virtual bool MakeDefault(const std::string& endpoint) = 0;
   // Lets go of everything Start and Describe took.
   virtual void Stop() = 0;
 };

@@ -197,20 +197,25 @@ bool PulseSystem::Describe(std::vector<EndpointFacts>* endpoints) {
   return true;
 }
 
-const PulseSystem::Device* PulseSystem::Find(std::size_t endpoint) const {
-  return context_ != nullptr && endpoint < devices_.size() ? &devices_[endpoint]
-                                                           : nullptr;
+PulseSystem::Device* PulseSystem::Find(const std::string& endpoint) {
+  if (context_ == nullptr) return nullptr;
+  for (Device& d : devices_) {
+    if (d.name == endpoint) return &d;
+  }
+  return nullptr;
 }
 
-bool PulseSystem::ReadVolume(std::size_t endpoint, std::uint32_t* level) {
-  const Device* d = Find(endpoint);
+bool PulseSystem::ReadVolume(const std::string& endpoint,
+                             std::uint32_t* level) {
+  Device* d = Find(endpoint);
   if (d == nullptr) return false;
   *level = LevelOfPulseVolume(pa_cvolume_max(&d->volume));
   return true;
 }
 
-bool PulseSystem::WriteVolume(std::size_t endpoint, std::uint32_t level) {
-  const Device* d = Find(endpoint);
+bool PulseSystem::WriteVolume(const std::string& endpoint,
+                              std::uint32_t level) {
+  Device* d = Find(endpoint);
   if (d == nullptr || level > MAX_LEVEL) return false;
   const std::uint32_t target = PulseVolumeOfLevel(level);
   if (pa_cvolume_max(&d->volume) == target) return true;  // in place
@@ -225,19 +230,19 @@ bool PulseSystem::WriteVolume(std::size_t endpoint, std::uint32_t level) {
           : pa_context_set_source_volume_by_index(context_, d->index, &volume,
                                                   OnSuccess, &succeeded_);
   if (!Request(op, WRITE_NOTICE)) return false;
-  devices_[endpoint].volume = volume;
+  d->volume = volume;
   return true;
 }
 
-bool PulseSystem::ReadMute(std::size_t endpoint, bool* muted) {
-  const Device* d = Find(endpoint);
+bool PulseSystem::ReadMute(const std::string& endpoint, bool* muted) {
+  Device* d = Find(endpoint);
   if (d == nullptr) return false;
   *muted = d->muted;
   return true;
 }
 
-bool PulseSystem::WriteMute(std::size_t endpoint, bool muted) {
-  const Device* d = Find(endpoint);
+bool PulseSystem::WriteMute(const std::string& endpoint, bool muted) {
+  Device* d = Find(endpoint);
   if (d == nullptr) return false;
   if (d->muted == muted) return true;  // in place
   pa_operation* op =
@@ -247,12 +252,12 @@ bool PulseSystem::WriteMute(std::size_t endpoint, bool muted) {
           : pa_context_set_source_mute_by_index(context_, d->index, muted,
                                                 OnSuccess, &succeeded_);
   if (!Request(op, WRITE_NOTICE)) return false;
-  devices_[endpoint].muted = muted;
+  d->muted = muted;
   return true;
 }
 
-bool PulseSystem::MakeDefault(std::size_t endpoint) {
-  const Device* d = Find(endpoint);
+bool PulseSystem::MakeDefault(const std::string& endpoint) {
+  Device* d = Find(endpoint);
   if (d == nullptr) return false;
   std::string& current =
       d->flow == Flow::kPlayback ? default_sink_ : default_source_;

@@ -36,11 +36,11 @@ class PulseSystem : public EndpointSystem {
   bool Start() override;
   bool Describe(std::vector<EndpointFacts>* endpoints) override;
   // Levels on the server's volume (pulse_volume.h): the loudest channel.
-  bool ReadVolume(std::size_t endpoint, std::uint32_t* level) override;
-  bool WriteVolume(std::size_t endpoint, std::uint32_t level) override;
-  bool ReadMute(std::size_t endpoint, bool* muted) override;
-  bool WriteMute(std::size_t endpoint, bool muted) override;
-  bool MakeDefault(std::size_t endpoint) override;
+  bool ReadVolume(const std::string& endpoint, std::uint32_t* level) override;
+  bool WriteVolume(const std::string& endpoint, std::uint32_t level) override;
+  bool ReadMute(const std::string& endpoint, bool* muted) override;
+  bool WriteMute(const std::string& endpoint, bool muted) override;
+  bool MakeDefault(const std::string& endpoint) override;
   void Stop() override;
 
   // One sink or source as the server described it.
@@ -62,7 +62,8 @@ class PulseSystem : public EndpointSystem {
   bool Finish(pa_operation* operation, const char* notice);
   // Sends a request whose reply says only whether it succeeded.
   bool Request(pa_operation* operation, const char* notice);
-  const Device* Find(std::size_t endpoint) const;
+  // The device of that server name, listed by the last Describe.
+  Device* Find(const std::string& endpoint);
 
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
