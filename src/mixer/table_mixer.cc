@@ -125,9 +125,7 @@ std::uint32_t TableMixer::GetControlDetails(MixerHandle handle,
                                             std::uint32_t) {
   ControlPlace place;
   const TableControl* control = nullptr;
-  Device* device = details == nullptr
-                       ? nullptr
-                       : Resolve(handle, *details, &place, &control);
+  Device* device = Resolve(handle, details, &place, &control);
   if (device == nullptr) return MIXER_FAILED;
   return ReadControl(*device, place, details->paDetails) ? MIXER_OK
                                                          : MIXER_FAILED;
@@ -138,9 +136,7 @@ std::uint32_t TableMixer::SetControlDetails(MixerHandle handle,
                                             std::uint32_t) {
   ControlPlace place;
   const TableControl* control = nullptr;
-  Device* device = details == nullptr
-                       ? nullptr
-                       : Resolve(handle, *details, &place, &control);
+  Device* device = Resolve(handle, details, &place, &control);
   if (device == nullptr) return MIXER_FAILED;
   std::size_t chosen = 0;
   if (control->type == MIXERCONTROL_CONTROLTYPE_MUX &&
@@ -173,15 +169,16 @@ TableMixer::Device* TableMixer::Find(MixerHandle handle) const {
 }
 
 TableMixer::Device* TableMixer::Resolve(MixerHandle handle,
-                                        const MixerControlDetails& details,
+                                        const MixerControlDetails* details,
                                         ControlPlace* place,
                                         const TableControl** control) const {
   Device* device = Find(handle);
-  if (device == nullptr || details.paDetails == nullptr ||
-      details.cChannels != 1 || details.cbDetails != sizeof(std::uint32_t) ||
-      !FindControl(device->table, details.dwControlID, place)) {
+  if (device == nullptr || details == nullptr ||
+      details->paDetails == nullptr || details->cChannels != 1 ||
+      details->cbDetails != sizeof(std::uint32_t) ||
+      !FindControl(device->table, details->dwControlID, place)) {
     return nullptr;
   }
   *control = &ControlAt(device->table, *place);
-  return details.cMultipleItems == (*control)->items ? device : nullptr;
+  return details->cMultipleItems == (*control)->items ? device : nullptr;
 }

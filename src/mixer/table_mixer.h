@@ -97,7 +97,7 @@ class TableMixer : public MixerApi {
   Device* Find(MixerHandle handle) const;
   // The device of `handle` and the place of the control a details request
   // names, once the request fits that control; nullptr when it does not.
-  Device* Resolve(MixerHandle handle, const MixerControlDetails& details,
+  Device* Resolve(MixerHandle handle, const MixerControlDetails* details,
                   ControlPlace* place, const TableControl** control) const;
 
   std::vector<std::unique_ptr<Device>> open_;
