@@ -53,9 +53,10 @@ MixerTable TableOfModel(const EndpointModel& model) {
 // The endpoint whose volume or mute control sits at `place`.
 std::size_t EndpointAt(const EndpointModel& model, const ControlPlace& place) {
   const EndpointDestination& dest = model.destinations[place.destination];
-  const long source =
-      place.source == kDestinationLine ? dest.selected : place.source;
-  return dest.sources[static_cast<std::size_t>(source)];
+  const std::size_t source = place.source == kDestinationLine
+                                 ? static_cast<std::size_t>(dest.selected)
+                                 : static_cast<std::size_t>(place.source);
+  return dest.sources[source];
 }
 
 }  // namespace
