@@ -36,7 +36,7 @@ const TableLine* FindLine(const MixerTable& table, std::uint32_t line_id) {
 }
 
 bool FindControl(const MixerTable& table, std::uint32_t control_id,
-                 ControlPlace* place) {
+                 TablePlace* place) {
   return ForEachLine(
       table, [&](const TableLine& line, std::size_t d, std::ptrdiff_t s) {
         for (std::size_t i = 0; i < line.controls.size(); ++i) {
@@ -51,7 +51,7 @@ bool FindControl(const MixerTable& table, std::uint32_t control_id,
 
 }  // namespace
 
-const TableLine& LineAt(const MixerTable& table, const ControlPlace& place) {
+const TableLine& LineAt(const MixerTable& table, const TablePlace& place) {
   const TableDestination& dest = table.destinations[place.destination];
   return place.source == kDestinationLine
              ? dest.line
@@ -59,7 +59,7 @@ const TableLine& LineAt(const MixerTable& table, const ControlPlace& place) {
 }
 
 const TableControl& ControlAt(const MixerTable& table,
-                              const ControlPlace& place) {
+                              const TablePlace& place) {
   return LineAt(table, place).controls[place.index];
 }
 
@@ -123,7 +123,7 @@ std::uint32_t TableMixer::GetLineControls(MixerHandle handle,
 std::uint32_t TableMixer::GetControlDetails(MixerHandle handle,
                                             MixerControlDetails* details,
                                             std::uint32_t) {
-  ControlPlace place;
+  TablePlace place;
   const TableControl* control = nullptr;
   Device* device = Resolve(handle, details, &place, &control);
   if (device == nullptr) return MIXER_FAILED;
@@ -134,7 +134,7 @@ std::uint32_t TableMixer::GetControlDetails(MixerHandle handle,
 std::uint32_t TableMixer::SetControlDetails(MixerHandle handle,
                                             const MixerControlDetails* details,
                                             std::uint32_t) {
-  ControlPlace place;
+  TablePlace place;
   const TableControl* control = nullptr;
   Device* device = Resolve(handle, details, &place, &control);
   if (device == nullptr) return MIXER_FAILED;
@@ -170,7 +170,7 @@ TableMixer::Device* TableMixer::Find(MixerHandle handle) const {
 
 TableMixer::Device* TableMixer::Resolve(MixerHandle handle,
                                         const MixerControlDetails* details,
-                                        ControlPlace* place,
+                                        TablePlace* place,
                                         const TableControl** control) const {
   Device* device = Find(handle);
   if (device == nullptr || details == nullptr ||

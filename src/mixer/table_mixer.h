@@ -49,7 +49,7 @@ constexpr std::ptrdiff_t kDestinationLine = -1;
 
 // Where a control sits in the table: controls[index] of the destination's
 // line (source kDestinationLine) or of one of its sources.
-struct ControlPlace {
+struct TablePlace {
   std::size_t destination = 0;
   std::ptrdiff_t source = kDestinationLine;
   std::size_t index = 0;
@@ -82,11 +82,11 @@ class TableMixer : public MixerApi {
   // Opens device `device_id` and fills its table; nullptr on failure.
   virtual std::unique_ptr<Device> OpenDevice(std::uint32_t device_id) = 0;
   // Reads the max(1, items) items of the control at `place`.
-  virtual bool ReadControl(Device& device, const ControlPlace& place,
+  virtual bool ReadControl(Device& device, const TablePlace& place,
                            std::uint32_t* items) = 0;
   // Writes them. The backend may change the table (a line that now stands
   // for another endpoint); `place` is not used afterwards.
-  virtual bool WriteControl(Device& device, const ControlPlace& place,
+  virtual bool WriteControl(Device& device, const TablePlace& place,
                             const std::uint32_t* items) = 0;
   // Lets go of a device that Close took off the open ones.
   virtual void CloseDevice(std::unique_ptr<Device> device) { device.reset(); }
@@ -98,15 +98,14 @@ class TableMixer : public MixerApi {
   // The device of `handle` and the place of the control a details request
   // names, once the request fits that control; nullptr when it does not.
   Device* Resolve(MixerHandle handle, const MixerControlDetails* details,
-                  ControlPlace* place, const TableControl** control) const;
+                  TablePlace* place, const TableControl** control) const;
 
   std::vector<std::unique_ptr<Device>> open_;
 };
 
 // The line at `place` (its index unused).
-const TableLine& LineAt(const MixerTable& table, const ControlPlace& place);
+const TableLine& LineAt(const MixerTable& table, const TablePlace& place);
 // The control at `place`.
-const TableControl& ControlAt(const MixerTable& table,
-                              const ControlPlace& place);
+const TableControl& ControlAt(const MixerTable& table, const TablePlace& place);
 
 #endif  // KELVARON_MIXER_TABLE_MIXER_H_

@@ -85,7 +85,7 @@ struct CardDevice : TableMixer::Device {
            snd_mixer_load(mixer) >= 0;
   }
 
-  const ModelLine& Line(const ControlPlace& place) const {
+  const ModelLine& Line(const TablePlace& place) const {
     const ModelDestination& dest = model.destinations[place.destination];
     return place.source == kDestinationLine
                ? dest.line
@@ -218,7 +218,7 @@ class AlsaCardMixer : public TableMixer {
     return device;
   }
 
-  bool ReadControl(TableMixer::Device& device, const ControlPlace& place,
+  bool ReadControl(TableMixer::Device& device, const TablePlace& place,
                    std::uint32_t* items) override {
     const CardDevice& dev = static_cast<const CardDevice&>(device);
     const ModelLine& line = dev.Line(place);
@@ -240,7 +240,7 @@ class AlsaCardMixer : public TableMixer {
     }
   }
 
-  bool WriteControl(TableMixer::Device& device, const ControlPlace& place,
+  bool WriteControl(TableMixer::Device& device, const TablePlace& place,
                     const std::uint32_t* items) override {
     const CardDevice& dev = static_cast<const CardDevice&>(device);
     const ModelLine& line = dev.Line(place);

@@ -51,7 +51,7 @@ MixerTable TableOfModel(const EndpointModel& model) {
 }
 
 // The endpoint whose volume or mute control sits at `place`.
-std::size_t EndpointAt(const EndpointModel& model, const ControlPlace& place) {
+std::size_t EndpointAt(const EndpointModel& model, const TablePlace& place) {
   const EndpointDestination& dest = model.destinations[place.destination];
   const std::size_t source = place.source == kDestinationLine
                                  ? static_cast<std::size_t>(dest.selected)
@@ -74,7 +74,7 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   return device;
 }
 
-bool EndpointMixer::ReadControl(Device& device, const ControlPlace& place,
+bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
                                 std::uint32_t* items) {
   const EndpointModel& model = static_cast<EndpointDevice&>(device).model;
   switch (ControlAt(device.table, place).type) {
@@ -96,7 +96,7 @@ bool EndpointMixer::ReadControl(Device& device, const ControlPlace& place,
   }
 }
 
-bool EndpointMixer::WriteControl(Device& device, const ControlPlace& place,
+bool EndpointMixer::WriteControl(Device& device, const TablePlace& place,
                                  const std::uint32_t* items) {
   EndpointModel& model = static_cast<EndpointDevice&>(device).model;
   switch (ControlAt(device.table, place).type) {

@@ -25,9 +25,9 @@ class EndpointMixer : public TableMixer {
 
  protected:
   std::unique_ptr<Device> OpenDevice(std::uint32_t device_id) override;
-  bool ReadControl(Device& device, const ControlPlace& place,
+  bool ReadControl(Device& device, const TablePlace& place,
                    std::uint32_t* items) override;
-  bool WriteControl(Device& device, const ControlPlace& place,
+  bool WriteControl(Device& device, const TablePlace& place,
                     const std::uint32_t* items) override;
   void CloseDevice(std::unique_ptr<Device> device) override;
 

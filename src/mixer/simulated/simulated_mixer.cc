@@ -187,7 +187,7 @@ SimControl* SimulatedMixer::FindControl(std::uint32_t control_id) {
   return nullptr;
 }
 
-SimControl& SimulatedMixer::ControlOf(const ControlPlace& place) {
+SimControl& SimulatedMixer::ControlOf(const TablePlace& place) {
   Destination& d = destinations_[place.destination];
   SimLine& line = place.source == kDestinationLine
                       ? d.line
@@ -216,14 +216,14 @@ std::unique_ptr<TableMixer::Device> SimulatedMixer::OpenDevice(
   return device;
 }
 
-bool SimulatedMixer::ReadControl(Device&, const ControlPlace& place,
+bool SimulatedMixer::ReadControl(Device&, const TablePlace& place,
                                  std::uint32_t* items) {
   const SimControl& control = ControlOf(place);
   std::copy(control.values.begin(), control.values.end(), items);
   return true;
 }
 
-bool SimulatedMixer::WriteControl(Device&, const ControlPlace& place,
+bool SimulatedMixer::WriteControl(Device&, const TablePlace& place,
                                   const std::uint32_t* items) {
   SimControl& control = ControlOf(place);
   control.values.assign(items, items + control.values.size());

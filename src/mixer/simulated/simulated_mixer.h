@@ -1,8 +1,9 @@
 // An in-memory mixer device for the tests: lines and controls built in a few
 // lines, every call recorded with its arguments, and any call made to fail.
-// It is strict where a real device is: a call whose handle, indexes, IDs,
-// channel count, item count or item size do not fit fails and touches
-// nothing.
+// It is strict where a real device is (it is a table mixer, table_mixer.h):
+// a call whose handle, indexes, IDs, channel count, item count or item size
+// do not fit, or a write that selects other than one item of a single-select
+// list, fails and touches nothing.
 #ifndef KELVARON_MIXER_SIMULATED_SIMULATED_MIXER_H_
 #define KELVARON_MIXER_SIMULATED_SIMULATED_MIXER_H_
 
@@ -126,9 +127,9 @@ class SimulatedMixer : public TableMixer {
 
  protected:
   std::unique_ptr<Device> OpenDevice(std::uint32_t device_id) override;
-  bool ReadControl(Device& device, const ControlPlace& place,
+  bool ReadControl(Device& device, const TablePlace& place,
                    std::uint32_t* items) override;
-  bool WriteControl(Device& device, const ControlPlace& place,
+  bool WriteControl(Device& device, const TablePlace& place,
                     const std::uint32_t* items) override;
 
  private:
@@ -143,7 +144,7 @@ class SimulatedMixer : public TableMixer {
   std::vector<SimLine*> AllLines();
   SimControl* FindControl(std::uint32_t control_id);
   const SimLine* LineAt(int dest, int source) const;
-  SimControl& ControlOf(const ControlPlace& place);
+  SimControl& ControlOf(const TablePlace& place);
   SimLine MakeLine(const std::string& name, std::vector<SimControl> controls);
 
   std::vector<Destination> destinations_;
