@@ -8,6 +8,7 @@
 #include "ctl/dry_run_mixer.h"
 #include "ctl/quoted_name.h"
 #include "mixer/apply_settings.h"
+#include "mixer/single_select.h"
 #include "settings/load_settings.h"
 
 namespace {
@@ -175,19 +176,15 @@ class Saver {
 
     // A single-select list: the last entry marked "S" selects its item
     // alone, and entries without it leave the list as it is.
-    const auto selected = static_cast<std::size_t>(
-        std::count_if(list->items.begin(), list->items.end(),
-                      [](std::uint32_t v) { return v != 0; }));
+    std::size_t item = 0;
+    const std::size_t selected =
+        SelectedItems(list->items.data(), list->items.size(), &item);
     if (selected != 1) {
       Unwritable(std::to_string(selected) +
                  " items of its single-select list are selected; a settings "
                  "file can select exactly one");
       return;
     }
-    const std::size_t item = static_cast<std::size_t>(
-        std::find_if(list->items.begin(), list->items.end(),
-                     [](std::uint32_t v) { return v != 0; }) -
-        list->items.begin());
     bool carried = false;
     for (Planned& p : lines) {
       if (p.written && p.item == item && p.mark == 0) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr MixerHandle kHandle = 0x4d1e;
-
 SimControl MakeControl(std::uint32_t type, std::vector<std::uint32_t> items) {
   SimControl control;
   control.type = type;
@@ -171,10 +169,6 @@ std::uint32_t SimulatedMixer::Finish(std::uint32_t result) {
   return result;
 }
 
-bool SimulatedMixer::ValidHandle(MixerHandle handle) const {
-  return open_ && handle == kHandle;
-}
-
 std::vector<SimLine*> SimulatedMixer::AllLines() {
   std::vector<SimLine*> lines;
   for (Destination& d : destinations_) {
@@ -184,13 +178,6 @@ std::vector<SimLine*> SimulatedMixer::AllLines() {
   return lines;
 }
 
-SimLine* SimulatedMixer::FindLine(std::uint32_t line_id) {
-  for (SimLine* line : AllLines()) {
-    if (line->id == line_id) return line;
-  }
-  return nullptr;
-}
-
 SimControl* SimulatedMixer::FindControl(std::uint32_t control_id) {
   for (SimLine* line : AllLines()) {
     for (SimControl& control : line->controls) {
@@ -198,6 +185,49 @@ SimControl* SimulatedMixer::FindControl(std::uint32_t control_id) {
     }
   }
   return nullptr;
+}
+
+SimControl& SimulatedMixer::ControlOf(const TablePlace& place) {
+  Destination& d = destinations_[place.destination];
+  SimLine& line = place.source == kDestinationLine
+                      ? d.line
+                      : d.sources[static_cast<std::size_t>(place.source)];
+  return line.controls[place.index];
+}
+
+std::unique_ptr<TableMixer::Device> SimulatedMixer::OpenDevice(
+    std::uint32_t device_id) {
+  if (device_id >= device_count_ || has_open_device()) return nullptr;
+  auto device = std::make_unique<Device>();
+  auto table_line = [](const SimLine& line) {
+    TableLine out{line.name, line.id, {}};
+    for (const SimControl& c : line.controls) {
+      out.controls.push_back({c.id, c.type, c.cMultipleItems});
+    }
+    return out;
+  };
+  for (const Destination& d : destinations_) {
+    TableDestination dest{table_line(d.line), {}};
+    for (const SimLine& source : d.sources) {
+      dest.sources.push_back(table_line(source));
+    }
+    device->table.destinations.push_back(std::move(dest));
+  }
+  return device;
+}
+
+bool SimulatedMixer::ReadControl(Device&, const TablePlace& place,
+                                 std::uint32_t* items) {
+  const SimControl& control = ControlOf(place);
+  std::copy(control.values.begin(), control.values.end(), items);
+  return true;
+}
+
+bool SimulatedMixer::WriteControl(Device&, const TablePlace& place,
+                                  const std::uint32_t* items) {
+  SimControl& control = ControlOf(place);
+  control.values.assign(items, items + control.values.size());
+  return true;
 }
 
 std::uint32_t SimulatedMixer::GetNumDevs() {
@@ -210,38 +240,21 @@ std::uint32_t SimulatedMixer::Open(std::uint32_t device_id,
   MixerCall call(MixerOp::Open);
   call.destination = device_id;
   if (Begin(call) != MIXER_OK) return kFailure;
-  if (device_id >= device_count_ || open_) return Finish(kFailure);
-  open_ = true;
-  *handle = kHandle;
-  return Finish(MIXER_OK);
+  return Finish(TableMixer::Open(device_id, handle));
 }
 
 std::uint32_t SimulatedMixer::GetDevCaps(MixerHandle handle, MixerCaps* caps) {
   if (Begin(MixerCall(MixerOp::GetDevCaps)) != MIXER_OK) return kFailure;
-  if (!ValidHandle(handle)) return Finish(kFailure);
-  caps->cDestinations = static_cast<std::uint32_t>(destinations_.size());
-  return Finish(MIXER_OK);
+  return Finish(TableMixer::GetDevCaps(handle, caps));
 }
 
 std::uint32_t SimulatedMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
                                           std::uint32_t flags) {
   MixerCall call(MixerOp::GetLineInfo, flags);
   call.destination = line->dwDestination;
-  bool is_source = (flags & MIXER_GETLINEINFOF_SOURCE) != 0;
-  if (is_source) call.source = line->dwSource;
+  if (flags & MIXER_GETLINEINFOF_SOURCE) call.source = line->dwSource;
   if (Begin(call) != MIXER_OK) return kFailure;
-  if (!ValidHandle(handle) || line->dwDestination >= destinations_.size()) {
-    return Finish(kFailure);
-  }
-  const Destination& d = destinations_[line->dwDestination];
-  if (is_source && line->dwSource >= d.sources.size()) return Finish(kFailure);
-  const SimLine& found = is_source ? d.sources[line->dwSource] : d.line;
-  line->dwLineID = found.id;
-  line->cControls = static_cast<std::uint32_t>(found.controls.size());
-  line->cConnections =
-      is_source ? 0 : static_cast<std::uint32_t>(d.sources.size());
-  std::snprintf(line->szName, sizeof line->szName, "%s", found.name.c_str());
-  return Finish(MIXER_OK);
+  return Finish(TableMixer::GetLineInfo(handle, line, flags));
 }
 
 std::uint32_t SimulatedMixer::GetLineControls(MixerHandle handle,
@@ -252,15 +265,7 @@ std::uint32_t SimulatedMixer::GetLineControls(MixerHandle handle,
   call.control_type = controls->dwControlType;
   call.c_controls = controls->cControls;
   if (Begin(call) != MIXER_OK) return kFailure;
-  const SimLine* line = FindLine(controls->dwLineID);
-  if (!ValidHandle(handle) || line == nullptr) return Finish(kFailure);
-  for (const SimControl& control : line->controls) {
-    if (control.type == controls->dwControlType) {
-      controls->control = {control.id, control.type, control.cMultipleItems};
-      return Finish(MIXER_OK);
-    }
-  }
-  return Finish(kFailure);
+  return Finish(TableMixer::GetLineControls(handle, controls, flags));
 }
 
 std::uint32_t SimulatedMixer::GetControlDetails(MixerHandle handle,
@@ -272,14 +277,7 @@ std::uint32_t SimulatedMixer::GetControlDetails(MixerHandle handle,
   call.c_channels = details->cChannels;
   call.cb_details = details->cbDetails;
   if (Begin(call) != MIXER_OK) return kFailure;
-  SimControl* control = FindControl(details->dwControlID);
-  if (!ValidHandle(handle) || control == nullptr || details->cChannels != 1 ||
-      details->cbDetails != 4 ||
-      details->cMultipleItems != control->cMultipleItems) {
-    return Finish(kFailure);
-  }
-  std::copy(control->values.begin(), control->values.end(), details->paDetails);
-  return Finish(MIXER_OK);
+  return Finish(TableMixer::GetControlDetails(handle, details, flags));
 }
 
 std::uint32_t SimulatedMixer::SetControlDetails(
@@ -290,23 +288,20 @@ std::uint32_t SimulatedMixer::SetControlDetails(
   call.c_multiple_items = details->cMultipleItems;
   call.c_channels = details->cChannels;
   call.cb_details = details->cbDetails;
-  SimControl* control = FindControl(details->dwControlID);
-  bool fits = control != nullptr && details->cChannels == 1 &&
-              details->cbDetails == 4 &&
-              details->cMultipleItems == control->cMultipleItems;
-  if (fits) {
+  // The items are recorded whenever the request fits its control, so a
+  // trace shows what a refused or failed write asked for.
+  const SimControl* control = FindControl(details->dwControlID);
+  if (control != nullptr && details->paDetails != nullptr &&
+      details->cChannels == 1 && details->cbDetails == 4 &&
+      details->cMultipleItems == control->cMultipleItems) {
     call.items.assign(details->paDetails,
                       details->paDetails + control->values.size());
   }
   if (Begin(call) != MIXER_OK) return kFailure;
-  if (!ValidHandle(handle) || !fits) return Finish(kFailure);
-  control->values = calls_.back().items;
-  return Finish(MIXER_OK);
+  return Finish(TableMixer::SetControlDetails(handle, details, flags));
 }
 
 std::uint32_t SimulatedMixer::Close(MixerHandle handle) {
   if (Begin(MixerCall(MixerOp::Close)) != MIXER_OK) return kFailure;
-  if (!ValidHandle(handle)) return Finish(kFailure);
-  open_ = false;
-  return Finish(MIXER_OK);
+  return Finish(TableMixer::Close(handle));
 }

@@ -1,17 +1,20 @@
 // An in-memory mixer device for the tests: lines and controls built in a few
 // lines, every call recorded with its arguments, and any call made to fail.
-// It is strict where a real device is: a call whose handle, indexes, IDs,
-// channel count, item count or item size do not fit fails and touches
-// nothing.
+// It is strict where a real device is (it is a table mixer, table_mixer.h):
+// a call whose handle, indexes, IDs, channel count, item count or item size
+// do not fit, or a write that selects other than one item of a single-select
+// list, fails and touches nothing.
 #ifndef KELVARON_SUPPORT_SIMULATED_MIXER_H_
 #define KELVARON_SUPPORT_SIMULATED_MIXER_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "mixer/mixer_api.h"
 #include "mixer/mixer_codes.h"
+#include "mixer/table_mixer.h"
 
 // Short names for the tests.
 using Items = std::vector<std::uint32_t>;
@@ -79,7 +82,7 @@ const char* OpName(MixerOp op);
 // flags=80000002 -> 0".
 std::string CallText(const MixerCall& call);
 
-class SimulatedMixer : public MixerApi {
+class SimulatedMixer : public TableMixer {
  public:
   static constexpr std::uint32_t kFailure = 1;  // the code a failure returns
 
@@ -105,7 +108,7 @@ class SimulatedMixer : public MixerApi {
   void ClearCalls() { calls_.clear(); }
   // Every call made, one CallText line each.
   std::string Trace() const;
-  bool is_open() const { return open_; }
+  bool is_open() const { return has_open_device(); }
 
   std::uint32_t GetNumDevs() override;
   std::uint32_t Open(std::uint32_t device_id, MixerHandle* handle) override;
@@ -122,6 +125,13 @@ class SimulatedMixer : public MixerApi {
                                   std::uint32_t flags) override;
   std::uint32_t Close(MixerHandle handle) override;
 
+ protected:
+  std::unique_ptr<Device> OpenDevice(std::uint32_t device_id) override;
+  bool ReadControl(Device& device, const TablePlace& place,
+                   std::uint32_t* items) override;
+  bool WriteControl(Device& device, const TablePlace& place,
+                    const std::uint32_t* items) override;
+
  private:
   struct Destination {
     SimLine line;
@@ -131,18 +141,16 @@ class SimulatedMixer : public MixerApi {
   // Records `call`; returns the failure code if this call is to fail.
   std::uint32_t Begin(MixerCall call);
   std::uint32_t Finish(std::uint32_t result);
-  bool ValidHandle(MixerHandle handle) const;
   std::vector<SimLine*> AllLines();
-  SimLine* FindLine(std::uint32_t line_id);
   SimControl* FindControl(std::uint32_t control_id);
   const SimLine* LineAt(int dest, int source) const;
+  SimControl& ControlOf(const TablePlace& place);
   SimLine MakeLine(const std::string& name, std::vector<SimControl> controls);
 
   std::vector<Destination> destinations_;
   std::vector<MixerCall> calls_;
   std::uint32_t device_count_ = 1;
   std::uint32_t next_id_ = 1;
-  bool open_ = false;
   std::vector<std::pair<MixerOp, int>> fail_nth_;
   std::vector<int> fail_call_numbers_;
 };

@@ -5,15 +5,14 @@
 // cards hw:0, hw:1, ...; only those that open are counted and numbered.
 // An open device reads its controls once into a ControlCache
 // (control_cache.h), runs alsa-lib's simple mixer on that cache, and builds
-// the card model (card_model.h) from the simple mixer's elements; every later
-// call looks only at that model, and reads and writes the elements through
-// element_io.h. Reads are answered from the cache; only writes reach the
-// device. Every call that can wait for the device is bounded
-// (bounded_wait.h).
+// the card model (card_model.h) from the simple mixer's elements, and the
+// table (table_mixer.h) that answers every later call from that model; the
+// elements are read and written through element_io.h. Reads are answered from
+// the cache; only writes reach the device. Every call that can wait for the
+// device is bounded (bounded_wait.h).
 #include <alsa/asoundlib.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,6 +25,8 @@
 #include "mixer/bounded_wait.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
+#include "mixer/single_select.h"
+#include "mixer/table_mixer.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ snd_ctl_t* OpenControlDevice(const std::string& name) {
 
 // One open device: the control device, the cache of its controls, and the
 // simple mixer on that cache.
-struct Device {
+struct CardDevice : TableMixer::Device {
   snd_ctl_t* ctl = nullptr;
   std::unique_ptr<ControlCache> cache;
   snd_mixer_t* mixer = nullptr;
@@ -59,10 +60,10 @@ struct Device {
   std::vector<ElementIo> elements;
   CardModel model;
 
-  Device() = default;
-  Device(const Device&) = delete;
-  Device& operator=(const Device&) = delete;
-  ~Device() {
+  CardDevice() = default;
+  CardDevice(const CardDevice&) = delete;
+  CardDevice& operator=(const CardDevice&) = delete;
+  ~CardDevice() override {
     if (mixer != nullptr) snd_mixer_close(mixer);  // closes hctl and the cache
     cache.reset();
     if (ctl != nullptr) snd_ctl_close(ctl);
@@ -84,23 +85,57 @@ struct Device {
            snd_mixer_load(mixer) >= 0;
   }
 
-  // The line of `id`, or nullptr when there is none.
-  const ModelLine* Line(std::uint32_t id) const {
-    const std::uint32_t d = id / LINE_STRIDE;
-    const std::uint32_t slot = id % LINE_STRIDE;
-    if (d >= model.destinations.size()) return nullptr;
-    const ModelDestination& dest = model.destinations[d];
-    if (slot == 0) return &dest.line;
-    if (slot - 1 >= dest.sources.size()) return nullptr;
-    return &dest.sources[slot - 1];
+  const ModelLine& Line(const TablePlace& place) const {
+    const ModelDestination& dest = model.destinations[place.destination];
+    return place.source == kDestinationLine
+               ? dest.line
+               : dest.sources[static_cast<std::size_t>(place.source)];
   }
   const ElementIo& Element(int i) const {
     return elements[static_cast<std::size_t>(i)];
   }
 };
 
+// The line of identifier `id` with its volume and mute controls.
+TableLine TableOfLine(const ModelLine& line, std::uint32_t id) {
+  TableLine out{line.name, id, {}};
+  if (line.volume.present()) {
+    out.controls.push_back(
+        {id * CONTROL_KINDS + KIND_VOLUME, MIXERCONTROL_CONTROLTYPE_VOLUME, 0});
+  }
+  if (line.mute.present()) {
+    out.controls.push_back(
+        {id * CONTROL_KINDS + KIND_MUTE, MIXERCONTROL_CONTROLTYPE_MUTE, 0});
+  }
+  return out;
+}
+
+// The table of the card: a destination's selection list is a control of its
+// own line, one item per source.
+MixerTable TableOfCard(const CardModel& model) {
+  MixerTable table;
+  for (std::size_t d = 0; d < model.destinations.size(); ++d) {
+    const ModelDestination& dest = model.destinations[d];
+    const auto base = static_cast<std::uint32_t>(d) * LINE_STRIDE;
+    TableDestination out{TableOfLine(dest.line, base), {}};
+    if (dest.list != ListKind::kNone) {
+      out.line.controls.push_back(
+          {base * CONTROL_KINDS + KIND_LIST,
+           dest.list == ListKind::kSingle ? MIXERCONTROL_CONTROLTYPE_MUX
+                                          : MIXERCONTROL_CONTROLTYPE_MIXER,
+           static_cast<std::uint32_t>(dest.sources.size())});
+    }
+    for (std::size_t s = 0; s < dest.sources.size(); ++s) {
+      out.sources.push_back(TableOfLine(
+          dest.sources[s], base + static_cast<std::uint32_t>(s) + 1));
+    }
+    table.destinations.push_back(std::move(out));
+  }
+  return table;
+}
+
 // The selection list: item i is 1 when source i is recorded.
-bool ReadList(const Device& dev, const ModelDestination& dest,
+bool ReadList(const CardDevice& dev, const ModelDestination& dest,
               std::uint32_t* items) {
   if (dest.list_enum >= 0) {
     unsigned current = 0;
@@ -121,19 +156,13 @@ bool ReadList(const Device& dev, const ModelDestination& dest,
   return true;
 }
 
-bool WriteList(const Device& dev, const ModelDestination& dest,
+// A single-select list comes here with exactly one item selected.
+bool WriteList(const CardDevice& dev, const ModelDestination& dest,
                const std::uint32_t* items) {
   const std::size_t count = dest.sources.size();
   if (dest.list == ListKind::kSingle) {
-    // One source, and only one, can be recorded from a single-select list.
-    const std::uint32_t* end = items + count;
-    if (std::count_if(items, end, [](std::uint32_t v) { return v != 0; }) !=
-        1) {
-      return false;
-    }
-    const auto chosen = static_cast<std::size_t>(
-        std::find_if(items, end, [](std::uint32_t v) { return v != 0; }) -
-        items);
+    std::size_t chosen = 0;
+    if (!OneSelected(items, count, &chosen)) return false;
     if (dest.list_enum >= 0) {
       return dev.Element(dest.list_enum)
           .WriteEnum(static_cast<unsigned>(chosen));
@@ -150,7 +179,7 @@ bool WriteList(const Device& dev, const ModelDestination& dest,
   return true;
 }
 
-class AlsaCardMixer : public MixerApi {
+class AlsaCardMixer : public TableMixer {
  public:
   ~AlsaCardMixer() override { CloseFirst(); }
 
@@ -159,22 +188,24 @@ class AlsaCardMixer : public MixerApi {
     return static_cast<std::uint32_t>(names_.size());
   }
 
-  std::uint32_t Open(std::uint32_t device_id, MixerHandle* handle) override {
+ protected:
+  std::unique_ptr<TableMixer::Device> OpenDevice(
+      std::uint32_t device_id) override {
     if (names_.empty()) ListDevices();
-    if (device_id >= names_.size()) return MIXER_FAILED;
-    auto device = std::make_unique<Device>();
+    if (device_id >= names_.size()) return nullptr;
+    auto device = std::make_unique<CardDevice>();
     if (device_id == 0 && device_zero_ctl_ != nullptr) {
       device->ctl = device_zero_ctl_;  // opened by GetNumDevs just before
       device_zero_ctl_ = nullptr;
     } else {
       BoundedWait wait("mixerOpen error");
       device->ctl = OpenControlDevice(names_[device_id]);
-      if (device->ctl == nullptr) return MIXER_FAILED;
+      if (device->ctl == nullptr) return nullptr;
     }
     if (!device->Load()) {
       BoundedWait wait("mixerOpen error");
       device.reset();
-      return MIXER_FAILED;
+      return nullptr;
     }
     std::vector<ElementFacts> facts;
     for (snd_mixer_elem_t* e = snd_mixer_first_elem(device->mixer);
@@ -183,194 +214,71 @@ class AlsaCardMixer : public MixerApi {
       facts.push_back(device->elements.back().Facts());
     }
     device->model = BuildCardModel(facts);
-    *handle = reinterpret_cast<MixerHandle>(device.get());
-    open_.push_back(std::move(device));
-    return MIXER_OK;
+    device->table = TableOfCard(device->model);
+    return device;
   }
 
-  std::uint32_t GetDevCaps(MixerHandle handle, MixerCaps* caps) override {
-    const Device* dev = Find(handle);
-    if (dev == nullptr) return MIXER_FAILED;
-    caps->cDestinations =
-        static_cast<std::uint32_t>(dev->model.destinations.size());
-    return MIXER_OK;
-  }
-
-  std::uint32_t GetLineInfo(MixerHandle handle, MixerLine* line,
-                            std::uint32_t flags) override {
-    const Device* dev = Find(handle);
-    if (dev == nullptr ||
-        line->dwDestination >= dev->model.destinations.size()) {
-      return MIXER_FAILED;
-    }
-    const ModelDestination& dest = dev->model.destinations[line->dwDestination];
-    std::uint32_t slot = 0;
-    if (!SlotOfQuery(*line, flags, dest.sources.size(), &slot)) {
-      return MIXER_FAILED;
-    }
-    const ModelLine& found = slot == 0 ? dest.line : dest.sources[slot - 1];
-    line->dwLineID = line->dwDestination * LINE_STRIDE + slot;
-    line->cConnections =
-        slot == 0 ? static_cast<std::uint32_t>(dest.sources.size()) : 0;
-    line->cControls = (found.volume.present() ? 1u : 0u) +
-                      (found.mute.present() ? 1u : 0u) +
-                      (slot == 0 && dest.list != ListKind::kNone ? 1u : 0u);
-    std::snprintf(line->szName, sizeof line->szName, "%s", found.name.c_str());
-    return MIXER_OK;
-  }
-
-  std::uint32_t GetLineControls(MixerHandle handle, MixerLineControls* controls,
-                                std::uint32_t flags) override {
-    const Device* dev = Find(handle);
-    if (dev == nullptr ||
-        (flags & QUERY_MASK) != MIXER_GETLINECONTROLSF_ONEBYTYPE) {
-      return MIXER_FAILED;
-    }
-    const ModelLine* line = dev->Line(controls->dwLineID);
-    if (line == nullptr) return MIXER_FAILED;
-    const ModelDestination& dest =
-        dev->model.destinations[controls->dwLineID / LINE_STRIDE];
-    const bool is_destination = controls->dwLineID % LINE_STRIDE == 0;
-    std::uint32_t kind = 0;
-    std::uint32_t items = 0;
-    switch (controls->dwControlType) {
+  bool ReadControl(TableMixer::Device& device, const TablePlace& place,
+                   std::uint32_t* items) override {
+    const CardDevice& dev = static_cast<const CardDevice&>(device);
+    const ModelLine& line = dev.Line(place);
+    switch (ControlAt(dev.table, place).type) {
       case MIXERCONTROL_CONTROLTYPE_VOLUME:
-        if (!line->volume.present()) return MIXER_FAILED;
-        kind = KIND_VOLUME;
-        break;
-      case MIXERCONTROL_CONTROLTYPE_MUTE:
-        if (!line->mute.present()) return MIXER_FAILED;
-        kind = KIND_MUTE;
-        break;
-      case MIXERCONTROL_CONTROLTYPE_MIXER:
-      case MIXERCONTROL_CONTROLTYPE_MUX:
-        if (!is_destination ||
-            dest.list !=
-                (controls->dwControlType == MIXERCONTROL_CONTROLTYPE_MUX
-                     ? ListKind::kSingle
-                     : ListKind::kMultiple)) {
-          return MIXER_FAILED;
-        }
-        kind = KIND_LIST;
-        items = static_cast<std::uint32_t>(dest.sources.size());
-        break;
-      default: return MIXER_FAILED;
-    }
-    controls->control.dwControlID = controls->dwLineID * CONTROL_KINDS + kind;
-    controls->control.dwControlType = controls->dwControlType;
-    controls->control.cMultipleItems = items;
-    return MIXER_OK;
-  }
-
-  std::uint32_t GetControlDetails(MixerHandle handle,
-                                  MixerControlDetails* details,
-                                  std::uint32_t) override {
-    Target t;
-    if (!Resolve(handle, *details, t)) return MIXER_FAILED;
-    std::uint32_t* items = details->paDetails;
-    switch (t.kind) {
-      case KIND_VOLUME:
-        return t.dev->Element(t.line->volume.element)
-                       .ReadVolume(t.line->volume.direction, &items[0])
-                   ? MIXER_OK
-                   : MIXER_FAILED;
-      case KIND_MUTE: {
+        return dev.Element(line.volume.element)
+            .ReadVolume(line.volume.direction, &items[0]);
+      case MIXERCONTROL_CONTROLTYPE_MUTE: {
         bool on = false;
-        if (!t.dev->Element(t.line->mute.element)
-                 .ReadSwitch(t.line->mute.direction, &on)) {
-          return MIXER_FAILED;
+        if (!dev.Element(line.mute.element)
+                 .ReadSwitch(line.mute.direction, &on)) {
+          return false;
         }
         items[0] = on ? 0 : 1;
-        return MIXER_OK;
+        return true;
       }
       default:
-        return ReadList(*t.dev, *t.dest, items) ? MIXER_OK : MIXER_FAILED;
+        return ReadList(dev, dev.model.destinations[place.destination], items);
     }
   }
 
-  std::uint32_t SetControlDetails(MixerHandle handle,
-                                  const MixerControlDetails* details,
-                                  std::uint32_t) override {
-    Target t;
-    if (!Resolve(handle, *details, t)) return MIXER_FAILED;
-    const std::uint32_t* items = details->paDetails;
+  bool WriteControl(TableMixer::Device& device, const TablePlace& place,
+                    const std::uint32_t* items) override {
+    const CardDevice& dev = static_cast<const CardDevice&>(device);
+    const ModelLine& line = dev.Line(place);
+    const std::uint32_t type = ControlAt(dev.table, place).type;
     bool written = false;
     {
       // A single-select list's write is told as the line writer tells it,
       // with the system's own spelling, "eror".
-      BoundedWait wait(t.kind == KIND_LIST && t.dest->list == ListKind::kSingle
+      BoundedWait wait(type == MIXERCONTROL_CONTROLTYPE_MUX
                            ? "mixerSetControlDetails eror"
                            : "mixerSetControlDetails error");
-      switch (t.kind) {
-        case KIND_VOLUME:
-          written = t.dev->Element(t.line->volume.element)
-                        .WriteVolume(t.line->volume.direction, items[0]);
+      switch (type) {
+        case MIXERCONTROL_CONTROLTYPE_VOLUME:
+          written = dev.Element(line.volume.element)
+                        .WriteVolume(line.volume.direction, items[0]);
           break;
-        case KIND_MUTE:
-          written = t.dev->Element(t.line->mute.element)
-                        .WriteSwitch(t.line->mute.direction, items[0] == 0);
+        case MIXERCONTROL_CONTROLTYPE_MUTE:
+          written = dev.Element(line.mute.element)
+                        .WriteSwitch(line.mute.direction, items[0] == 0);
           break;
-        default: written = WriteList(*t.dev, *t.dest, items); break;
+        default:
+          written =
+              WriteList(dev, dev.model.destinations[place.destination], items);
+          break;
       }
     }
     // Brings every element that shares a written control (the sources of a
     // "Capture Source" choice) up to date before anything is judged from it.
-    snd_mixer_handle_events(t.dev->mixer);
-    return written ? MIXER_OK : MIXER_FAILED;
+    snd_mixer_handle_events(dev.mixer);
+    return written;
   }
 
-  std::uint32_t Close(MixerHandle handle) override {
-    for (auto it = open_.begin(); it != open_.end(); ++it) {
-      if (reinterpret_cast<MixerHandle>(it->get()) == handle) {
-        BoundedWait wait("mixerClose error");
-        open_.erase(it);
-        return MIXER_OK;
-      }
-    }
-    return MIXER_FAILED;
+  void CloseDevice(std::unique_ptr<TableMixer::Device> device) override {
+    BoundedWait wait("mixerClose error");
+    device.reset();
   }
 
  private:
-  // What a details request addresses.
-  struct Target {
-    const Device* dev = nullptr;
-    const ModelDestination* dest = nullptr;
-    const ModelLine* line = nullptr;
-    std::uint32_t kind = 0;
-  };
-
-  Device* Find(MixerHandle handle) const {
-    for (const auto& dev : open_) {
-      if (reinterpret_cast<MixerHandle>(dev.get()) == handle) return dev.get();
-    }
-    return nullptr;
-  }
-
-  // Checks that the request fits its control: one channel, 4-byte items, as
-  // many items as the control has.
-  bool Resolve(MixerHandle handle, const MixerControlDetails& details,
-               Target& t) const {
-    t.dev = Find(handle);
-    if (t.dev == nullptr || details.paDetails == nullptr ||
-        details.cChannels != 1 || details.cbDetails != sizeof(std::uint32_t)) {
-      return false;
-    }
-    const std::uint32_t line_id = details.dwControlID / CONTROL_KINDS;
-    t.kind = details.dwControlID % CONTROL_KINDS;
-    t.line = t.dev->Line(line_id);
-    if (t.line == nullptr) return false;
-    t.dest = &t.dev->model.destinations[line_id / LINE_STRIDE];
-    switch (t.kind) {
-      case KIND_VOLUME:
-        return t.line->volume.present() && details.cMultipleItems == 0;
-      case KIND_MUTE:
-        return t.line->mute.present() && details.cMultipleItems == 0;
-      default:
-        return line_id % LINE_STRIDE == 0 && t.dest->list != ListKind::kNone &&
-               details.cMultipleItems == t.dest->sources.size();
-    }
-  }
-
   // Finds the devices that open: "default", then each card. The first one
   // is kept open for the Open(0) that normally follows.
   void ListDevices() {
@@ -406,7 +314,6 @@ class AlsaCardMixer : public MixerApi {
   // Device 0's control handle, opened while counting the devices and kept
   // for the Open that follows, so a run opens it once.
   snd_ctl_t* device_zero_ctl_ = nullptr;
-  std::vector<std::unique_ptr<Device>> open_;
 };
 
 }  // namespace

@@ -15,40 +15,24 @@
 
 #include "mixer/endpoints/endpoint_model.h"
 #include "mixer/endpoints/endpoint_system.h"
-#include "mixer/mixer_api.h"
+#include "mixer/table_mixer.h"
 
-class EndpointMixer : public MixerApi {
+class EndpointMixer : public TableMixer {
  public:
   explicit EndpointMixer(EndpointSystem& system) : system_(system) {}
 
   std::uint32_t GetNumDevs() override;
-  std::uint32_t Open(std::uint32_t device_id, MixerHandle* handle) override;
-  std::uint32_t GetDevCaps(MixerHandle handle, MixerCaps* caps) override;
-  std::uint32_t GetLineInfo(MixerHandle handle, MixerLine* line,
-                            std::uint32_t flags) override;
-  std::uint32_t GetLineControls(MixerHandle handle, MixerLineControls* controls,
-                                std::uint32_t flags) override;
-  std::uint32_t GetControlDetails(MixerHandle handle,
-                                  MixerControlDetails* details,
-                                  std::uint32_t flags) override;
-  std::uint32_t SetControlDetails(MixerHandle handle,
-                                  const MixerControlDetails* details,
-                                  std::uint32_t flags) override;
-  std::uint32_t Close(MixerHandle handle) override;
+
+ protected:
+  std::unique_ptr<Device> OpenDevice(std::uint32_t device_id) override;
+  bool ReadControl(Device& device, const TablePlace& place,
+                   std::uint32_t* items) override;
+  bool WriteControl(Device& device, const TablePlace& place,
+                    const std::uint32_t* items) override;
+  void CloseDevice(std::unique_ptr<Device> device) override;
 
  private:
-  struct Target;
-
-  bool IsOpen(MixerHandle handle) const;
-  // The endpoint behind line `line_id`, or -1 when the line has none.
-  long EndpointOfLine(std::uint32_t line_id) const;
-  bool Resolve(MixerHandle handle, const MixerControlDetails& details,
-               Target& target);
-
   EndpointSystem& system_;
-  EndpointModel model_;
-  std::vector<std::string> ids_;  // each endpoint's identifier, by index
-  bool open_ = false;
 };
 
 #endif  // KELVARON_MIXER_ENDPOINTS_ENDPOINT_MIXER_H_

@@ -1,0 +1,184 @@
+#include "mixer/table_mixer.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "mixer/line_ids.h"
+#include "mixer/mixer_codes.h"
+#include "mixer/single_select.h"
+
+namespace {
+
+// Calls `visit(line, source)` for every line of the table, each destination's
+// own line before its sources, until it returns true; true when it did.
+template <typename Visit>
+bool ForEachLine(const MixerTable& table, Visit visit) {
+  for (std::size_t d = 0; d < table.destinations.size(); ++d) {
+    const TableDestination& dest = table.destinations[d];
+    if (visit(dest.line, d, kDestinationLine)) return true;
+    for (std::size_t s = 0; s < dest.sources.size(); ++s) {
+      if (visit(dest.sources[s], d, static_cast<std::ptrdiff_t>(s))) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+const TableLine* FindLine(const MixerTable& table, std::uint32_t line_id) {
+  const TableLine* found = nullptr;
+  ForEachLine(table, [&](const TableLine& line, std::size_t, std::ptrdiff_t) {
+    if (line.id != line_id) return false;
+    found = &line;
+    return true;
+  });
+  return found;
+}
+
+bool FindControl(const MixerTable& table, std::uint32_t control_id,
+                 TablePlace* place) {
+  return ForEachLine(
+      table, [&](const TableLine& line, std::size_t d, std::ptrdiff_t s) {
+        for (std::size_t i = 0; i < line.controls.size(); ++i) {
+          if (line.controls[i].id == control_id) {
+            *place = {d, s, i};
+            return true;
+          }
+        }
+        return false;
+      });
+}
+
+}  // namespace
+
+const TableLine& LineAt(const MixerTable& table, const TablePlace& place) {
+  const TableDestination& dest = table.destinations[place.destination];
+  return place.source == kDestinationLine
+             ? dest.line
+             : dest.sources[static_cast<std::size_t>(place.source)];
+}
+
+const TableControl& ControlAt(const MixerTable& table,
+                              const TablePlace& place) {
+  return LineAt(table, place).controls[place.index];
+}
+
+std::uint32_t TableMixer::Open(std::uint32_t device_id, MixerHandle* handle) {
+  std::unique_ptr<Device> device = OpenDevice(device_id);
+  if (device == nullptr) return MIXER_FAILED;
+  *handle = reinterpret_cast<MixerHandle>(device.get());
+  open_.push_back(std::move(device));
+  return MIXER_OK;
+}
+
+std::uint32_t TableMixer::GetDevCaps(MixerHandle handle, MixerCaps* caps) {
+  const Device* device = Find(handle);
+  if (device == nullptr || caps == nullptr) return MIXER_FAILED;
+  caps->cDestinations =
+      static_cast<std::uint32_t>(device->table.destinations.size());
+  return MIXER_OK;
+}
+
+std::uint32_t TableMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
+                                      std::uint32_t flags) {
+  const Device* device = Find(handle);
+  if (device == nullptr || line == nullptr ||
+      line->dwDestination >= device->table.destinations.size()) {
+    return MIXER_FAILED;
+  }
+  const TableDestination& dest =
+      device->table.destinations[line->dwDestination];
+  std::uint32_t slot = 0;
+  if (!SlotOfQuery(*line, flags, dest.sources.size(), &slot)) {
+    return MIXER_FAILED;
+  }
+  const TableLine& found = slot == 0 ? dest.line : dest.sources[slot - 1];
+  line->dwLineID = found.id;
+  line->cConnections =
+      slot == 0 ? static_cast<std::uint32_t>(dest.sources.size()) : 0;
+  line->cControls = static_cast<std::uint32_t>(found.controls.size());
+  std::snprintf(line->szName, sizeof line->szName, "%s", found.name.c_str());
+  return MIXER_OK;
+}
+
+std::uint32_t TableMixer::GetLineControls(MixerHandle handle,
+                                          MixerLineControls* controls,
+                                          std::uint32_t flags) {
+  const Device* device = Find(handle);
+  if (device == nullptr || controls == nullptr ||
+      (flags & QUERY_MASK) != MIXER_GETLINECONTROLSF_ONEBYTYPE) {
+    return MIXER_FAILED;
+  }
+  const TableLine* line = FindLine(device->table, controls->dwLineID);
+  if (line == nullptr) return MIXER_FAILED;
+  for (const TableControl& control : line->controls) {
+    if (control.type == controls->dwControlType) {
+      controls->control = {control.id, control.type, control.items};
+      return MIXER_OK;
+    }
+  }
+  return MIXER_FAILED;
+}
+
+std::uint32_t TableMixer::GetControlDetails(MixerHandle handle,
+                                            MixerControlDetails* details,
+                                            std::uint32_t) {
+  TablePlace place;
+  const TableControl* control = nullptr;
+  Device* device = Resolve(handle, details, &place, &control);
+  if (device == nullptr) return MIXER_FAILED;
+  return ReadControl(*device, place, details->paDetails) ? MIXER_OK
+                                                         : MIXER_FAILED;
+}
+
+std::uint32_t TableMixer::SetControlDetails(MixerHandle handle,
+                                            const MixerControlDetails* details,
+                                            std::uint32_t) {
+  TablePlace place;
+  const TableControl* control = nullptr;
+  Device* device = Resolve(handle, details, &place, &control);
+  if (device == nullptr) return MIXER_FAILED;
+  std::size_t chosen = 0;
+  if (control->type == MIXERCONTROL_CONTROLTYPE_MUX &&
+      !OneSelected(details->paDetails, control->items, &chosen)) {
+    return MIXER_FAILED;
+  }
+  return WriteControl(*device, place, details->paDetails) ? MIXER_OK
+                                                          : MIXER_FAILED;
+}
+
+std::uint32_t TableMixer::Close(MixerHandle handle) {
+  for (auto it = open_.begin(); it != open_.end(); ++it) {
+    if (reinterpret_cast<MixerHandle>(it->get()) == handle) {
+      std::unique_ptr<Device> device = std::move(*it);
+      open_.erase(it);
+      CloseDevice(std::move(device));
+      return MIXER_OK;
+    }
+  }
+  return MIXER_FAILED;
+}
+
+TableMixer::Device* TableMixer::Find(MixerHandle handle) const {
+  for (const auto& device : open_) {
+    if (reinterpret_cast<MixerHandle>(device.get()) == handle) {
+      return device.get();
+    }
+  }
+  return nullptr;
+}
+
+TableMixer::Device* TableMixer::Resolve(MixerHandle handle,
+                                        const MixerControlDetails* details,
+                                        TablePlace* place,
+                                        const TableControl** control) const {
+  Device* device = Find(handle);
+  if (device == nullptr || details == nullptr ||
+      details->paDetails == nullptr || details->cChannels != 1 ||
+      details->cbDetails != sizeof(std::uint32_t) ||
+      !FindControl(device->table, details->dwControlID, place)) {
+    return nullptr;
+  }
+  *control = &ControlAt(device->table, *place);
+  return details->cMultipleItems == (*control)->items ? device : nullptr;
+}
