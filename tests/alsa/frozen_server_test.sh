@@ -122,8 +122,8 @@ before=$!
 partway=$!
 wait "$before" "$partway" || true
 
-PASSED=0
-FAILED=0
+# shellcheck source=../checks.sh
+source "$HERE/../checks.sh"
 for name in before partway; do
   echo "== server frozen $name the run ($(cat "$WORK/$name.ms" 2> /dev/null || echo '?') ms)"
   if [ ! -s "$WORK/$name.results" ]; then
@@ -132,15 +132,8 @@ for name in before partway; do
     continue
   fi
   while IFS='|' read -r what got expected; do
-    if [ "$got" == "$expected" ]; then
-      PASSED=$((PASSED + 1))
-      echo "ok: $what"
-    else
-      FAILED=$((FAILED + 1))
-      printf 'FAIL: %s\n  got:      %q\n  expected: %q\n' "$what" "$got" "$expected"
-    fi
+    expect "$what" "$got" "$expected"
   done < "$WORK/$name.results"
 done
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+checks_done frozen_server_test

@@ -25,21 +25,14 @@ printf '[Playback]\nMaster\n32768,M\n' > "$WORK/settings.txt"
 # program finds the server through ALSA's default configuration.
 STATUS=0
 HOME=/proc "$KELVARON" "$WORK/settings.txt" > "$WORK/out" 2> "$WORK/err" || STATUS=$?
-FAILED=0
-check() {  # check WHAT ACTUAL EXPECTED
-  if [ "$2" == "$3" ]; then
-    echo "ok: $1"
-  else
-    FAILED=1
-    printf 'FAIL: %s\n  got:      %q\n  expected: %q\n' "$1" "$2" "$3"
-  fi
-}
-check "no output" "$(cat "$WORK/out" "$WORK/err")" ""
-check "exit status" "$STATUS" "0"
-check "Master set" "$(pactl get-sink-volume @DEFAULT_SINK@ | grep -o '^Volume: [^/]*') $(pactl get-sink-mute @DEFAULT_SINK@)" \
+# shellcheck source=../checks.sh
+source "$HERE/../checks.sh"
+expect "no output" "$(cat "$WORK/out" "$WORK/err")" ""
+expect "exit status" "$STATUS" "0"
+expect "Master set" "$(pactl get-sink-volume @DEFAULT_SINK@ | grep -o '^Volume: [^/]*') $(pactl get-sink-mute @DEFAULT_SINK@)" \
   "Volume: front-left: 32769  Mute: yes"
 # What the library says without the program's care, so that the test
 # shows it would catch it.
 HOME=/proc amixer -D pulse sget Master > /dev/null 2> "$WORK/amixer-err" || true
-check "the library does complain" "$(grep -q cookie "$WORK/amixer-err" && echo yes)" "yes"
-[ "$FAILED" -eq 0 ]
+expect "the library does complain" "$(grep -q cookie "$WORK/amixer-err" && echo yes)" "yes"
+checks_done no_cookie_test

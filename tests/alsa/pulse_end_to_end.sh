@@ -21,17 +21,8 @@ private_pulse_env "$WORK/pulse"
 mkdir "$WORK/cwd"
 cd "$WORK/cwd"
 
-PASSED=0
-FAILED=0
-expect() {  # expect WHAT ACTUAL EXPECTED
-  if [ "$2" == "$3" ]; then
-    PASSED=$((PASSED + 1))
-    echo "ok: $1"
-  else
-    FAILED=$((FAILED + 1))
-    printf 'FAIL: %s\n  got:      %q\n  expected: %q\n' "$1" "$2" "$3"
-  fi
-}
+# shellcheck source=../checks.sh
+source "$HERE/../checks.sh"
 
 # Runs the program; OUT, ERR and STATUS hold what it did.
 run() {
@@ -170,5 +161,4 @@ expect "list" "$OUT" "$(printf '%s\n' 'destination 0 "Master"' \
 ctl --version
 expect "version" "$OUT" "1.0.0"
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+checks_done pulse_end_to_end

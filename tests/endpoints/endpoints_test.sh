@@ -28,17 +28,8 @@ unset KELVARON_MIXER
 mkdir "$WORK/cwd"
 cd "$WORK/cwd"
 
-PASSED=0
-FAILED=0
-expect() {  # expect WHAT ACTUAL EXPECTED
-  if [ "$2" == "$3" ]; then
-    PASSED=$((PASSED + 1))
-    echo "ok: $1"
-  else
-    FAILED=$((FAILED + 1))
-    printf 'FAIL: %s\n  got:      %q\n  expected: %q\n' "$1" "$2" "$3"
-  fi
-}
+# shellcheck source=../checks.sh
+source "$HERE/../checks.sh"
 
 # Runs a program; OUT, ERR and STATUS hold what it did.
 run() {
@@ -251,5 +242,4 @@ expect "killed: notice" "$(cat "$WORK/err")" "Kelvaron: mixerGetNumDevs error"
 expect "killed: exit status" "$STATUS" "1"
 expect "killed: ends at once" "$([ "$took" -lt 5000 ] && echo yes || echo "$took ms")" "yes"
 
-echo "$PASSED passed, $FAILED failed"
-[ "$FAILED" -eq 0 ]
+checks_done "endpoints_test ($KIND)"

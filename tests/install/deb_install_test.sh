@@ -19,15 +19,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix   # cmake --install
 root=$work/root       # dpkg --root
-fail=0
-check() {  # check DESCRIPTION COMMAND...
-  if "${@:2}"; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1" >&2
-    fail=1
-  fi
-}
+# shellcheck source=../checks.sh
+source "$(dirname "$0")/../checks.sh"
 
 echo "== cmake --install --prefix $prefix"
 cmake --install "$build" --prefix "$prefix" > /dev/null
@@ -178,8 +171,4 @@ dpkg --root="$root" -r kelvaron > /dev/null
 check "removing the package leaves no file behind" \
   test -z "$(find "$root/usr" ! -type d 2> /dev/null)"
 
-if [ "$fail" != 0 ]; then
-  echo "deb_install_test: FAILED" >&2
-  exit 1
-fi
-echo "deb_install_test: all passed"
+checks_done deb_install_test

@@ -15,15 +15,8 @@ build=$(realpath "$1")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail=0
-check() {  # check DESCRIPTION COMMAND...
-  if "${@:2}"; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1" >&2
-    fail=1
-  fi
-}
+# shellcheck source=../checks.sh
+source "$(dirname "$0")/../checks.sh"
 
 rm -rf "$build/packages"
 cpack --config "$build/CPackConfig.cmake" > "$work/cpack.log" ||
@@ -52,8 +45,4 @@ check "kelvaron-watch.exe is a Windows program without a console window" \
 check "kelvaronctl.exe is a console program" \
   grep -q 'PE32.*(console)' <(file "$work/$top/kelvaronctl.exe")
 
-if [ "$fail" != 0 ]; then
-  echo "windows_zip_test: FAILED" >&2
-  exit 1
-fi
-echo "windows_zip_test: all passed"
+checks_done windows_zip_test

@@ -26,15 +26,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail=0
-check() {  # check DESCRIPTION COMMAND...
-  if "${@:2}"; then
-    echo "ok: $1"
-  else
-    echo "FAILED: $1" >&2
-    fail=1
-  fi
-}
+# shellcheck source=../checks.sh
+source "$here/../checks.sh"
 
 # The server's volume for a level: round(level * 65536 / 65535).
 volume_of_level() { echo $((($1 * 65536 * 2 + 65535) / (65535 * 2))); }
@@ -202,8 +195,4 @@ check "watch exits with status 2" test "$status" = 2
 check "and says that it needs the endpoint mixer" \
   grep -q 'watching needs the endpoint mixer' "$work/watch.err"
 
-if [ "$fail" != 0 ]; then
-  echo "watch_test ($kind): FAILED" >&2
-  exit 1
-fi
-echo "watch_test ($kind): all passed"
+checks_done "watch_test ($kind)"
