@@ -7,10 +7,9 @@
 #include "mixer/level_scale.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
+#include "mixer/single_select.h"
 
 namespace {
-
-constexpr std::uint32_t DRY_RUN_FAILED = 1;
 
 // The number of items a request covers, or 0 when it cannot be served.
 std::size_t ItemCount(const MixerControlDetails& details) {
@@ -68,22 +67,19 @@ bool DryRunMixer::StandIn(MixerHandle handle, std::uint32_t d,
   // Which item the device selects, and which one the run has selected.
   ControlValues items;
   if (!ReadValues(inner(), handle, list->second, items)) return false;
-  const auto first_set = [](const std::uint32_t* begin,
-                            const std::uint32_t* end) {
-    return static_cast<std::uint32_t>(
-        std::find_if(begin, end, [](std::uint32_t x) { return x; }) - begin);
-  };
-  const std::uint32_t on_device =
-      first_set(items.items, items.items + items.count);
-  const std::uint32_t in_run = first_set(
-      written->second.data(), written->second.data() + written->second.size());
+  std::size_t on_device = 0;
+  std::size_t in_run = 0;
+  SelectedItems(items.items, items.count, &on_device);
+  SelectedItems(written->second.data(), written->second.size(), &in_run);
   MixerControl of_device;
   // The line stands for its selected source only if it has that source's
   // very control.
   return on_device < items.count && in_run < items.count &&
-         SourceControl(handle, d, on_device, type, &of_device) &&
+         SourceControl(handle, d, static_cast<std::uint32_t>(on_device), type,
+                       &of_device) &&
          of_device.dwControlID == own.dwControlID &&
-         SourceControl(handle, d, in_run, type, control);
+         SourceControl(handle, d, static_cast<std::uint32_t>(in_run), type,
+                       control);
 }
 
 bool DryRunMixer::SourceControl(MixerHandle handle, std::uint32_t d,
@@ -113,7 +109,7 @@ std::uint32_t DryRunMixer::SetControlDetails(MixerHandle handle,
                                              const MixerControlDetails* details,
                                              std::uint32_t flags) {
   const std::size_t count = ItemCount(*details);
-  if (count == 0) return DRY_RUN_FAILED;
+  if (count == 0) return MIXER_FAILED;
 
   RecordedWrite write;
   write.control_id = details->dwControlID;
@@ -135,5 +131,5 @@ std::uint32_t DryRunMixer::SetControlDetails(MixerHandle handle,
                                [](std::uint32_t v) { return v > MAX_LEVEL; }));
   if (!write.refused) written_[write.control_id] = write.after;
   writes_.push_back(std::move(write));
-  return writes_.back().refused ? DRY_RUN_FAILED : MIXER_OK;
+  return writes_.back().refused ? MIXER_FAILED : MIXER_OK;
 }

@@ -15,12 +15,6 @@
 
 namespace {
 
-// The sections of the endpoint mixer's two destinations, and the names of
-// their own lines, which stand for the default device.
-constexpr const char* DESTINATION_NAMES[] = {"Playback", "Recording"};
-
-int SectionOf(Flow flow) { return flow == Flow::kPlayback ? 0 : 1; }
-
 bool IsEmpty(const SettingsTable& table) {
   for (const SettingsSection& section : table.sections) {
     if (section.count > 0) return false;
@@ -75,31 +69,38 @@ class Watcher {
     NoticeCollector notices;
     auto table = std::make_unique<SettingsTable>();
     LoadSettings(path_, *table, notices);
-    AppliedEntries applied(*table);
-    if (!IsEmpty(*table)) ApplySettings(mixer_, *table, notices, &applied);
-    Report(why, applied.applied(), notices.notices());
+    Apply(why, *table, notices);
   }
 
   // The entries that name `name` in the section of `flow`.
   void ApplyArrival(Flow flow, const std::string& name) {
-    const int section = SectionOf(flow);
-    const std::string event_text = std::string(DESTINATION_NAMES[section]) +
-                                   " " + Quoted(name) + " arrived";
+    // The endpoint mixer's destination of that direction, and its section.
+    const std::uint32_t section = DestinationOf(flow);
+    const char* line_name = ENDPOINT_DESTINATION_NAMES[section];
+    const std::string event_text =
+        std::string(line_name) + " " + Quoted(name) + " arrived";
     NoticeCollector notices;
     auto file = std::make_unique<SettingsTable>();
     LoadSettings(path_, *file, notices);
     auto table = std::make_unique<SettingsTable>();
     // A device named like its destination's line cannot be told apart from
     // the line by name: the walk would give its entries to the default.
-    if (name != DESTINATION_NAMES[section]) {
+    if (name != line_name) {
       EntriesNaming(*file, section, name.c_str(), *table);
     }
-    AppliedEntries applied(*table);
-    if (!IsEmpty(*table)) ApplySettings(mixer_, *table, notices, &applied);
-    Report(event_text, applied.applied(), notices.notices());
+    Apply(event_text, *table, notices);
   }
 
  private:
+  // Runs the walk over `table`, unless it holds nothing, and reports what
+  // it applied, with the loader's notices and its own.
+  void Apply(const std::string& event_text, const SettingsTable& table,
+             NoticeCollector& notices) {
+    AppliedEntries applied(table);
+    if (!IsEmpty(table)) ApplySettings(mixer_, table, notices, &applied);
+    Report(event_text, applied.applied(), notices.notices());
+  }
+
   void Report(const std::string& event_text,
               const std::vector<std::string>& applied,
               const std::vector<std::string>& notices) {

@@ -8,7 +8,6 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop-signal.h>
 #include <pulse/mainloop.h>
-#include <pulse/proplist.h>
 #include <pulse/subscribe.h>
 #include <pulse/timeval.h>
 
@@ -16,16 +15,15 @@
 #include <chrono>
 #include <csignal>
 #include <deque>
-#include <stdlib.h>
 
 #include "events/device_events.h"
 #include "mixer/bounded_wait.h"
+#include "mixer/pulse/pulse_client.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 
-constexpr char CLIENT_NAME[] = "Kelvaron";
 // The pause before connecting again: doubled after each failure, up to the
 // bound, and back to the first once connected.
 constexpr milliseconds FIRST_PAUSE{100};
@@ -34,9 +32,6 @@ constexpr milliseconds LONGEST_PAUSE{2000};
 class PulseEvents : public DeviceEvents {
  public:
   PulseEvents() {
-    // The client library's own messages go to the system log, as the
-    // mixer's do, unless the user asked for a log of their own.
-    if (getenv("PULSE_LOG") == nullptr) setenv("PULSE_LOG_SYSLOG", "1", 0);
     // A wait for the server that runs out fails that one application (the
     // operation's notice is printed with it), and the program runs on: the
     // next arrival or reconnection tries again.
@@ -70,18 +65,14 @@ class PulseEvents : public DeviceEvents {
 
  private:
   void Connect() {
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, CLIENT_NAME);
-    context_ = pa_context_new_with_proplist(api_, CLIENT_NAME, properties);
-    pa_proplist_free(properties);
+    context_ = NewClientContext(api_);
     if (context_ == nullptr) {
       RetryLater();
       return;
     }
     pa_context_set_state_callback(context_, OnState, this);
     pa_context_set_subscribe_callback(context_, OnDeviceEvent, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) <
-        0) {
+    if (!StartConnecting(context_)) {
       Disconnect();
       RetryLater();
       return;
@@ -206,8 +197,8 @@ class PulseEvents : public DeviceEvents {
     event.kind = DeviceEvent::Kind::kArrived;
     event.flow = flow;
     event.name = LineNameFromUtf8(description != nullptr && *description != '\0'
-                              ? description
-                              : (name != nullptr ? name : ""));
+                                      ? description
+                                      : (name != nullptr ? name : ""));
     pending_.push_back(std::move(event));
   }
 

@@ -1,15 +1,12 @@
 // The seam's contract on the backends that run in the test process alone:
 // the simulated device, the endpoint mixer over endpoints held in memory,
 // and ALSA on the test card.
-#include <stdlib.h>
-
-#include <filesystem>
-
+#include "alsa/fake_card_test.h"
 #include "mixer/alsa/alsa_mixer.h"
-#include "support/described_system.h"
 #include "mixer/endpoints/endpoint_mixer.h"
-#include "support/simulated_mixer.h"
 #include "mixer_contract.h"
+#include "support/described_system.h"
+#include "support/simulated_mixer.h"
 
 namespace {
 
@@ -46,25 +43,13 @@ class DescribedSubject : public ContractSubject {
   EndpointMixer mixer_{system_};
 };
 
-// The test card in a temporary folder of its own (its state and its log).
+// The test card in a temporary folder of its own.
 class FakeCardSubject : public ContractSubject {
  public:
-  FakeCardSubject() {
-    char pattern[] = "/tmp/kelvaron-contract-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) dir_ = pattern;
-    setenv("ALSA_CONFIG_PATH", FAKE_CARD_CONF, 1);
-    setenv("KELVARON_FAKE_STATE", (dir_ / "state").c_str(), 1);
-    setenv("KELVARON_FAKE_LOG", (dir_ / "writes").c_str(), 1);
-    setenv("KELVARON_FAKE_CARD", "mux", 1);
-    unsetenv("KELVARON_FAKE_FAIL");
-  }
-  ~FakeCardSubject() override {
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
   MixerApi& mixer() override { return AlsaMixer(); }
 
  private:
-  std::filesystem::path dir_;
+  FakeCardFolder card_;
 };
 
 template <typename Subject>

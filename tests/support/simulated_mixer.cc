@@ -45,6 +45,17 @@ const char* TypeName(std::uint32_t type) {
   return "?";
 }
 
+// The record of a details request, its items left out.
+MixerCall DetailsCall(MixerOp op, const MixerControlDetails& details,
+                      std::uint32_t flags) {
+  MixerCall call(op, flags);
+  call.control_id = details.dwControlID;
+  call.c_multiple_items = details.cMultipleItems;
+  call.c_channels = details.cChannels;
+  call.cb_details = details.cbDetails;
+  return call;
+}
+
 }  // namespace
 
 SimControl Volume(std::uint32_t value) {
@@ -271,11 +282,8 @@ std::uint32_t SimulatedMixer::GetLineControls(MixerHandle handle,
 std::uint32_t SimulatedMixer::GetControlDetails(MixerHandle handle,
                                                 MixerControlDetails* details,
                                                 std::uint32_t flags) {
-  MixerCall call(MixerOp::GetControlDetails, flags);
-  call.control_id = details->dwControlID;
-  call.c_multiple_items = details->cMultipleItems;
-  call.c_channels = details->cChannels;
-  call.cb_details = details->cbDetails;
+  const MixerCall call =
+      DetailsCall(MixerOp::GetControlDetails, *details, flags);
   if (Begin(call) != MIXER_OK) return kFailure;
   return Finish(TableMixer::GetControlDetails(handle, details, flags));
 }
@@ -283,11 +291,7 @@ std::uint32_t SimulatedMixer::GetControlDetails(MixerHandle handle,
 std::uint32_t SimulatedMixer::SetControlDetails(
     MixerHandle handle, const MixerControlDetails* details,
     std::uint32_t flags) {
-  MixerCall call(MixerOp::SetControlDetails, flags);
-  call.control_id = details->dwControlID;
-  call.c_multiple_items = details->cMultipleItems;
-  call.c_channels = details->cChannels;
-  call.cb_details = details->cbDetails;
+  MixerCall call = DetailsCall(MixerOp::SetControlDetails, *details, flags);
   // The items are recorded whenever the request fits its control, so a
   // trace shows what a refused or failed write asked for.
   const SimControl* control = FindControl(details->dwControlID);

@@ -42,10 +42,11 @@ void BuildDestination(const std::vector<EndpointFacts>& endpoints, Flow flow,
 
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints) {
   EndpointModel model;
-  model.destinations[0].name = "Playback";
-  model.destinations[1].name = "Recording";
-  BuildDestination(endpoints, Flow::kPlayback, model.destinations[0]);
-  BuildDestination(endpoints, Flow::kRecording, model.destinations[1]);
+  for (Flow flow : {Flow::kPlayback, Flow::kRecording}) {
+    EndpointDestination& dest = model.destinations[DestinationOf(flow)];
+    dest.name = ENDPOINT_DESTINATION_NAMES[DestinationOf(flow)];
+    BuildDestination(endpoints, flow, dest);
+  }
   return model;
 }
 

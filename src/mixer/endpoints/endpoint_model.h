@@ -37,11 +37,19 @@ struct EndpointDestination {
   long selected = -1;
 };
 
-struct EndpointModel {
-  EndpointDestination destinations[2];
-};
-
 constexpr std::uint32_t ENDPOINT_DESTINATIONS = 2;
+
+// Each direction is one destination, in this order; its line is named after
+// it and stands for the direction's default endpoint.
+constexpr const char* ENDPOINT_DESTINATION_NAMES[ENDPOINT_DESTINATIONS] = {
+    "Playback", "Recording"};
+constexpr std::uint32_t DestinationOf(Flow flow) {
+  return flow == Flow::kPlayback ? 0 : 1;
+}
+
+struct EndpointModel {
+  EndpointDestination destinations[ENDPOINT_DESTINATIONS];
+};
 
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints);
 

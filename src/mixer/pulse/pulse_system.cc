@@ -1,14 +1,13 @@
 #include "mixer/pulse/pulse_system.h"
 
 #include <pulse/introspect.h>
-#include <pulse/proplist.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "mixer/bounded_wait.h"
+#include "mixer/pulse/pulse_client.h"
 #include "mixer/pulse/pulse_volume.h"
 
 namespace {
@@ -97,26 +96,9 @@ bool PulseSystem::Start() {
     if (pa_context_get_state(context_) == PA_CONTEXT_READY) return true;
     Stop();
   }
-  // The client library writes its own messages (such as "Failed to load
-  // cookie file") to stderr, whatever its log level; the tool tells its
-  // failures through its notices only. They go to the system log instead,
-  // unless the user has asked for a log of their own.
-  if (getenv("PULSE_LOG") == nullptr) setenv("PULSE_LOG_SYSLOG", "1", 0);
   loop_ = pa_mainloop_new();
-  pa_proplist* props = pa_proplist_new();
-  if (loop_ == nullptr || props == nullptr) {
-    if (props != nullptr) pa_proplist_free(props);
-    Stop();
-    return false;
-  }
-  pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Kelvaron");
-  context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_),
-                                          "Kelvaron", props);
-  pa_proplist_free(props);
-  // A run sets the devices of a server that is there; it never starts one.
-  if (context_ == nullptr ||
-      pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) <
-          0) {
+  if (loop_ != nullptr) context_ = NewClientContext(pa_mainloop_get_api(loop_));
+  if (context_ == nullptr || !StartConnecting(context_)) {
     Stop();
     return false;
   }
