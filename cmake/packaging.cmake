@@ -111,6 +111,8 @@ else()
   # The dependencies are the libraries the programs link, as dpkg-shlibdeps
   # finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging_rpm.cmake)
 endif()
 
 include(CPack)
