@@ -53,8 +53,12 @@ else()
 endif()
 # No links under /usr/lib/.build-id: they serve a debuginfo package, and
 # there is none, so the package holds the install rules' files only.
+# rpmbuild checks the build requirements (there are none) against an rpm
+# database: one in the build folder, not this machine's (which Debian's rpm
+# keeps in the home folder).
 set(CPACK_RPM_SPEC_MORE_DEFINE "${packager_define}
-%global _build_id_links none")
+%global _build_id_links none
+%global _dbpath %{_topdir}/rpmdb")
 
 # The package owns only its own folders; the standard ones below belong
 # to the filesystem and systemd packages.
