@@ -112,6 +112,7 @@ else()
   # finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+  # And an .rpm of the same files, where rpmbuild is installed.
   include(${CMAKE_CURRENT_LIST_DIR}/packaging_rpm.cmake)
 endif()
 

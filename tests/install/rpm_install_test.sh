@@ -57,6 +57,13 @@ cat "$work/rpmlint.log"
 check "rpmlint finds no error and no warning in the .rpm" \
   test "$lint_status" = 0 -a -n "$(grep ' 0 errors, 0 warnings' "$work/rpmlint.log")"
 
+# The changelog is the .deb's, told in rpm's form; rpmlint has checked
+# that its last entry is this version and release.
+items() { sed -n "s/^$1//p" | tr -s ' \n' ' '; }
+expect "the changelog's items are the .deb's" \
+  "$(rpm -qp --changelog "$rpm" | items '\(- \|  \)')" \
+  "$(zcat "$prefix/share/doc/kelvaron/changelog.gz" | items '  [* ] *')"
+
 echo "== requirements"
 rpm -qpR "$rpm" > "$work/requires.txt"
 for soname in libpulse.so.0 libasound.so.2; do
