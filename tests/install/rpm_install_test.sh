@@ -39,6 +39,11 @@ cpack --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; exit 1; }
 rpms=("$build"/packages/kelvaron-*.rpm)
 rpm=${rpms[0]}
+if [ ! -f "$rpm" ]; then
+  echo "cpack made no .rpm (is rpmbuild installed?):" >&2
+  cat "$work/cpack.log" >&2
+  exit 1
+fi
 echo "built $(basename "$rpm")"
 query() { rpm -qp --qf "$1" "$rpm"; }
 version=$(query '%{VERSION}')  # the CMake project's version
