@@ -111,6 +111,9 @@ else()
   # The dependencies are the libraries the programs link, as dpkg-shlibdeps
   # finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+  # And an .rpm of the same files, where rpmbuild is installed.
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging_rpm.cmake)
 endif()
 
 include(CPack)

@@ -3,7 +3,7 @@
 # tests (plain and under ASan/UBSan), the ALSA tests against a private
 # PulseAudio server, the endpoint mixer against private PulseAudio and
 # PipeWire servers, bounded fuzz runs of the settings walk and of the card
-# mapping, the .deb installed into a throw-away root, and the Windows build
+# mapping, the .deb and .rpm in throw-away roots, and the Windows build
 # under Wine: the tests of the endpoint mixer's COM code, the programs
 # themselves and the .zip. Installs what it needs (run as root).
 set -euo pipefail
@@ -28,6 +28,7 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
     mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils libcli11-dev \
     pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base lintian \
+    rpm rpmlint \
     libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus
 fi
 
@@ -36,8 +37,9 @@ cmake --preset linux
 cmake --build --preset linux
 ctest --preset linux
 
-stage "the .deb, installed into a throw-away root"
+stage "the .deb and the .rpm, installed into throw-away roots"
 bash tests/install/deb_install_test.sh build/linux
+bash tests/install/rpm_install_test.sh build/linux
 
 stage "unit tests under ASan and UBSan"
 cmake --preset asan
