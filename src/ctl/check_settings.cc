@@ -17,12 +17,21 @@
 #include "mixer/apply_settings.h"
 #include "mixer/level_scale.h"
 #include "mixer/mixer_codes.h"
+#include "mixer/single_select.h"
 #include "settings/load_settings.h"
 
 namespace {
 
 // How many of the device's names an entry that matches none is shown.
 constexpr std::size_t NEAREST_COUNT = 3;
+
+// The UTF-8 byte-order mark.
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// The shortest a device's name can be when the device has cut it from a
+// longer one: it cuts at most MAX bytes, at a character boundary, and a
+// UTF-8 character takes at most 4.
+constexpr std::size_t SHORTEST_CUT_NAME = NAME_SIZE - 4;
 
 // A piece of text read from the file without its line end.
 std::string Chomp(const char* text) {
@@ -45,6 +54,13 @@ std::string OnOff(const std::vector<std::uint32_t>& items) {
   return !items.empty() && items[0] != 0 ? "on" : "off";
 }
 
+// The names of a destination's lines, in the order a run looks at them.
+std::vector<std::string> LineNames(const DestinationState& dest) {
+  std::vector<std::string> names = {dest.line.name};
+  for (const LineState& source : dest.sources) names.push_back(source.name);
+  return names;
+}
+
 class Checker : public LoadObserver,
                 public WalkObserver,
                 public NoticeReporter {
@@ -57,9 +73,12 @@ class Checker : public LoadObserver,
     device_read_ = ReadDeviceState(mixer_, device_, error);
     if (!device_read_) Warn(0, "the device cannot be read: " + error);
 
-    if (std::FILE* file = std::fopen(path_.c_str(), "rb")) {
-      std::fclose(file);
-    } else {
+    const bool opened = [&] {
+      std::FILE* file = std::fopen(path_.c_str(), "rb");
+      if (file != nullptr) std::fclose(file);
+      return file != nullptr;
+    }();
+    if (!opened) {
       Warn(0, "cannot be opened: " + std::string(std::strerror(errno)));
     }
     auto table = std::make_unique<SettingsTable>();
@@ -78,20 +97,35 @@ class Checker : public LoadObserver,
       current_.reset();
     }
     ReportEntriesNotBegun();
+    TellChanges();
+    ReportSelectionFights();
+    ReportSharedNames();
+    if (opened && !read_a_name_) Warn(0, "the file holds no entry");
     return Report();
   }
 
   // LoadObserver
   void Header(int line, const char* text, int section) override {
     Event(line);
-    if (section == 0 && text[0] != '[') {
-      Warn(line, "the first line is always read as a section header, and " +
-                     Quoted(Chomp(text)) +
-                     " is not one: the lines after it pair up shifted by one");
+    if (section == 0) {
+      // A UTF-8 byte-order mark (Notepad writes one) is part of the first
+      // line, which is a header whatever it holds: it changes nothing.
+      std::string first = Chomp(text);
+      if (first.rfind(kByteOrderMark, 0) == 0) {
+        first.erase(0, std::strlen(kByteOrderMark));
+      }
+      if (first.empty() || first[0] != '[') stray_first_line_ = first;
+    } else if (stray_first_line_ && line == 2) {
+      Warn(1, FirstLineIsNoHeader() +
+                  ": the header on line 2 starts the second section, so "
+                  "each section goes to the destination after the one it "
+                  "seems to be for");
+      stray_first_line_.reset();
     }
   }
 
   void Entry(const LoadedEntry& e) override {
+    ReadAName();
     line_starts_.push_back(e.name_line);
     line_starts_.push_back(e.value_line);
     // A notice that follows is about the level text, or else the entry.
@@ -116,8 +150,9 @@ class Checker : public LoadObserver,
       case EntryFate::kNameTooLong:
         Warn(e.name_line, "the name is longer than " +
                               std::to_string(NAME_SIZE - 1) +
-                              " characters, which no mixer line has: the "
-                              "entry is passed over");
+                              " bytes, which no line's name is: the entry "
+                              "is passed over" +
+                              CutName(e.section, Chomp(e.name_text)));
         break;
       case EntryFate::kSectionFull:
         Warn(e.name_line, "the section already holds " +
@@ -137,6 +172,7 @@ class Checker : public LoadObserver,
   }
 
   void MissingValue(int line, const char* name_text) override {
+    ReadAName();
     Event(line);
     Warn(line, "the file ends after the name line " + Quoted(Chomp(name_text)) +
                    ", with no level line");
@@ -160,7 +196,17 @@ class Checker : public LoadObserver,
     const int line = stored_[key].name_line;
     const LineEntry& entry = table_->sections[key.first].entries[key.second];
     if (matched_) {
-      ReportMatched(line, entry);
+      Applied applied;
+      applied.section = key.first;
+      applied.line = line;
+      applied.item = items_.size();
+      applied.first_write = entry_first_write_;
+      applied.end_write = dry_run_.writes().size();
+      applied.line_id = matched_->dwLineID;
+      applied.name = matched_->szName;
+      applied_.push_back(applied);
+      AddItem(line, "");  // told by TellChanges
+      ReportMissingMute(line, entry);
     } else {
       ReportUnmatched(line, key.first, entry);
     }
@@ -191,6 +237,48 @@ class Checker : public LoadObserver,
     int value_line = 0;
     std::string value_text;
   };
+  // An entry the walk wrote to a line. What it changes is told once the
+  // whole run is known, since a later entry may undo it.
+  struct Applied {
+    int section = 0;
+    int line = 0;          // its name line
+    std::size_t item = 0;  // its report in items_
+    std::size_t first_write = 0;
+    std::size_t end_write = 0;
+    std::uint32_t line_id = 0;
+    std::string name;
+  };
+
+  // A name line was read: a first line that is no header shifts the pairs.
+  void ReadAName() {
+    read_a_name_ = true;
+    if (stray_first_line_) {
+      Warn(1, FirstLineIsNoHeader() +
+                  ": the lines after it pair up shifted by one");
+      stray_first_line_.reset();
+    }
+  }
+
+  std::string FirstLineIsNoHeader() const {
+    return "the first line is always read as a section header, and " +
+           Quoted(*stray_first_line_) + " is not one";
+  }
+
+  // For a name longer than any line's: the line whose name the device cut
+  // from it, as "; ..." (empty where the section has no destination).
+  std::string CutName(int section, const std::string& name) const {
+    const DestinationState* dest = Destination(section);
+    if (dest == nullptr) return "";
+    for (const std::string& line : LineNames(*dest)) {
+      if (line.size() >= SHORTEST_CUT_NAME &&
+          name.compare(0, line.size(), line) == 0) {
+        return "; the device reports it cut short, as " + Quoted(line) +
+               ", the name to write";
+      }
+    }
+    return "; no line of destination " + std::to_string(section) + " " +
+           Quoted(dest->line.name) + " has it cut short as its name";
+  }
 
   void Event(int line) {
     load_line_ = line;
@@ -310,19 +398,7 @@ class Checker : public LoadObserver,
     return "control " + std::to_string(write.control_id) + " changed";
   }
 
-  void ReportMatched(int line, const LineEntry& entry) {
-    const int section = current_->first;
-    std::string changes;
-    const auto& writes = dry_run_.writes();
-    for (std::size_t w = entry_first_write_; w < writes.size(); ++w) {
-      const RecordedWrite& write = writes[w];
-      if (!write.refused && write.before == write.after) continue;
-      changes += changes.empty() ? "" : ", ";
-      changes += Change(section, write);
-      if (write.refused) changes += " (refused)";
-    }
-    AddItem(line, Quoted(matched_->szName) + ": " +
-                      (changes.empty() ? "no change" : changes));
+  void ReportMissingMute(int line, const LineEntry& entry) {
     if (entry.mode == MODE_MUTE && !HasMute(*matched_)) {
       Warn(line, Quoted(matched_->szName) +
                      " has no mute control: the mark \"M\" does nothing");
@@ -344,13 +420,9 @@ class Checker : public LoadObserver,
                        std::to_string(section);
     if (const DestinationState* dest = Destination(section)) {
       text += " " + Quoted(dest->line.name);
-      std::vector<std::string> names = {dest->line.name};
-      for (const LineState& source : dest->sources) {
-        names.push_back(source.name);
-      }
       std::string nearest;
       for (const std::string& name :
-           NearestNames(entry.name, names, NEAREST_COUNT)) {
+           NearestNames(entry.name, LineNames(*dest), NEAREST_COUNT)) {
         if (!nearest.empty()) nearest += ", ";
         nearest += Quoted(name);
       }
@@ -378,6 +450,179 @@ class Checker : public LoadObserver,
     }
   }
 
+  // Each applied entry's report: what its writes change, and where a later
+  // entry undoes a change.
+  void TellChanges() {
+    const std::vector<RecordedWrite>& writes = dry_run_.writes();
+    std::vector<int> write_line(writes.size(), 0);
+    for (const Applied& a : applied_) {
+      std::fill(write_line.begin() + static_cast<std::ptrdiff_t>(a.first_write),
+                write_line.begin() + static_cast<std::ptrdiff_t>(a.end_write),
+                a.line);
+    }
+    for (const Applied& a : applied_) {
+      std::string changes;
+      for (std::size_t w = a.first_write; w < a.end_write; ++w) {
+        const RecordedWrite& write = writes[w];
+        if (!write.refused && write.before == write.after) continue;
+        changes += changes.empty() ? "" : ", ";
+        changes += Change(a.section, write);
+        if (write.refused) {
+          changes += " (refused)";
+        } else if (const int by = UndoneBy(w, write_line)) {
+          changes += " (undone by line " + std::to_string(by) + ")";
+        }
+      }
+      items_[a.item].text =
+          Quoted(a.name) + ": " + (changes.empty() ? "no change" : changes);
+    }
+  }
+
+  // The line of the first later entry that writes other items to the
+  // control of write `w`; 0 when none does.
+  int UndoneBy(std::size_t w, const std::vector<int>& write_line) const {
+    const std::vector<RecordedWrite>& writes = dry_run_.writes();
+    for (std::size_t j = w + 1; j < writes.size(); ++j) {
+      if (!writes[j].refused && writes[j].control_id == writes[w].control_id &&
+          writes[j].after != writes[w].after) {
+        return write_line[j];
+      }
+    }
+    return 0;
+  }
+
+  // Entries of a section that each write its single-select list: a later
+  // one that selects another item undoes the earlier one at every run. And
+  // where the destination's line stands for the selected device, an entry
+  // naming the line in such a section sets one device or another depending
+  // on where it stands.
+  void ReportSelectionFights() {
+    struct Selection {
+      const Applied* entry;
+      std::size_t item;
+    };
+    std::map<int, std::vector<Selection>> sections;
+    const std::vector<RecordedWrite>& writes = dry_run_.writes();
+    for (const Applied& a : applied_) {
+      for (std::size_t w = a.first_write; w < a.end_write; ++w) {
+        if (writes[w].refused ||
+            writes[w].control_type != MIXERCONTROL_CONTROLTYPE_MUX) {
+          continue;
+        }
+        std::size_t item = 0;
+        SelectedItems(writes[w].after.data(), writes[w].after.size(), &item);
+        sections[a.section].push_back({&a, item});
+      }
+    }
+    for (const auto& [section, selections] : sections) {
+      const DestinationState* dest = Destination(section);
+      const bool defaults = dest != nullptr && dest->line_stands_for >= 0;
+      for (std::size_t i = 0; i < selections.size(); ++i) {
+        const auto later = std::find_if(
+            selections.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+            selections.end(),
+            [&](const Selection& s) { return s.item != selections[i].item; });
+        if (later == selections.end()) continue;
+        const std::string first = ItemName(section, selections[i].item);
+        const std::string then = ItemName(section, later->item);
+        const std::string by = std::to_string(later->entry->line);
+        Warn(selections[i].entry->line,
+             defaults ? "this makes " + first + " the default, and line " +
+                            by + " then makes " + then +
+                            " the default: undone at every run (one \"S\" "
+                            "per section)"
+                      : "this selects " + first + ", and line " + by +
+                            " then selects " + then +
+                            " in the same single-select list: undone at "
+                            "every run (one \"S\" per section)");
+      }
+      if (!defaults) continue;
+      for (const Applied& a : applied_) {
+        if (a.section != section || a.line_id != dest->line.line_id) continue;
+        const auto other =
+            std::find_if(selections.begin(), selections.end(),
+                         [&](const Selection& s) { return s.entry != &a; });
+        if (other == selections.end()) continue;
+        Warn(a.line, Quoted(a.name) +
+                         " stands for whichever device is the default when "
+                         "this entry is applied, and line " +
+                         std::to_string(other->entry->line) +
+                         " makes a device the default: name the device "
+                         "instead");
+      }
+    }
+  }
+
+  // An entry whose name several lines of its destination share sets the
+  // first of them.
+  void ReportSharedNames() {
+    for (const auto& [key, stored] : stored_) {
+      const DestinationState* dest = Destination(key.first);
+      if (dest == nullptr) continue;
+      const std::string name = table_->sections[key.first].entries[key.second].name;
+      const std::vector<std::string> names = LineNames(*dest);
+      const auto count = std::count(names.begin(), names.end(), name);
+      if (count < 2) continue;
+      Warn(stored.name_line,
+           std::to_string(count) + " lines of destination " +
+               std::to_string(key.first) + " " + Quoted(dest->line.name) +
+               " are named " + Quoted(name) +
+               ": a run sets only the first of them (and watch each one "
+               "that arrives)");
+    }
+  }
+
+  // The name of the line a written control belongs to (a device rather
+  // than the destination line that stands for it), and its destination.
+  std::string Owner(const RecordedWrite& write, int* section) const {
+    const auto is = [&](const ControlState& c) {
+      return c.present && c.control.dwControlID == write.control_id;
+    };
+    if (device_read_) {
+      const std::vector<DestinationState>& dests = device_.destinations;
+      for (std::size_t d = 0; d < dests.size(); ++d) {
+        *section = static_cast<int>(d);
+        for (const LineState& source : dests[d].sources) {
+          if (is(source.volume) || is(source.mute)) return Quoted(source.name);
+        }
+      }
+      for (std::size_t d = 0; d < dests.size(); ++d) {
+        *section = static_cast<int>(d);
+        const DestinationState& dest = dests[d];
+        if (is(dest.line.volume) || is(dest.line.mute) ||
+            is(dest.multiple_list) || is(dest.single_list)) {
+          return Quoted(dest.line.name);
+        }
+      }
+    }
+    *section = 0;
+    return "control " + std::to_string(write.control_id);
+  }
+
+  // What differs at the end of a run from now, line by line.
+  std::string NetEffect() const {
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const RecordedWrite& net : NetChanges(dry_run_.writes())) {
+      int section = 0;
+      const std::string owner = Owner(net, &section);
+      const std::string change = Change(section, net);
+      const auto line =
+          std::find_if(lines.begin(), lines.end(),
+                       [&](const auto& l) { return l.first == owner; });
+      if (line == lines.end()) {
+        lines.emplace_back(owner, change);
+      } else {
+        line->second += ", " + change;
+      }
+    }
+    if (lines.empty()) return "a run changes nothing";
+    std::string text = "a run changes ";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      text += (i > 0 ? "; " : "") + lines[i].first + ": " + lines[i].second;
+    }
+    return text;
+  }
+
   CheckReport Report() {
     std::stable_sort(
         items_.begin(), items_.end(),
@@ -388,6 +633,7 @@ class Checker : public LoadObserver,
       if (item.line > 0) report.text += ":" + std::to_string(item.line);
       report.text += ": " + item.text + "\n";
     }
+    report.text += path_ + ": " + NetEffect() + "\n";
     report.text += path_ + ": entries: " + std::to_string(stored_.size()) +
                    ", warnings: " + std::to_string(warnings_) +
                    ", notices: " + std::to_string(notices_) + "\n";
@@ -412,6 +658,11 @@ class Checker : public LoadObserver,
   std::optional<MixerLine> matched_;
   std::size_t entry_first_write_ = 0;
   std::vector<std::string> entry_notices_;
+  std::vector<Applied> applied_;
+  // The first line, less a byte-order mark, where it does not start with
+  // "[", until what follows it shows what it shifts.
+  std::optional<std::string> stray_first_line_;
+  bool read_a_name_ = false;
 
   std::vector<Item> items_;
   int warnings_ = 0;
