@@ -554,17 +554,31 @@ class Checker : public LoadObserver,
   }
 
   // An entry whose name several lines of its destination share sets the
-  // first of them.
+  // first of them. Lines with one volume control are one device (the
+  // endpoint mixer's destination line and the default), and count once.
   void ReportSharedNames() {
     for (const auto& [key, stored] : stored_) {
       const DestinationState* dest = Destination(key.first);
       if (dest == nullptr) continue;
-      const std::string name = table_->sections[key.first].entries[key.second].name;
-      const std::vector<std::string> names = LineNames(*dest);
-      const auto count = std::count(names.begin(), names.end(), name);
-      if (count < 2) continue;
+      const std::string name =
+          table_->sections[key.first].entries[key.second].name;
+      std::vector<std::pair<bool, std::uint32_t>> devices;
+      const auto count = [&](const LineState& line) {
+        if (line.name != name) return;
+        const std::pair<bool, std::uint32_t> device =
+            line.volume.present
+                ? std::make_pair(true, line.volume.control.dwControlID)
+                : std::make_pair(false, line.line_id);
+        if (std::find(devices.begin(), devices.end(), device) ==
+            devices.end()) {
+          devices.push_back(device);
+        }
+      };
+      count(dest->line);
+      for (const LineState& source : dest->sources) count(source);
+      if (devices.size() < 2) continue;
       Warn(stored.name_line,
-           std::to_string(count) + " lines of destination " +
+           std::to_string(devices.size()) + " lines of destination " +
                std::to_string(key.first) + " " + Quoted(dest->line.name) +
                " are named " + Quoted(name) +
                ": a run sets only the first of them (and watch each one "
