@@ -527,8 +527,8 @@ class Checker : public LoadObserver,
         const std::string then = ItemName(section, later->item);
         const std::string by = std::to_string(later->entry->line);
         Warn(selections[i].entry->line,
-             defaults ? "this makes " + first + " the default, and line " +
-                            by + " then makes " + then +
+             defaults ? "this makes " + first + " the default, and line " + by +
+                            " then makes " + then +
                             " the default: undone at every run (one \"S\" "
                             "per section)"
                       : "this selects " + first + ", and line " + by +

@@ -26,8 +26,8 @@ std::ptrdiff_t SourceOfLine(const DestinationState& dest) {
   if (!dest.line.volume.present) return -1;
   for (std::size_t s = 0; s < dest.sources.size(); ++s) {
     const ControlState& volume = dest.sources[s].volume;
-    if (volume.present && volume.control.dwControlID ==
-                              dest.line.volume.control.dwControlID) {
+    if (volume.present &&
+        volume.control.dwControlID == dest.line.volume.control.dwControlID) {
       return static_cast<std::ptrdiff_t>(s);
     }
   }

@@ -18,8 +18,8 @@ std::size_t DisplayWidth(const std::string& text) {
   if (units <= 0) return text.size();
   std::vector<wchar_t> wide(static_cast<std::size_t>(units));
   std::vector<WORD> types(wide.size());
-  if (MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(),
-                          units) != units ||
+  if (MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), units) !=
+          units ||
       !GetStringTypeW(CT_CTYPE3, wide.data(), units, types.data())) {
     return text.size();
   }

@@ -134,12 +134,13 @@ std::uint32_t DryRunMixer::SetControlDetails(MixerHandle handle,
   return writes_.back().refused ? MIXER_FAILED : MIXER_OK;
 }
 
-std::vector<RecordedWrite> NetChanges(const std::vector<RecordedWrite>& writes) {
+std::vector<RecordedWrite> NetChanges(
+    const std::vector<RecordedWrite>& writes) {
   std::vector<RecordedWrite> net;
   for (const RecordedWrite& write : writes) {
     if (write.refused) continue;
-    const auto same = std::find_if(
-        net.begin(), net.end(), [&](const RecordedWrite& n) {
+    const auto same =
+        std::find_if(net.begin(), net.end(), [&](const RecordedWrite& n) {
           return n.control_id == write.control_id;
         });
     if (same == net.end()) {
@@ -148,10 +149,9 @@ std::vector<RecordedWrite> NetChanges(const std::vector<RecordedWrite>& writes) 
       same->after = write.after;
     }
   }
-  net.erase(std::remove_if(net.begin(), net.end(),
-                           [](const RecordedWrite& n) {
-                             return n.before == n.after;
-                           }),
+  net.erase(std::remove_if(
+                net.begin(), net.end(),
+                [](const RecordedWrite& n) { return n.before == n.after; }),
             net.end());
   return net;
 }

@@ -15,8 +15,9 @@ TEST(ListMixer, AlignsByTheColumnsATerminalShows) {
   SimulatedMixer mixer;
   mixer.AddDestination("Playback", {Volume(1), MuxList({1, 0})});
   mixer.AddSource(0, "Kopfh\xc3\xb6rer", {Volume(2)});
-  mixer.AddSource(0, "\xe3\x83\x98\xe3\x83\x83\xe3\x83\x89\xe3\x83\x9b\xe3\x83"
-                     "\xb3",  // ヘッドホン
+  mixer.AddSource(0,
+                  "\xe3\x83\x98\xe3\x83\x83\xe3\x83\x89\xe3\x83\x9b\xe3\x83"
+                  "\xb3",  // ヘッドホン
                   {Volume(3)});
   DeviceState state;
   std::string error;

@@ -107,10 +107,10 @@ int Watch(const std::string& path) {
 int NotUnderstood(const std::string& word, const CLI::App* command) {
   const bool option = word.size() > 1 && word[0] == '-';
   if (command == nullptr) {
-    Error(option ? "unknown option \"" + word + "\" (see " + PROGRAM +
-                       " --help)"
-                 : "unknown command \"" + word +
-                       "\"; the commands are list, save, check and watch");
+    Error(option
+              ? "unknown option \"" + word + "\" (see " + PROGRAM + " --help)"
+              : "unknown command \"" + word +
+                    "\"; the commands are list, save, check and watch");
   } else {
     const std::string name = command->get_name();
     Error(name + ": " +

@@ -193,8 +193,7 @@ class Saver {
   // time.
   void PlanDevices(std::vector<Planned>& lines) {
     std::size_t item = 0;
-    const bool selection =
-        dest_->single_list.present && SingleSelection(&item);
+    const bool selection = dest_->single_list.present && SingleSelection(&item);
     for (std::size_t k = 1; k < lines.size(); ++k) {
       Planned& p = lines[k];
       const char mute = p.line->muted() ? 'M' : '\0';
