@@ -14,10 +14,9 @@
 #include "ctl/dry_run_mixer.h"
 #include "ctl/nearest_names.h"
 #include "ctl/quoted_name.h"
+#include "ctl/run_review.h"
 #include "mixer/apply_settings.h"
 #include "mixer/level_scale.h"
-#include "mixer/mixer_codes.h"
-#include "mixer/single_select.h"
 #include "settings/load_settings.h"
 
 namespace {
@@ -29,8 +28,8 @@ constexpr std::size_t NEAREST_COUNT = 3;
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 // The shortest a device's name can be when the device has cut it from a
-// longer one: it cuts at most MAX bytes, at a character boundary, and a
-// UTF-8 character takes at most 4.
+// longer one: it cuts to at most NAME_SIZE - 1 bytes, at a character
+// boundary, and a UTF-8 character takes at most 4.
 constexpr std::size_t SHORTEST_CUT_NAME = NAME_SIZE - 4;
 
 // A piece of text read from the file without its line end.
@@ -48,10 +47,6 @@ bool WhollyANumber(const std::string& text) {
   if (i == text.size()) return false;
   return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
                      [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string OnOff(const std::vector<std::uint32_t>& items) {
-  return !items.empty() && items[0] != 0 ? "on" : "off";
 }
 
 // The names of a destination's lines, in the order a run looks at them.
@@ -97,11 +92,18 @@ class Checker : public LoadObserver,
       current_.reset();
     }
     ReportEntriesNotBegun();
-    TellChanges();
-    ReportSelectionFights();
+    const RunReview review(device_read_ ? &device_ : nullptr, dry_run_.writes(),
+                           applied_);
+    for (std::size_t k = 0; k < applied_.size(); ++k) {
+      items_[applied_items_[k]].text =
+          Quoted(applied_[k].name) + ": " + review.Changes(applied_[k]);
+    }
+    for (const Finding& finding : review.SelectionFights()) {
+      Warn(finding.line, finding.text);
+    }
     ReportSharedNames();
     if (opened && !read_a_name_) Warn(0, "the file holds no entry");
-    return Report();
+    return Report(review.NetEffect());
   }
 
   // LoadObserver
@@ -196,16 +198,18 @@ class Checker : public LoadObserver,
     const int line = stored_[key].name_line;
     const LineEntry& entry = table_->sections[key.first].entries[key.second];
     if (matched_) {
-      Applied applied;
+      AppliedEntry applied;
       applied.section = key.first;
       applied.line = line;
-      applied.item = items_.size();
       applied.first_write = entry_first_write_;
       applied.end_write = dry_run_.writes().size();
       applied.line_id = matched_->dwLineID;
       applied.name = matched_->szName;
       applied_.push_back(applied);
-      AddItem(line, "");  // told by TellChanges
+      // What it changes is told once the whole run is known, since a later
+      // entry may undo it.
+      applied_items_.push_back(items_.size());
+      AddItem(line, "");
       ReportMissingMute(line, entry);
     } else {
       ReportUnmatched(line, key.first, entry);
@@ -236,17 +240,6 @@ class Checker : public LoadObserver,
     int name_line = 0;
     int value_line = 0;
     std::string value_text;
-  };
-  // An entry the walk wrote to a line. What it changes is told once the
-  // whole run is known, since a later entry may undo it.
-  struct Applied {
-    int section = 0;
-    int line = 0;          // its name line
-    std::size_t item = 0;  // its report in items_
-    std::size_t first_write = 0;
-    std::size_t end_write = 0;
-    std::uint32_t line_id = 0;
-    std::string name;
   };
 
   // A name line was read: a first line that is no header shifts the pairs.
@@ -363,41 +356,6 @@ class Checker : public LoadObserver,
     return &device_.destinations[static_cast<std::size_t>(section)];
   }
 
-  // The name of item `index` of a destination's list.
-  std::string ItemName(int section, std::size_t index) const {
-    const DestinationState* dest = Destination(section);
-    if (dest != nullptr && index < dest->sources.size()) {
-      return Quoted(dest->sources[index].name);
-    }
-    return "item " + std::to_string(index);
-  }
-
-  std::string Selection(int section,
-                        const std::vector<std::uint32_t>& items) const {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i] == 0) continue;
-      if (!text.empty()) text += ", ";
-      text += ItemName(section, i);
-    }
-    return text.empty() ? "none" : text;
-  }
-
-  std::string Change(int section, const RecordedWrite& write) const {
-    switch (write.control_type) {
-      case MIXERCONTROL_CONTROLTYPE_VOLUME:
-        return "volume " + std::to_string(write.before[0]) + " -> " +
-               std::to_string(write.after[0]);
-      case MIXERCONTROL_CONTROLTYPE_MUTE:
-        return "mute " + OnOff(write.before) + " -> " + OnOff(write.after);
-      case MIXERCONTROL_CONTROLTYPE_MIXER:
-      case MIXERCONTROL_CONTROLTYPE_MUX:
-        return "selected " + Selection(section, write.before) + " -> " +
-               Selection(section, write.after);
-    }
-    return "control " + std::to_string(write.control_id) + " changed";
-  }
-
   void ReportMissingMute(int line, const LineEntry& entry) {
     if (entry.mode == MODE_MUTE && !HasMute(*matched_)) {
       Warn(line, Quoted(matched_->szName) +
@@ -450,109 +408,6 @@ class Checker : public LoadObserver,
     }
   }
 
-  // Each applied entry's report: what its writes change, and where a later
-  // entry undoes a change.
-  void TellChanges() {
-    const std::vector<RecordedWrite>& writes = dry_run_.writes();
-    std::vector<int> write_line(writes.size(), 0);
-    for (const Applied& a : applied_) {
-      std::fill(write_line.begin() + static_cast<std::ptrdiff_t>(a.first_write),
-                write_line.begin() + static_cast<std::ptrdiff_t>(a.end_write),
-                a.line);
-    }
-    for (const Applied& a : applied_) {
-      std::string changes;
-      for (std::size_t w = a.first_write; w < a.end_write; ++w) {
-        const RecordedWrite& write = writes[w];
-        if (!write.refused && write.before == write.after) continue;
-        changes += changes.empty() ? "" : ", ";
-        changes += Change(a.section, write);
-        if (write.refused) {
-          changes += " (refused)";
-        } else if (const int by = UndoneBy(w, write_line)) {
-          changes += " (undone by line " + std::to_string(by) + ")";
-        }
-      }
-      items_[a.item].text =
-          Quoted(a.name) + ": " + (changes.empty() ? "no change" : changes);
-    }
-  }
-
-  // The line of the first later entry that writes other items to the
-  // control of write `w`; 0 when none does.
-  int UndoneBy(std::size_t w, const std::vector<int>& write_line) const {
-    const std::vector<RecordedWrite>& writes = dry_run_.writes();
-    for (std::size_t j = w + 1; j < writes.size(); ++j) {
-      if (!writes[j].refused && writes[j].control_id == writes[w].control_id &&
-          writes[j].after != writes[w].after) {
-        return write_line[j];
-      }
-    }
-    return 0;
-  }
-
-  // Entries of a section that each write its single-select list: a later
-  // one that selects another item undoes the earlier one at every run. And
-  // where the destination's line stands for the selected device, an entry
-  // naming the line in such a section sets one device or another depending
-  // on where it stands.
-  void ReportSelectionFights() {
-    struct Selection {
-      const Applied* entry;
-      std::size_t item;
-    };
-    std::map<int, std::vector<Selection>> sections;
-    const std::vector<RecordedWrite>& writes = dry_run_.writes();
-    for (const Applied& a : applied_) {
-      for (std::size_t w = a.first_write; w < a.end_write; ++w) {
-        if (writes[w].refused ||
-            writes[w].control_type != MIXERCONTROL_CONTROLTYPE_MUX) {
-          continue;
-        }
-        std::size_t item = 0;
-        SelectedItems(writes[w].after.data(), writes[w].after.size(), &item);
-        sections[a.section].push_back({&a, item});
-      }
-    }
-    for (const auto& [section, selections] : sections) {
-      const DestinationState* dest = Destination(section);
-      const bool defaults = dest != nullptr && dest->line_stands_for >= 0;
-      for (std::size_t i = 0; i < selections.size(); ++i) {
-        const auto later = std::find_if(
-            selections.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-            selections.end(),
-            [&](const Selection& s) { return s.item != selections[i].item; });
-        if (later == selections.end()) continue;
-        const std::string first = ItemName(section, selections[i].item);
-        const std::string then = ItemName(section, later->item);
-        const std::string by = std::to_string(later->entry->line);
-        Warn(selections[i].entry->line,
-             defaults ? "this makes " + first + " the default, and line " + by +
-                            " then makes " + then +
-                            " the default: undone at every run (one \"S\" "
-                            "per section)"
-                      : "this selects " + first + ", and line " + by +
-                            " then selects " + then +
-                            " in the same single-select list: undone at "
-                            "every run (one \"S\" per section)");
-      }
-      if (!defaults) continue;
-      for (const Applied& a : applied_) {
-        if (a.section != section || a.line_id != dest->line.line_id) continue;
-        const auto other =
-            std::find_if(selections.begin(), selections.end(),
-                         [&](const Selection& s) { return s.entry != &a; });
-        if (other == selections.end()) continue;
-        Warn(a.line, Quoted(a.name) +
-                         " stands for whichever device is the default when "
-                         "this entry is applied, and line " +
-                         std::to_string(other->entry->line) +
-                         " makes a device the default: name the device "
-                         "instead");
-      }
-    }
-  }
-
   // An entry whose name several lines of its destination share sets the
   // first of them. Lines with one volume control are one device (the
   // endpoint mixer's destination line and the default), and count once.
@@ -586,58 +441,7 @@ class Checker : public LoadObserver,
     }
   }
 
-  // The name of the line a written control belongs to (a device rather
-  // than the destination line that stands for it), and its destination.
-  std::string Owner(const RecordedWrite& write, int* section) const {
-    const auto is = [&](const ControlState& c) {
-      return c.present && c.control.dwControlID == write.control_id;
-    };
-    if (device_read_) {
-      const std::vector<DestinationState>& dests = device_.destinations;
-      for (std::size_t d = 0; d < dests.size(); ++d) {
-        *section = static_cast<int>(d);
-        for (const LineState& source : dests[d].sources) {
-          if (is(source.volume) || is(source.mute)) return Quoted(source.name);
-        }
-      }
-      for (std::size_t d = 0; d < dests.size(); ++d) {
-        *section = static_cast<int>(d);
-        const DestinationState& dest = dests[d];
-        if (is(dest.line.volume) || is(dest.line.mute) ||
-            is(dest.multiple_list) || is(dest.single_list)) {
-          return Quoted(dest.line.name);
-        }
-      }
-    }
-    *section = 0;
-    return "control " + std::to_string(write.control_id);
-  }
-
-  // What differs at the end of a run from now, line by line.
-  std::string NetEffect() const {
-    std::vector<std::pair<std::string, std::string>> lines;
-    for (const RecordedWrite& net : NetChanges(dry_run_.writes())) {
-      int section = 0;
-      const std::string owner = Owner(net, &section);
-      const std::string change = Change(section, net);
-      const auto line =
-          std::find_if(lines.begin(), lines.end(),
-                       [&](const auto& l) { return l.first == owner; });
-      if (line == lines.end()) {
-        lines.emplace_back(owner, change);
-      } else {
-        line->second += ", " + change;
-      }
-    }
-    if (lines.empty()) return "a run changes nothing";
-    std::string text = "a run changes ";
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      text += (i > 0 ? "; " : "") + lines[i].first + ": " + lines[i].second;
-    }
-    return text;
-  }
-
-  CheckReport Report() {
+  CheckReport Report(const std::string& net_effect) {
     std::stable_sort(
         items_.begin(), items_.end(),
         [](const Item& a, const Item& b) { return a.line < b.line; });
@@ -647,7 +451,7 @@ class Checker : public LoadObserver,
       if (item.line > 0) report.text += ":" + std::to_string(item.line);
       report.text += ": " + item.text + "\n";
     }
-    report.text += path_ + ": " + NetEffect() + "\n";
+    report.text += path_ + ": " + net_effect + "\n";
     report.text += path_ + ": entries: " + std::to_string(stored_.size()) +
                    ", warnings: " + std::to_string(warnings_) +
                    ", notices: " + std::to_string(notices_) + "\n";
@@ -672,7 +476,8 @@ class Checker : public LoadObserver,
   std::optional<MixerLine> matched_;
   std::size_t entry_first_write_ = 0;
   std::vector<std::string> entry_notices_;
-  std::vector<Applied> applied_;
+  std::vector<AppliedEntry> applied_;
+  std::vector<std::size_t> applied_items_;  // each one's report in items_
   // The first line, less a byte-order mark, where it does not start with
   // "[", until what follows it shows what it shifts.
   std::optional<std::string> stray_first_line_;
