@@ -14,15 +14,23 @@
 #include "ctl/dry_run_mixer.h"
 #include "ctl/nearest_names.h"
 #include "ctl/quoted_name.h"
+#include "ctl/run_review.h"
 #include "mixer/apply_settings.h"
 #include "mixer/level_scale.h"
-#include "mixer/mixer_codes.h"
 #include "settings/load_settings.h"
 
 namespace {
 
 // How many of the device's names an entry that matches none is shown.
 constexpr std::size_t NEAREST_COUNT = 3;
+
+// The UTF-8 byte-order mark.
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
+// The shortest a device's name can be when the device has cut it from a
+// longer one: it cuts to at most NAME_SIZE - 1 bytes, at a character
+// boundary, and a UTF-8 character takes at most 4.
+constexpr std::size_t SHORTEST_CUT_NAME = NAME_SIZE - 4;
 
 // A piece of text read from the file without its line end.
 std::string Chomp(const char* text) {
@@ -41,8 +49,11 @@ bool WhollyANumber(const std::string& text) {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string OnOff(const std::vector<std::uint32_t>& items) {
-  return !items.empty() && items[0] != 0 ? "on" : "off";
+// The names of a destination's lines, in the order a run looks at them.
+std::vector<std::string> LineNames(const DestinationState& dest) {
+  std::vector<std::string> names = {dest.line.name};
+  for (const LineState& source : dest.sources) names.push_back(source.name);
+  return names;
 }
 
 class Checker : public LoadObserver,
@@ -57,9 +68,12 @@ class Checker : public LoadObserver,
     device_read_ = ReadDeviceState(mixer_, device_, error);
     if (!device_read_) Warn(0, "the device cannot be read: " + error);
 
-    if (std::FILE* file = std::fopen(path_.c_str(), "rb")) {
-      std::fclose(file);
-    } else {
+    const bool opened = [&] {
+      std::FILE* file = std::fopen(path_.c_str(), "rb");
+      if (file != nullptr) std::fclose(file);
+      return file != nullptr;
+    }();
+    if (!opened) {
       Warn(0, "cannot be opened: " + std::string(std::strerror(errno)));
     }
     auto table = std::make_unique<SettingsTable>();
@@ -78,20 +92,42 @@ class Checker : public LoadObserver,
       current_.reset();
     }
     ReportEntriesNotBegun();
-    return Report();
+    const RunReview review(device_read_ ? &device_ : nullptr, dry_run_.writes(),
+                           applied_);
+    for (std::size_t k = 0; k < applied_.size(); ++k) {
+      items_[applied_items_[k]].text =
+          Quoted(applied_[k].name) + ": " + review.Changes(applied_[k]);
+    }
+    for (const Finding& finding : review.SelectionFights()) {
+      Warn(finding.line, finding.text);
+    }
+    ReportSharedNames();
+    if (opened && !read_a_name_) Warn(0, "the file holds no entry");
+    return Report(review.NetEffect());
   }
 
   // LoadObserver
   void Header(int line, const char* text, int section) override {
     Event(line);
-    if (section == 0 && text[0] != '[') {
-      Warn(line, "the first line is always read as a section header, and " +
-                     Quoted(Chomp(text)) +
-                     " is not one: the lines after it pair up shifted by one");
+    if (section == 0) {
+      // A UTF-8 byte-order mark (Notepad writes one) is part of the first
+      // line, which is a header whatever it holds: it changes nothing.
+      std::string first = Chomp(text);
+      if (first.rfind(kByteOrderMark, 0) == 0) {
+        first.erase(0, std::strlen(kByteOrderMark));
+      }
+      if (first.empty() || first[0] != '[') stray_first_line_ = first;
+    } else if (stray_first_line_ && line == 2) {
+      Warn(1, FirstLineIsNoHeader() +
+                  ": the header on line 2 starts the second section, so "
+                  "each section goes to the destination after the one it "
+                  "seems to be for");
+      stray_first_line_.reset();
     }
   }
 
   void Entry(const LoadedEntry& e) override {
+    ReadAName();
     line_starts_.push_back(e.name_line);
     line_starts_.push_back(e.value_line);
     // A notice that follows is about the level text, or else the entry.
@@ -116,8 +152,9 @@ class Checker : public LoadObserver,
       case EntryFate::kNameTooLong:
         Warn(e.name_line, "the name is longer than " +
                               std::to_string(NAME_SIZE - 1) +
-                              " characters, which no mixer line has: the "
-                              "entry is passed over");
+                              " bytes, which no line's name is: the entry "
+                              "is passed over" +
+                              CutName(e.section, Chomp(e.name_text)));
         break;
       case EntryFate::kSectionFull:
         Warn(e.name_line, "the section already holds " +
@@ -137,6 +174,7 @@ class Checker : public LoadObserver,
   }
 
   void MissingValue(int line, const char* name_text) override {
+    ReadAName();
     Event(line);
     Warn(line, "the file ends after the name line " + Quoted(Chomp(name_text)) +
                    ", with no level line");
@@ -160,7 +198,19 @@ class Checker : public LoadObserver,
     const int line = stored_[key].name_line;
     const LineEntry& entry = table_->sections[key.first].entries[key.second];
     if (matched_) {
-      ReportMatched(line, entry);
+      AppliedEntry applied;
+      applied.section = key.first;
+      applied.line = line;
+      applied.first_write = entry_first_write_;
+      applied.end_write = dry_run_.writes().size();
+      applied.line_id = matched_->dwLineID;
+      applied.name = matched_->szName;
+      applied_.push_back(applied);
+      // What it changes is told once the whole run is known, since a later
+      // entry may undo it.
+      applied_items_.push_back(items_.size());
+      AddItem(line, "");
+      ReportMissingMute(line, entry);
     } else {
       ReportUnmatched(line, key.first, entry);
     }
@@ -191,6 +241,37 @@ class Checker : public LoadObserver,
     int value_line = 0;
     std::string value_text;
   };
+
+  // A name line was read: a first line that is no header shifts the pairs.
+  void ReadAName() {
+    read_a_name_ = true;
+    if (stray_first_line_) {
+      Warn(1, FirstLineIsNoHeader() +
+                  ": the lines after it pair up shifted by one");
+      stray_first_line_.reset();
+    }
+  }
+
+  std::string FirstLineIsNoHeader() const {
+    return "the first line is always read as a section header, and " +
+           Quoted(*stray_first_line_) + " is not one";
+  }
+
+  // For a name longer than any line's: the line whose name the device cut
+  // from it, as "; ..." (empty where the section has no destination).
+  std::string CutName(int section, const std::string& name) const {
+    const DestinationState* dest = Destination(section);
+    if (dest == nullptr) return "";
+    for (const std::string& line : LineNames(*dest)) {
+      if (line.size() >= SHORTEST_CUT_NAME &&
+          name.compare(0, line.size(), line) == 0) {
+        return "; the device reports it cut short, as " + Quoted(line) +
+               ", the name to write";
+      }
+    }
+    return "; no line of destination " + std::to_string(section) + " " +
+           Quoted(dest->line.name) + " has it cut short as its name";
+  }
 
   void Event(int line) {
     load_line_ = line;
@@ -275,54 +356,7 @@ class Checker : public LoadObserver,
     return &device_.destinations[static_cast<std::size_t>(section)];
   }
 
-  // The name of item `index` of a destination's list.
-  std::string ItemName(int section, std::size_t index) const {
-    const DestinationState* dest = Destination(section);
-    if (dest != nullptr && index < dest->sources.size()) {
-      return Quoted(dest->sources[index].name);
-    }
-    return "item " + std::to_string(index);
-  }
-
-  std::string Selection(int section,
-                        const std::vector<std::uint32_t>& items) const {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i] == 0) continue;
-      if (!text.empty()) text += ", ";
-      text += ItemName(section, i);
-    }
-    return text.empty() ? "none" : text;
-  }
-
-  std::string Change(int section, const RecordedWrite& write) const {
-    switch (write.control_type) {
-      case MIXERCONTROL_CONTROLTYPE_VOLUME:
-        return "volume " + std::to_string(write.before[0]) + " -> " +
-               std::to_string(write.after[0]);
-      case MIXERCONTROL_CONTROLTYPE_MUTE:
-        return "mute " + OnOff(write.before) + " -> " + OnOff(write.after);
-      case MIXERCONTROL_CONTROLTYPE_MIXER:
-      case MIXERCONTROL_CONTROLTYPE_MUX:
-        return "selected " + Selection(section, write.before) + " -> " +
-               Selection(section, write.after);
-    }
-    return "control " + std::to_string(write.control_id) + " changed";
-  }
-
-  void ReportMatched(int line, const LineEntry& entry) {
-    const int section = current_->first;
-    std::string changes;
-    const auto& writes = dry_run_.writes();
-    for (std::size_t w = entry_first_write_; w < writes.size(); ++w) {
-      const RecordedWrite& write = writes[w];
-      if (!write.refused && write.before == write.after) continue;
-      changes += changes.empty() ? "" : ", ";
-      changes += Change(section, write);
-      if (write.refused) changes += " (refused)";
-    }
-    AddItem(line, Quoted(matched_->szName) + ": " +
-                      (changes.empty() ? "no change" : changes));
+  void ReportMissingMute(int line, const LineEntry& entry) {
     if (entry.mode == MODE_MUTE && !HasMute(*matched_)) {
       Warn(line, Quoted(matched_->szName) +
                      " has no mute control: the mark \"M\" does nothing");
@@ -344,13 +378,9 @@ class Checker : public LoadObserver,
                        std::to_string(section);
     if (const DestinationState* dest = Destination(section)) {
       text += " " + Quoted(dest->line.name);
-      std::vector<std::string> names = {dest->line.name};
-      for (const LineState& source : dest->sources) {
-        names.push_back(source.name);
-      }
       std::string nearest;
       for (const std::string& name :
-           NearestNames(entry.name, names, NEAREST_COUNT)) {
+           NearestNames(entry.name, LineNames(*dest), NEAREST_COUNT)) {
         if (!nearest.empty()) nearest += ", ";
         nearest += Quoted(name);
       }
@@ -378,7 +408,40 @@ class Checker : public LoadObserver,
     }
   }
 
-  CheckReport Report() {
+  // An entry whose name several lines of its destination share sets the
+  // first of them. Lines with one volume control are one device (the
+  // endpoint mixer's destination line and the default), and count once.
+  void ReportSharedNames() {
+    for (const auto& [key, stored] : stored_) {
+      const DestinationState* dest = Destination(key.first);
+      if (dest == nullptr) continue;
+      const std::string name =
+          table_->sections[key.first].entries[key.second].name;
+      std::vector<std::pair<bool, std::uint32_t>> devices;
+      const auto count = [&](const LineState& line) {
+        if (line.name != name) return;
+        const std::pair<bool, std::uint32_t> device =
+            line.volume.present
+                ? std::make_pair(true, line.volume.control.dwControlID)
+                : std::make_pair(false, line.line_id);
+        if (std::find(devices.begin(), devices.end(), device) ==
+            devices.end()) {
+          devices.push_back(device);
+        }
+      };
+      count(dest->line);
+      for (const LineState& source : dest->sources) count(source);
+      if (devices.size() < 2) continue;
+      Warn(stored.name_line,
+           std::to_string(devices.size()) + " lines of destination " +
+               std::to_string(key.first) + " " + Quoted(dest->line.name) +
+               " are named " + Quoted(name) +
+               ": a run sets only the first of them (and watch each one "
+               "that arrives)");
+    }
+  }
+
+  CheckReport Report(const std::string& net_effect) {
     std::stable_sort(
         items_.begin(), items_.end(),
         [](const Item& a, const Item& b) { return a.line < b.line; });
@@ -388,6 +451,7 @@ class Checker : public LoadObserver,
       if (item.line > 0) report.text += ":" + std::to_string(item.line);
       report.text += ": " + item.text + "\n";
     }
+    report.text += path_ + ": " + net_effect + "\n";
     report.text += path_ + ": entries: " + std::to_string(stored_.size()) +
                    ", warnings: " + std::to_string(warnings_) +
                    ", notices: " + std::to_string(notices_) + "\n";
@@ -412,6 +476,12 @@ class Checker : public LoadObserver,
   std::optional<MixerLine> matched_;
   std::size_t entry_first_write_ = 0;
   std::vector<std::string> entry_notices_;
+  std::vector<AppliedEntry> applied_;
+  std::vector<std::size_t> applied_items_;  // each one's report in items_
+  // The first line, less a byte-order mark, where it does not start with
+  // "[", until what follows it shows what it shifts.
+  std::optional<std::string> stray_first_line_;
+  bool read_a_name_ = false;
 
   std::vector<Item> items_;
   int warnings_ = 0;

@@ -61,6 +61,8 @@ TEST_F(CheckSettingsTest, TellsWhatEachEntrySetsAndChanges) {
             "f:2: \"Speakers\": no change\n"
             "f:4: \"Wave\": volume 200 -> 250, mute off -> on\n"
             "f:7: \"Line In\": selected \"Mic\" -> \"Line In\"\n"
+            "f: a run changes \"Wave\": volume 200 -> 250, mute off -> on; "
+            "\"Recording\": selected \"Mic\" -> \"Line In\"\n"
             "f: entries: 3, warnings: 0, notices: 0\n");
   EXPECT_TRUE(report.clean);
   EXPECT_EQ(mixer.Values(0, 0, VOLUME_CONTROL), Items{200});
@@ -150,8 +152,9 @@ TEST_F(CheckSettingsTest, ReportsTheTraps) {
        "f:2: \"Wave\": no change\n"
        "f:2: notice: mixerGetLineControls error\n"},
       {"a name longer than any line's", "[a]\n" + long_name + "\n1\n",
-       "f:2: warning: the name is longer than 63 characters, which no mixer "
-       "line has: the entry is passed over\n"},
+       "f:2: warning: the name is longer than 63 bytes, which no line's name "
+       "is: the entry is passed over; no line of destination 0 \"Speakers\" "
+       "has it cut short as its name\n"},
       {"a level text too long", "[a]\nWave\n00000200\nCD Audio\n1\n",
        "f:3: warning: the level text \"00000200\" is longer than 7 "
        "characters: the entry is left out\n"
@@ -179,7 +182,7 @@ TEST_F(CheckSettingsTest, ReportsTheTraps) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const CheckReport report = Check(c.text);
-    const std::size_t summary = report.text.rfind("f: entries:");
+    const std::size_t summary = report.text.rfind("f: a run changes");
     EXPECT_EQ(report.text.substr(0, summary), c.report);
     EXPECT_FALSE(report.clean);
   }
@@ -195,6 +198,7 @@ TEST_F(CheckSettingsTest, ARunThatStopsOnTheWay) {
             "f:4: warning: the run stops while it looks for this entry's line\n"
             "f:4: notice: mixerGetLineInfo error\n"
             "f:6: warning: the run ends before it comes to this entry\n"
+            "f: a run changes \"Wave\": volume 200 -> 1\n"
             "f: entries: 3, warnings: 2, notices: 1\n");
   EXPECT_FALSE(report.clean);
 }
@@ -212,6 +216,7 @@ TEST_F(CheckSettingsTest, AMissingFileAndAMissingDevice) {
             "f: warning: the device cannot be read: there is no mixer device\n"
             "f: notice: mixerGetNumDevs error\n"
             "f:2: warning: the run ends before it comes to this entry\n"
+            "f: a run changes nothing\n"
             "f: entries: 1, warnings: 2, notices: 1\n");
   EXPECT_FALSE(report.clean);
 }

@@ -21,6 +21,19 @@ bool DestinationState::selected(std::size_t index) const {
 
 namespace {
 
+// The source that shares the destination line's volume control, or -1.
+std::ptrdiff_t SourceOfLine(const DestinationState& dest) {
+  if (!dest.line.volume.present) return -1;
+  for (std::size_t s = 0; s < dest.sources.size(); ++s) {
+    const ControlState& volume = dest.sources[s].volume;
+    if (volume.present &&
+        volume.control.dwControlID == dest.line.volume.control.dwControlID) {
+      return static_cast<std::ptrdiff_t>(s);
+    }
+  }
+  return -1;
+}
+
 // A line's name as the device gives it, never read past its buffer.
 std::string NameOf(const MixerLine& line) {
   const void* end = std::memchr(line.szName, '\0', sizeof line.szName);
@@ -76,6 +89,7 @@ class Reader {
         dest.sources.emplace_back();
         if (!ReadLine(source, dest.sources.back())) return false;
       }
+      dest.line_stands_for = SourceOfLine(dest);
       state.destinations.push_back(std::move(dest));
     }
     return true;

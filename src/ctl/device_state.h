@@ -5,6 +5,7 @@
 #ifndef KELVARON_CTL_DEVICE_STATE_H_
 #define KELVARON_CTL_DEVICE_STATE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,12 @@ struct DestinationState {
   ControlState multiple_list;  // MIXER: several sources at once
   ControlState single_list;    // MUX: one source
   std::vector<LineState> sources;
+  // The source whose device the destination's own line is, where the line
+  // carries that source's very volume control: the endpoint mixer's
+  // "Playback" and "Recording" stand for the default device, selected in
+  // the single-select list. -1 where the line is a line of its own (the
+  // legacy mixers), or stands for no device.
+  std::ptrdiff_t line_stands_for = -1;
 
   // The list a run sets: the multiple-select one where there is one, else
   // the single-select one; nullptr when there is neither.

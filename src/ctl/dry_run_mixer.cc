@@ -133,3 +133,25 @@ std::uint32_t DryRunMixer::SetControlDetails(MixerHandle handle,
   writes_.push_back(std::move(write));
   return writes_.back().refused ? MIXER_FAILED : MIXER_OK;
 }
+
+std::vector<RecordedWrite> NetChanges(
+    const std::vector<RecordedWrite>& writes) {
+  std::vector<RecordedWrite> net;
+  for (const RecordedWrite& write : writes) {
+    if (write.refused) continue;
+    const auto same =
+        std::find_if(net.begin(), net.end(), [&](const RecordedWrite& n) {
+          return n.control_id == write.control_id;
+        });
+    if (same == net.end()) {
+      net.push_back(write);
+    } else {
+      same->after = write.after;
+    }
+  }
+  net.erase(std::remove_if(
+                net.begin(), net.end(),
+                [](const RecordedWrite& n) { return n.before == n.after; }),
+            net.end());
+  return net;
+}

@@ -61,4 +61,10 @@ class DryRunMixer : public ForwardingMixer {
   std::vector<RecordedWrite> writes_;
 };
 
+// What a run changes in the end: for each control whose items after the
+// last write the device took differ from those before the first, in the
+// order of the first writes, one record from the one to the other. Refused
+// writes change nothing.
+std::vector<RecordedWrite> NetChanges(const std::vector<RecordedWrite>& writes);
+
 #endif  // KELVARON_CTL_DRY_RUN_MIXER_H_

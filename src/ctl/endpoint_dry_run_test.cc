@@ -65,41 +65,136 @@ TEST_F(EndpointDryRunTest, CheckSeesTheLineAndItsSourceAsOneDevice) {
       "Recording\n10000,M\n"
       "Line In\n40000\n");
   EXPECT_EQ(report,
-            "3: \"Recording\": volume 1000 -> 20000\n"
+            "3: \"Recording\": volume 1000 -> 20000 (undone by line 5)\n"
+            "3: warning: \"Recording\" stands for whichever device is the "
+            "default when this entry is applied, and line 7 makes a device "
+            "the default: name the device instead\n"
             "5: \"Microphone\": volume 20000 -> 25000\n"
-            "7: \"Line In\": volume 2000 -> 30000, "
+            "7: \"Line In\": volume 2000 -> 30000 (undone by line 9), "
             "selected \"Microphone\" -> \"Line In\"\n"
-            "9: \"Recording\": volume 30000 -> 10000, mute off -> on\n"
+            "9: \"Recording\": volume 30000 -> 10000 (undone by line 11), "
+            "mute off -> on (undone by line 11)\n"
+            "9: warning: \"Recording\" stands for whichever device is the "
+            "default when this entry is applied, and line 7 makes a device "
+            "the default: name the device instead\n"
             "11: \"Line In\": volume 10000 -> 40000, mute on -> off\n"
-            " entries: 5, warnings: 0, notices: 0\n");
+            " a run changes \"Microphone\": volume 1000 -> 25000; "
+            "\"Line In\": volume 2000 -> 40000; \"Recording\": selected "
+            "\"Microphone\" -> \"Line In\"\n"
+            " entries: 5, warnings: 2, notices: 0\n");
   // Nothing reached the device.
   EXPECT_EQ(system["Microphone"].volume, 1000u);
   EXPECT_TRUE(system["Microphone"].facts.is_default);
   EXPECT_FALSE(system["Line In"].muted);
 }
 
-// A muted microphone as the default: the source's entry selects it (and
-// unmutes it), the line's entry after it mutes it again.
-TEST_F(EndpointDryRunTest, SaveWritesAMutedDefaultThroughItsLine) {
-  system["Microphone"].muted = true;
-  const SavedSettings saved = Save();
-  EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
-  EXPECT_EQ(saved.text,
-            "[Playback]\n"
-            "Playback\n65535,S\n"
-            "Speakers\n65535,S\n"
-            "[Recording]\n"
-            "Microphone\n1000,S\n"
-            "Recording\n1000,M\n"
-            "Line In\n2000\n");
-  EXPECT_EQ(ChangesOfARun(mixer, saved.text), std::vector<std::string>{});
+// Save writes every device, and no entry for the destination lines, which
+// only stand for the default: applied, the file gives back the state it was
+// saved from, and applied again it changes nothing along the way. A muted
+// default gets its "S" entry, which unmutes it, and then one with "M".
+TEST_F(EndpointDryRunTest, SaveWritesTheDevicesAndSettles) {
+  const struct {
+    const char* what;
+    bool muted_default;
+    std::string text;
+  } cases[] = {
+      {"a default that plays", false,
+       "[Playback]\n"
+       "Speakers\n65535,S\n"
+       "[Recording]\n"
+       "Microphone\n1000,S\n"
+       "Line In\n2000,M\n"},
+      {"a muted default", true,
+       "[Playback]\n"
+       "Speakers\n65535,S\n"
+       "[Recording]\n"
+       "Microphone\n1000,S\n"
+       "Microphone\n1000,M\n"
+       "Line In\n2000,M\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    system["Microphone"].muted = c.muted_default;
+    system["Line In"].muted = true;
+    const SavedSettings saved = Save();
+    EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
+    EXPECT_EQ(saved.text, c.text);
 
-  ASSERT_TRUE(ChangeEveryControl(mixer));
-  EXPECT_FALSE(system["Microphone"].facts.is_default);
-  EXPECT_EQ(ApplyText(mixer, saved.text), 0);
-  EXPECT_TRUE(system["Microphone"].facts.is_default);
-  EXPECT_TRUE(system["Microphone"].muted);
-  EXPECT_EQ(Save().text, saved.text);
+    ASSERT_TRUE(ChangeEveryControl(mixer));
+    EXPECT_FALSE(system["Microphone"].facts.is_default);
+    EXPECT_EQ(ApplyText(mixer, saved.text), 0);
+    EXPECT_TRUE(system["Microphone"].facts.is_default);
+    EXPECT_EQ(system["Microphone"].muted, c.muted_default);
+    EXPECT_EQ(Save().text, saved.text);
+
+    // A second run: no write changes a thing, but the muted default's
+    // mute, which its "S" entry lifts and its "M" entry puts back.
+    EXPECT_EQ(ChangesOfARun(mixer, saved.text), std::vector<std::string>{});
+    const std::string report = Check(saved.text);
+    EXPECT_EQ(report.find(": warning:"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n a run changes nothing\n"), std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("(undone by line 7)") != std::string::npos,
+              c.muted_default)
+        << report;
+  }
+}
+
+// The README's first file: saved, then edited so the headset is the
+// default at 32768. Before the run check tells what the run changes; after
+// it, that a run changes nothing. The file the editing started from, with
+// the destination line's entry of the old layout, sets the headset twice
+// at every run, and check says so.
+TEST_F(EndpointDryRunTest, AnEditedFileSettles) {
+  system.Add(Flow::kPlayback, "Headset");
+  const std::string edited =
+      "[Playback]\n"
+      "Speakers\n65535\n"
+      "Headset\n32768,S\n"
+      "[Recording]\n"
+      "Microphone\n1000,S\n"
+      "Line In\n2000\n";
+  EXPECT_EQ(Check(edited),
+            "2: \"Speakers\": no change\n"
+            "4: \"Headset\": volume 65535 -> 32768, selected \"Speakers\" "
+            "-> \"Headset\"\n"
+            "7: \"Microphone\": no change\n"
+            "9: \"Line In\": no change\n"
+            " a run changes \"Headset\": volume 65535 -> 32768; \"Playback\": "
+            "selected \"Speakers\" -> \"Headset\"\n"
+            " entries: 4, warnings: 0, notices: 0\n");
+  EXPECT_EQ(ApplyText(mixer, edited), 0);
+  EXPECT_TRUE(system["Headset"].facts.is_default);
+  EXPECT_EQ(Check(edited),
+            "2: \"Speakers\": no change\n"
+            "4: \"Headset\": no change\n"
+            "7: \"Microphone\": no change\n"
+            "9: \"Line In\": no change\n"
+            " a run changes nothing\n"
+            " entries: 4, warnings: 0, notices: 0\n");
+
+  const std::string old_layout =
+      "[Playback]\n"
+      "Playback\n65535,S\n"
+      "Speakers\n65535,S\n"
+      "Headset\n32768,S\n";
+  EXPECT_EQ(Check(old_layout),
+            "2: \"Playback\": volume 32768 -> 65535 (undone by line 6)\n"
+            "2: warning: this makes \"Headset\" the default, and line 4 then "
+            "makes \"Speakers\" the default: undone at every run (one \"S\" "
+            "per section)\n"
+            "2: warning: \"Playback\" stands for whichever device is the "
+            "default when this entry is applied, and line 4 makes a device "
+            "the default: name the device instead\n"
+            "4: \"Speakers\": selected \"Headset\" -> \"Speakers\" (undone "
+            "by line 6)\n"
+            "4: warning: this makes \"Speakers\" the default, and line 6 then "
+            "makes \"Headset\" the default: undone at every run (one \"S\" "
+            "per section)\n"
+            "6: \"Headset\": volume 65535 -> 32768, selected \"Speakers\" -> "
+            "\"Headset\"\n"
+            " a run changes nothing\n"
+            " entries: 3, warnings: 3, notices: 0\n");
 }
 
 }  // namespace

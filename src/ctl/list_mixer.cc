@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "ctl/display_width.h"
 #include "ctl/quoted_name.h"
 
 namespace {
 
+// `text` followed by blanks up to `width` columns on a terminal.
 std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
+  const std::size_t columns = DisplayWidth(text);
+  if (columns < width) text.append(width - columns, ' ');
   return text;
 }
 
@@ -27,9 +30,9 @@ std::string ListMixer(const DeviceState& state) {
     const DestinationState& dest = state.destinations[d];
     const ControlState* list = dest.list();
 
-    std::size_t width = Quoted(dest.line.name).size();
+    std::size_t width = DisplayWidth(Quoted(dest.line.name));
     for (const LineState& source : dest.sources) {
-      width = std::max(width, Quoted(source.name).size());
+      width = std::max(width, DisplayWidth(Quoted(source.name)));
     }
     text += "destination " + std::to_string(d) + " " + Quoted(dest.line.name);
     if (list != nullptr) {

@@ -102,6 +102,25 @@ int Watch(const std::string& path) {
   return WatchSettings(mixer, *events, path.c_str(), stdout);
 }
 
+// A word of the command line that no command or option takes: told, with
+// the exit status of a command line not understood.
+int NotUnderstood(const std::string& word, const CLI::App* command) {
+  const bool option = word.size() > 1 && word[0] == '-';
+  if (command == nullptr) {
+    Error(option
+              ? "unknown option \"" + word + "\" (see " + PROGRAM + " --help)"
+              : "unknown command \"" + word +
+                    "\"; the commands are list, save, check and watch");
+  } else {
+    const std::string name = command->get_name();
+    Error(name + ": " +
+          (option ? "unknown option \"" + word + "\""
+                  : "unexpected argument \"" + word + "\"") +
+          " (see " + PROGRAM + " " + name + " --help)");
+  }
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,33 +130,35 @@ int main(int argc, char** argv) {
 
   CLI::App app{
       "Lists mixer device 0, saves its state as a settings file for "
-      "kelvaron, and checks a settings file against the device without "
-      "changing it.",
+      "kelvaron, checks a settings file against the device without "
+      "changing it, and keeps a settings file applied to devices that "
+      "arrive later.",
       PROGRAM};
   app.set_version_flag("--version", KELVARON_VERSION);
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
+  // Words no command takes are told by name below, not by CLI11.
+  app.allow_extras();
   app.footer(
-      "list prints names in quotes, spelled as a settings file must spell "
-      "them (without the quotes).\n"
-      "save exits with status 1 after telling on stderr each state a "
-      "settings file cannot hold.\n"
-      "check prints one line per finding, FILE:LINE: ..., and exits with "
-      "status 0 only when kelvaron would do exactly what the file says and "
-      "show no notice.\n"
-      "watch prints one line per application: the time, the device, and the "
-      "entries applied or the notices; SIGINT and SIGTERM end it with status "
-      "0; with a mixer other than the endpoint mixer it exits with status 2.\n"
-      "Mixer device 0 is the one kelvaron sets.");
+      "Mixer device 0 is the one kelvaron sets. \"kelvaronctl COMMAND "
+      "--help\" tells more of a command. Exit status 2: a command line "
+      "that is not understood.");
 
-  app.add_subcommand("list",
-                     "Show each destination, its line and its sources: "
-                     "index, name, volume, mute, selection");
+  CLI::App* list = app.add_subcommand(
+      "list",
+      "Show each destination, its line and its sources: index, name, "
+      "volume, mute, selection");
+  list->footer(
+      "Names are in quotes, spelled as a settings file must spell them "
+      "(without the quotes).");
 
   std::string save_path;
   CLI::App* save = app.add_subcommand(
       "save", "Write the mixer's state as a settings file for kelvaron");
   save->add_option("FILE", save_path,
                    "where to write it (default: standard output)");
+  save->footer(
+      "Exits with status 1 after telling on stderr each state a settings "
+      "file cannot hold; the rest of the file is written all the same.");
 
   std::string check_path = DEFAULT_SETTINGS_FILE;
   CLI::App* check = app.add_subcommand(
@@ -146,6 +167,10 @@ int main(int argc, char** argv) {
       "the mixer");
   check->add_option("FILE", check_path, "the settings file")
       ->capture_default_str();
+  check->footer(
+      "Prints one line per finding, FILE:LINE: ..., then what a run "
+      "changes in the end; exits with status 0 only when kelvaron would do "
+      "exactly what the file says, with no warning and no notice.");
 
   std::string watch_path = DEFAULT_SETTINGS_FILE;
   CLI::App* watch = app.add_subcommand(
@@ -154,6 +179,13 @@ int main(int argc, char** argv) {
       "as long as it runs");
   watch->add_option("FILE", watch_path, "the settings file")
       ->capture_default_str();
+  watch->footer(
+      "Prints one line per application: the time, the device, and the "
+      "entries applied or the notices. SIGINT and SIGTERM end it with "
+      "status 0; with a mixer other than the endpoint mixer it exits with "
+      "status 2.");
+
+  for (CLI::App* command : {list, save, check, watch}) command->allow_extras();
 
   try {
     app.parse(argc, argv);
@@ -166,8 +198,19 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!app.remaining().empty()) {
+    return NotUnderstood(app.remaining().front(), nullptr);
+  }
+  for (CLI::App* command : {list, save, check, watch}) {
+    if (*command && !command->remaining().empty()) {
+      return NotUnderstood(command->remaining().front(), command);
+    }
+  }
   if (*save) return Save(save_path);
   if (*check) return Check(check_path);
   if (*watch) return Watch(watch_path);
-  return List();
+  if (*list) return List();
+  Error("a command is required: list, save, check or watch (see " +
+        std::string(PROGRAM) + " --help)");
+  return 2;
 }

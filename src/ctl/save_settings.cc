@@ -1,7 +1,6 @@
 #include "ctl/save_settings.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -44,13 +43,14 @@ std::string Header(const std::string& name) {
   return "[" + label + "]\n";
 }
 
-// One line of a destination as it goes into the file.
+// One line of a destination as it goes into the file: one entry for each
+// of its marks, in order (0 for an entry without a mark).
 struct Planned {
   const LineState* line = nullptr;
   bool is_destination = false;
   std::size_t item = 0;  // its item in the destination's list
   bool written = false;
-  char mark = 0;
+  std::vector<char> marks = {0};
 };
 
 class Saver {
@@ -72,18 +72,19 @@ class Saver {
     for (std::size_t s = 0; s < dest.sources.size(); ++s) {
       lines.push_back({&dest.sources[s], false, s});
     }
-    int entries = 0;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-      lines[k].written = Writable(lines, k, entries);
-      if (lines[k].written) ++entries;
+    if (dest.line_stands_for >= 0) {
+      PlanDevices(lines);
+    } else {
+      PlanLines(lines);
     }
-    Mark(lines);
     for (const Planned& p : lines) {
       if (!p.written) continue;
-      out_.text +=
-          p.line->name + "\n" + std::to_string(p.line->volume.items[0]);
-      if (p.mark != 0) out_.text += std::string(",") + p.mark;
-      out_.text += "\n";
+      for (const char mark : p.marks) {
+        out_.text +=
+            p.line->name + "\n" + std::to_string(p.line->volume.items[0]);
+        if (mark != 0) out_.text += std::string(",") + mark;
+        out_.text += "\n";
+      }
     }
   }
 
@@ -104,7 +105,10 @@ class Saver {
     out_.unwritable.push_back(Label(p) + ": " + why);
   }
 
-  bool Writable(const std::vector<Planned>& lines, std::size_t k, int entries) {
+  // Whether line `k` can be written with `entries` entries already in the
+  // section.
+  bool Writable(const std::vector<Planned>& lines, std::size_t k,
+                std::size_t entries) {
     const Planned& p = lines[k];
     const LineState& line = *p.line;
     if (!line.volume.present) {
@@ -133,7 +137,7 @@ class Saver {
         return false;
       }
     }
-    if (entries >= MAX_ENTRIES) {
+    if (entries + p.marks.size() > static_cast<std::size_t>(MAX_ENTRIES)) {
       Unwritable(
           "a section holds at most " + std::to_string(MAX_ENTRIES) + " lines",
           &p);
@@ -148,11 +152,70 @@ class Saver {
     return true;
   }
 
-  // "M" for a muted line; "S" where the line's item is selected, as far as
-  // the list's rules let the two go together.
-  void Mark(std::vector<Planned>& lines) {
+  // Decides which lines are written, in order, counting their entries.
+  void Decide(std::vector<Planned>& lines, std::size_t first) {
+    std::size_t entries = 0;
+    for (std::size_t k = first; k < lines.size(); ++k) {
+      lines[k].written = Writable(lines, k, entries);
+      if (lines[k].written) entries += lines[k].marks.size();
+    }
+  }
+
+  // The item selected in the destination's single-select list; false, told,
+  // when not exactly one is.
+  bool SingleSelection(std::size_t* item) {
+    const ControlState& list = dest_->single_list;
+    const std::size_t selected =
+        SelectedItems(list.items.data(), list.items.size(), item);
+    if (selected == 1) return true;
+    Unwritable(std::to_string(selected) +
+               " items of its single-select list are selected; a settings "
+               "file can select exactly one");
+    return false;
+  }
+
+  void NoCarrier(std::size_t item) {
+    const std::string name = item < dest_->sources.size()
+                                 ? Quoted(dest_->sources[item].name)
+                                 : "item " + std::to_string(item);
+    Unwritable("the selection of " + name +
+               " in its single-select list has no line to carry the mark "
+               "\"S\" (a muted line cannot have it)");
+  }
+
+  // A destination whose own line only stands for the device selected in
+  // its single-select list (the endpoint mixer's default device): the line
+  // gets no entry, since what it sets would depend on which device is the
+  // default when the entry is applied. Every device gets its level, "M"
+  // when it is muted, and the selected one "S"; as an entry marked "S" also
+  // unmutes, a muted selected device gets a second entry, with "M", right
+  // after it. Applied twice, such a section changes nothing the second
+  // time.
+  void PlanDevices(std::vector<Planned>& lines) {
+    std::size_t item = 0;
+    const bool selection = dest_->single_list.present && SingleSelection(&item);
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+      Planned& p = lines[k];
+      const char mute = p.line->muted() ? 'M' : '\0';
+      if (selection && p.item == item) {
+        p.marks = {'S'};
+        if (mute != 0) p.marks.push_back(mute);
+      } else {
+        p.marks = {mute};
+      }
+    }
+    Decide(lines, 1);
+    if (selection && (item + 1 >= lines.size() || !lines[item + 1].written)) {
+      NoCarrier(item);
+    }
+  }
+
+  // A destination whose own line is a line of its own (the legacy mixers):
+  // the line first, then each source, one entry each.
+  void PlanLines(std::vector<Planned>& lines) {
+    Decide(lines, 0);
     const ControlState* list = dest_->list();
-    for (Planned& p : lines) p.mark = p.line->muted() ? 'M' : 0;
+    for (Planned& p : lines) p.marks = {p.line->muted() ? 'M' : '\0'};
     if (list == nullptr) return;
 
     if (dest_->list_is_multiple()) {
@@ -162,8 +225,8 @@ class Saver {
       const bool source0_written = lines.size() > 1 && lines[1].written;
       for (Planned& p : lines) {
         if (!p.written || !dest_->selected(p.item)) continue;
-        if (p.mark == 0) {
-          p.mark = 'S';
+        if (p.marks[0] == 0) {
+          p.marks[0] = 'S';
         } else if (!(p.is_destination && source0_written)) {
           Unwritable(
               "it is muted and selected in a multiple-select list; "
@@ -177,50 +240,15 @@ class Saver {
     // A single-select list: the last entry marked "S" selects its item
     // alone, and entries without it leave the list as it is.
     std::size_t item = 0;
-    const std::size_t selected =
-        SelectedItems(list->items.data(), list->items.size(), &item);
-    if (selected != 1) {
-      Unwritable(std::to_string(selected) +
-                 " items of its single-select list are selected; a settings "
-                 "file can select exactly one");
-      return;
-    }
+    if (!SingleSelection(&item)) return;
     bool carried = false;
     for (Planned& p : lines) {
-      if (p.written && p.item == item && p.mark == 0) {
-        p.mark = 'S';
+      if (p.written && p.item == item && p.marks[0] == 0) {
+        p.marks[0] = 'S';
         carried = true;
       }
     }
-    if (!carried) carried = SelectedFirst(lines, item);
-    if (!carried) {
-      const std::string name = item < dest_->sources.size()
-                                   ? Quoted(dest_->sources[item].name)
-                                   : "item " + std::to_string(item);
-      Unwritable("the selection of " + name +
-                 " in its single-select list has no line to carry the mark "
-                 "\"S\" (a muted line cannot have it)");
-    }
-  }
-
-  // A muted selection whose destination line is that source's own device
-  // (the line shares its volume control: the default device of the
-  // endpoint mixer). The source's entry comes first, with "S", which selects
-  // it and unmutes it; the line's entry after it, which then stands for the
-  // source, mutes it again. False when the lines are not one device.
-  static bool SelectedFirst(std::vector<Planned>& lines, std::size_t item) {
-    if (item + 1 >= lines.size()) return false;
-    const Planned& line = lines[0];
-    Planned& source = lines[item + 1];
-    if (!line.written || !source.written ||
-        line.line->volume.control.dwControlID !=
-            source.line->volume.control.dwControlID) {
-      return false;
-    }
-    source.mark = 'S';
-    std::rotate(lines.begin(), lines.begin() + static_cast<long>(item) + 1,
-                lines.begin() + static_cast<long>(item) + 2);
-    return true;
+    if (!carried) NoCarrier(item);
   }
 
   SavedSettings& out_;
@@ -260,26 +288,15 @@ std::vector<std::string> ChangesOfARun(MixerApi& mixer,
   for (const std::string& notice : notices.notices()) {
     changes.push_back("notice \"" + notice + "\"");
   }
-  // What each control holds at the end against what it held at the start:
-  // an entry may change a control that a later one sets back.
-  std::map<std::uint32_t,
-           std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>>>
-      net;
   for (const RecordedWrite& write : dry_run.writes()) {
     if (write.refused) {
       changes.push_back("control " + std::to_string(write.control_id) +
                         ": refused " + Items(write.after));
-      continue;
     }
-    auto [it, first] =
-        net.try_emplace(write.control_id, write.before, write.after);
-    if (!first) it->second.second = write.after;
   }
-  for (const auto& [control, values] : net) {
-    if (values.first != values.second) {
-      changes.push_back("control " + std::to_string(control) + ": " +
-                        Items(values.first) + " -> " + Items(values.second));
-    }
+  for (const RecordedWrite& net : NetChanges(dry_run.writes())) {
+    changes.push_back("control " + std::to_string(net.control_id) + ": " +
+                      Items(net.before) + " -> " + Items(net.after));
   }
   return changes;
 }

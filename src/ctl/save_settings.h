@@ -16,9 +16,13 @@ struct SavedSettings {
   std::vector<std::string> unwritable;
 };
 
-// One section per destination (up to the table's sections): the
-// destination's own line, then each source, with its level, "M" when muted
-// and "S" where its item is selected in the destination's list.
+// One section per destination (up to the table's sections): each line with
+// its level, "M" when muted and "S" where its item is selected in the
+// destination's list. Where the destination's own line is a line of its own
+// (the legacy mixers) it comes first, then each source; where it only stands
+// for the selected source (the endpoint mixer's default device) it gets no
+// entry, and a muted selected source gets an entry with "S" and then one
+// with "M".
 SavedSettings SaveSettings(const DeviceState& state);
 
 // Runs `text` through the loader and the walk against `mixer` without

@@ -30,7 +30,8 @@ class CtlOnTestCard : public FakeCardTest {
 };
 
 // Save, change every control, apply the saved file as kelvaron does, save
-// again: the same file, and the card's state is back.
+// again: the same file, and the card's state is back. A legacy mixer's
+// destination line is a line of its own, with an entry of its own, first.
 TEST_F(CtlOnTestCard, RoundTrip) {
   for (const char* card : {"mux", "mixer", "input"}) {
     SCOPED_TRACE(card);
@@ -41,6 +42,12 @@ TEST_F(CtlOnTestCard, RoundTrip) {
     const std::string before = StateText(mixer);
     const SavedSettings saved = Save();
     EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
+    if (std::string(card) == "input") {
+      EXPECT_EQ(saved.text,
+                "[Master]\nMaster\n45197\nPCM\n51400\n"
+                "[Capture]\nCapture\n31207,S\nMic\n31207,S\nLine\n31207\n"
+                "Front Mic\n31207\n");
+    }
     EXPECT_EQ(ChangesOfARun(mixer, saved.text), std::vector<std::string>{});
 
     ASSERT_TRUE(ChangeEveryControl(mixer));

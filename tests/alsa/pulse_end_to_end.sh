@@ -127,6 +127,7 @@ expect "check: exit status" "$STATUS" "0"
 expect "check: what would change" "$OUT" "$(printf '%s\n' \
   'saved.txt:2: "Master": volume 6554 -> 39999, mute on -> off' \
   'saved.txt:5: "Capture": volume 58981 -> 12345, mute off -> on' \
+  'saved.txt: a run changes "Master": volume 6554 -> 39999, mute on -> off; "Capture": volume 58981 -> 12345, mute off -> on' \
   'saved.txt: entries: 2, warnings: 0, notices: 0')"
 expect "check changes nothing" "$(levels Master)" "6554 off 6554 off"
 run saved.txt
@@ -160,5 +161,24 @@ expect "list" "$OUT" "$(printf '%s\n' 'destination 0 "Master"' \
   '  line      "Capture"  volume 12345, muted')"
 ctl --version
 expect "version" "$OUT" "1.0.0"
+
+echo "== kelvaronctl: the command line"
+while IFS='|' read -r words want; do
+  # shellcheck disable=SC2086 # the words are the arguments
+  ctl $words
+  expect "command line: '$words'" "$STATUS $ERR" "2 kelvaronctl: $want"
+done <<'CASES'
+frob|unknown command "frob"; the commands are list, save, check and watch
+--frob|unknown option "--frob" (see kelvaronctl --help)
+check --frob|check: unknown option "--frob" (see kelvaronctl check --help)
+check a b|check: unexpected argument "b" (see kelvaronctl check --help)
+|a command is required: list, save, check or watch (see kelvaronctl --help)
+CASES
+ctl --help
+expect "--help: the four commands" \
+  "$STATUS $(grep -cE '^  (list|save|check|watch) ' "$WORK/out")" "0 4"
+ctl check --help
+expect "check --help: its own notes only" \
+  "$STATUS $(grep -c -e 'FILE:LINE' -e 'SIGINT' -e 'cannot hold' "$WORK/out")" "0 1"
 
 checks_done pulse_end_to_end

@@ -98,8 +98,8 @@ expect "Speakers unchanged" "$(state sink spk)" "10000 10000 yes"
 expect "later entries applied" "$(state source mic)" "16384 16384 no"
 
 echo "== $KIND: save, change, check, run, save again"
-# A muted default device: its source's entry selects it, the destination
-# line's entry after it mutes it.
+# A muted default device: an entry that makes it the default, then one that
+# mutes it.
 pactl set-sink-mute usb 1
 pactl set-sink-volume usb 30000
 pactl set-sink-volume spk 50000
@@ -108,6 +108,10 @@ pactl set-source-mute mic 1
 run "$KELVARONCTL" save saved.txt
 expect "save: exit status" "$STATUS" "0"
 expect "save: no output" "$OUT$ERR" ""
+expect "save: the devices, no destination line" "$(cat saved.txt)" \
+  "$(printf '%s\n' '[Playback]' 'Kopfhörer (USB)' '30000,S' 'Kopfhörer (USB)' \
+    '30000,M' 'Speakers' '49999,M' '[Recording]' 'Webcam-Mikrofon' '65535,S' \
+    'Microphone' '16384,M')"
 before="$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)"
 pactl set-sink-volume usb 1000
 pactl set-sink-mute usb 0
@@ -117,11 +121,12 @@ pactl set-source-mute mic 0
 changed="$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)"
 run "$KELVARONCTL" check saved.txt
 expect "check: exit status" "$STATUS" "0"
-expect "check: reports the changes" "$(grep -E '"(Playback|Kopfh[^"]*|Speakers|Microphone)"' "$WORK/out")" \
+expect "check: reports the changes" "$(grep -E '"(Kopfh[^"]*|Speakers|Microphone)"' "$WORK/out")" \
   "$(printf '%s\n' 'saved.txt:2: "Kopfhörer (USB)": volume 1000 -> 30000' \
-    'saved.txt:4: "Playback": mute off -> on' \
+    'saved.txt:4: "Kopfhörer (USB)": mute off -> on' \
     'saved.txt:6: "Speakers": mute off -> on' \
-    'saved.txt:13: "Microphone": volume 63999 -> 16384, mute off -> on')"
+    'saved.txt:11: "Microphone": volume 63999 -> 16384, mute off -> on' \
+    'saved.txt: a run changes "Kopfhörer (USB)": volume 1000 -> 30000, mute off -> on; "Speakers": mute off -> on; "Microphone": volume 63999 -> 16384, mute off -> on')"
 expect "check changes nothing" \
   "$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)" \
   "$changed"
@@ -133,6 +138,75 @@ expect "the state is back" \
 run "$KELVARONCTL" save again.txt
 expect "second save is identical" "$STATUS $(cmp saved.txt again.txt && echo same)" \
   "0 same"
+
+# The index of a sink or source.
+index_of() {  # index_of sink|source NAME
+  pactl list short "$1s" | awk -v name="$2" '$2 == name {print $1}'
+}
+
+# The change events on devices and on the server while kelvaron applies a
+# file, as `pactl subscribe` shows them: those between two changes of the
+# sink "mark", which no file names (nor those of its monitor, which PipeWire
+# tells with it).
+events_of_a_run() {
+  local file=$1 log=$WORK/events mark monitor pid tries=0 start
+  mark=$(index_of sink mark)
+  monitor=$(index_of source mark.monitor)
+  marks() { grep -c "'change' on sink #$mark\$" "$log" || true; }
+  pactl subscribe > "$log" &
+  pid=$!
+  # Once pactl listens, a change of the mark shows; the one that first
+  # shows is the start.
+  until [ "$(marks)" -ge 1 ] || [ "$tries" -ge 50 ]; do
+    tries=$((tries + 1))
+    pactl set-sink-volume mark $((1000 + tries))
+    sleep 0.1
+  done
+  start=$(wc -l < "$log")
+  "$KELVARON" "$file"
+  pactl set-sink-volume mark 500
+  tries=0
+  until [ "$(tail -n +$((start + 1)) "$log" | grep -c "on sink #$mark\$")" -ge 1 ] ||
+    [ "$tries" -ge 50 ]; do
+    tries=$((tries + 1))
+    sleep 0.1
+  done
+  kill "$pid"
+  wait "$pid" 2> /dev/null || true
+  tail -n +$((start + 1)) "$log" | grep -E "'change' on (sink|source|server)" |
+    grep -v -e "on sink #$mark\$" -e "on source #$monitor\$" || true
+}
+
+echo "== $KIND: the README's first file settles"
+pactl set-default-sink spk
+pactl set-sink-mute spk 0
+pactl set-sink-mute usb 0
+pactl set-sink-volume spk 65536
+pactl set-sink-volume usb 65536
+run "$KELVARONCTL" save s.txt
+expect "README: saved" "$STATUS $(head -n5 s.txt | paste -sd'|')" \
+  "0 [Playback]|Speakers|65535,S|Kopfhörer (USB)|65535"
+# The user's edit: the headset the default, at 32768.
+sed -i -e '/^Speakers$/{n;s/,S$//}' -e '/^Kopfhörer (USB)$/{n;s/.*/32768,S/}' s.txt
+add_device "$KIND" sink mark "Mark"
+events_of_a_run s.txt > /dev/null
+expect "README: the headset is the default" "$(pactl get-default-sink) $(state sink usb)" \
+  "usb 32769 32769 no"
+expect "README: a second run changes nothing" "$(events_of_a_run s.txt)" ""
+run "$KELVARONCTL" check s.txt
+expect "README: check says so" "$STATUS $(tail -n2 "$WORK/out" | head -n1)" \
+  "0 s.txt: a run changes nothing"
+# The file the edit started from, as it used to be saved: the destination
+# line first.
+settings old.txt "[Playback]" "Playback" "65535,S" "Speakers" "65535" \
+  "Kopfhörer (USB)" "32768,S"
+# (PipeWire may tell the two changes as one event.)
+expect "the destination line's entry: the headset changes at every run" \
+  "$(events_of_a_run old.txt | grep -c "on sink #$(index_of sink usb)\$" | sed 's/^[1-9][0-9]*$/changed/')" \
+  "changed"
+run "$KELVARONCTL" check old.txt
+expect "check warns at the destination line's entry" \
+  "$STATUS $(grep -c '^old.txt:2: warning: "Playback" stands for' "$WORK/out")" "1 1"
 
 echo "== $KIND: a user whose cookie cannot be loaded"
 # The client library complains on stderr; the program must stay silent.
@@ -208,7 +282,7 @@ add_device "$KIND" sink twin-b "Twin"
 add_device "$KIND" sink twin-a "Twin"
 expect "list: cut at a character boundary, ties by server name" \
   "$(listed_names | paste -sd'|')" \
-  "Kopfhörer (USB)|Lautsprecher im Wohnzimmer, mit einem Namen länger als erlaub|Speakers|Twin|Twin|Webcam-Mikrofon|Microphone"
+  "Kopfhörer (USB)|Lautsprecher im Wohnzimmer, mit einem Namen länger als erlaub|Mark|Speakers|Twin|Twin|Webcam-Mikrofon|Microphone"
 settings d.txt "[Playback]" "Twin" "5000"
 run "$KELVARON" d.txt
 expect "the first of two shared names is set" \

@@ -308,9 +308,15 @@ echo "ok: list shows Wine's mixer lines"
 
 printf '[Speakers]\r\nMaster Volume\r\n30000,M\r\n' >wine.txt
 ctl check check wine.txt
-[ "$status" = 0 ] || fail "check: exit status $status:
+# Wine's mixer has a source named as its destination, which the entry
+# cannot reach: a warning, and status 1.
+[ "$status" = 1 ] || fail "check: exit status $status:
 $out"
-[[ $out =~ ^'wine.txt:2: "Master Volume": volume '[0-9]+' -> 30000, mute off -> on'$'\n''wine.txt: entries: 1, warnings: 0, notices: 0'$ ]] ||
+want='wine.txt:2: "Master Volume": volume [0-9]+ -> 30000, mute off -> on
+wine.txt:2: warning: 2 lines of destination 0 "Master Volume" are named "Master Volume": a run sets only the first of them \(and watch each one that arrives\)
+wine.txt: a run changes "Master Volume": volume [0-9]+ -> 30000, mute off -> on
+wine.txt: entries: 1, warnings: 1, notices: 0'
+[[ $out =~ ^$want$ ]] ||
   fail "check reported:
 $out"
 [ "$(ctl_driver_writes check)" = 0 ] || fail "check: the driver was handed a value"
@@ -321,10 +327,13 @@ ctl traps check traps.txt
 [ "$status" = 1 ] || fail "traps: exit status $status"
 want='traps.txt:2: "Master Volume": volume [0-9]+ -> 70000 \(refused\)
 traps.txt:2: notice: mixerSetControlDetails error
+traps.txt:2: warning: 2 lines of destination 0 "Master Volume" are named "Master Volume": a run sets only the first of them \(and watch each one that arrives\)
 traps.txt:3: warning: the level 70000 is above 65535, which the device refuses
 traps.txt:4: "Master Volume": volume [0-9]+ -> 1000
 traps.txt:4: notice: mixerGetLineControls error
-traps.txt: entries: 2, warnings: 1, notices: 2'
+traps.txt:4: warning: 2 lines of destination 0 "Master Volume" are named "Master Volume": a run sets only the first of them \(and watch each one that arrives\)
+traps.txt: a run changes "Master Volume": volume [0-9]+ -> 1000
+traps.txt: entries: 2, warnings: 3, notices: 2'
 [[ $out =~ ^$want$ ]] || fail "traps: check reported:
 $out"
 [ "$(ctl_driver_writes traps)" = 0 ] || fail "traps: the driver was handed a value"

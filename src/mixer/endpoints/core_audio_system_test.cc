@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "ctl/device_state.h"
+#include "ctl/save_settings.h"
 #include "mixer/apply_settings.h"
 #include "mixer/endpoints/core_audio_system.h"
+#include "support/ctl_test_support.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
 
@@ -624,6 +627,51 @@ TEST(CoreAudioSystemTest, AFailedRegistrationLeavesNothingBehind) {
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
   CloseHandle(signal);
+}
+
+// kelvaronctl's save on the endpoints: no entry for the destination lines,
+// which stand for the defaults; the default with "S", a muted device with
+// "M", a muted default with "S" and then "M". Applied after every control
+// has changed, the file gives the state back.
+TEST(CoreAudioSystemTest, SaveWritesTheDevices) {
+  World world;
+  AddTypicalEndpoints(world);
+  world.devices[0]->volume.level = 0.5f;
+  world.devices[1]->volume.muted = TRUE;
+  world.devices[2]->volume.muted = TRUE;
+  const auto save = [&] {
+    CoreAudioSystem system(world);
+    EndpointMixer mixer(system);
+    DeviceState state;
+    std::string error;
+    EXPECT_TRUE(ReadDeviceState(mixer, state, error)) << error;
+    return SaveSettings(state);
+  };
+  const SavedSettings saved = save();
+  EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
+  EXPECT_EQ(saved.text,
+            "[Playback]\n"
+            "Speakers (Realtek(R) Audio)\n32768,S\n"
+            "Headphones\n65535,M\n"
+            "[Recording]\n"
+            "Mikrofon (USB-Ger\xc3\xa4t)\n65535,S\n"
+            "Mikrofon (USB-Ger\xc3\xa4t)\n65535,M\n");
+  {
+    CoreAudioSystem system(world);
+    EndpointMixer mixer(system);
+    ASSERT_TRUE(ChangeEveryControl(mixer));
+    EXPECT_FALSE(world.devices[2]->volume.muted);
+    EXPECT_EQ(ApplyText(mixer, saved.text), 0);
+  }
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(save().text, saved.text);
+  EXPECT_TRUE(world.devices[2]->volume.muted);
+  using Set = std::vector<std::pair<std::wstring, ERole>>;
+  const Set& set = world.policy.defaults_set;
+  ASSERT_GE(set.size(), 2u);
+  EXPECT_EQ(set[set.size() - 1].first, world.devices[2]->id);
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+// check's warnings about a file that fights itself or is read otherwise than
+// it seems to mean, each at its line: on the simulated legacy mixer, whose
+// destination lines are lines of their own, and on the endpoint mixer over
+// endpoints held in memory, whose destination lines stand for the default.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ctl/check_settings.h"
+#include "mixer/endpoints/endpoint_mixer.h"
+#include "support/described_system.h"
+#include "support/simulated_mixer.h"
+
+namespace {
+
+// The warning lines of the report on a file holding `text`, its path
+// written "f".
+std::string Warnings(MixerApi& mixer, const std::string& text) {
+  const std::string path =
+      (std::filesystem::path(testing::TempDir()) / "warnings.txt").string();
+  std::ofstream(path, std::ios::binary) << text;
+  const CheckReport report = CheckSettings(mixer, path.c_str());
+  std::remove(path.c_str());
+  std::string warnings;
+  for (std::size_t at = 0; at < report.text.size();) {
+    const std::size_t end = report.text.find('\n', at);
+    const std::string line = report.text.substr(at, end - at);
+    if (line.find(": warning: ") != std::string::npos) {
+      warnings += "f" + line.substr(path.size()) + "\n";
+    }
+    at = end + 1;
+  }
+  EXPECT_EQ(report.clean, warnings.empty()) << report.text;
+  return warnings;
+}
+
+const char kLongName[] =
+    "Lautsprecher im Wohnzimmer, mit einem Namen l\xc3\xa4nger als "
+    "erlaub\xc3\xa4\xc3\xa4";
+
+TEST(CheckWarnings, AtTheirLines) {
+  SimulatedMixer legacy;
+  legacy.AddDestination("Speakers", {Volume(100), Mute(0)});
+  legacy.AddSource(0, "Wave", {Volume(200)});
+  legacy.AddSource(0, "Wave", {Volume(300)});
+  legacy.AddDestination("Recording", {Volume(400), MuxList({1, 0})});
+  legacy.AddSource(1, "Mic", {Volume(500)});
+  legacy.AddSource(1, "Line In", {Volume(600)});
+
+  DescribedSystem system;
+  system.Add(Flow::kPlayback, "Speakers", true);
+  system.Add(Flow::kPlayback, "Headset");
+  system.Add(Flow::kPlayback, "Twin");
+  system.Add(Flow::kPlayback, "Twin");
+  system.Add(Flow::kPlayback, kLongName);
+  system.Add(Flow::kRecording, "Microphone", true);
+  EndpointMixer endpoints(system);
+
+  const std::string one_s = " (one \"S\" per section)\n";
+  const struct {
+    const char* what;
+    MixerApi& mixer;
+    std::string text;
+    std::string warnings;
+  } cases[] = {
+      {"two defaults in a section", endpoints,
+       "[Playback]\nSpeakers\n65535,S\nHeadset\n32768,S\n",
+       "f:2: warning: this makes \"Speakers\" the default, and line 4 then "
+       "makes \"Headset\" the default: undone at every run" +
+           one_s},
+      {"two selections in a single-select list", legacy,
+       "[Speakers]\n[Recording]\nMic\n500,S\nLine In\n600,S\n",
+       "f:3: warning: this selects \"Mic\", and line 5 then selects \"Line "
+       "In\" in the same single-select list: undone at every run" +
+           one_s},
+      {"the same default twice", endpoints,
+       "[Playback]\nHeadset\n1,S\nHeadset\n1,S\n", ""},
+      {"the destination line before a default", endpoints,
+       "[Playback]\nPlayback\n1000\nHeadset\n2000,S\n",
+       "f:2: warning: \"Playback\" stands for whichever device is the default "
+       "when this entry is applied, and line 4 makes a device the default: "
+       "name the device instead\n"},
+      {"the destination line after a default", endpoints,
+       "[Playback]\nHeadset\n2000,S\nPlayback\n1000\n",
+       "f:4: warning: \"Playback\" stands for whichever device is the default "
+       "when this entry is applied, and line 2 makes a device the default: "
+       "name the device instead\n"},
+      {"the destination line alone", endpoints, "[Playback]\nPlayback\n1000\n",
+       ""},
+      {"a legacy destination line beside a selection", legacy,
+       "[Speakers]\n[Recording]\nRecording\n400\nMic\n500,S\n", ""},
+      {"a name two devices share", endpoints, "[Playback]\nTwin\n1000\n",
+       "f:2: warning: 2 lines of destination 0 \"Playback\" are named "
+       "\"Twin\": a run sets only the first of them (and watch each one that "
+       "arrives)\n"},
+      {"a name two lines share", legacy, "[Speakers]\nWave\n200\n",
+       "f:2: warning: 2 lines of destination 0 \"Speakers\" are named "
+       "\"Wave\": a run sets only the first of them (and watch each one that "
+       "arrives)\n"},
+      {"a name the device cuts short", endpoints,
+       "[Playback]\n" + std::string(kLongName) + "\n1000\n",
+       "f:2: warning: the name is longer than 63 bytes, which no line's name "
+       "is: the entry is passed over; the device reports it cut short, as "
+       "\"Lautsprecher im Wohnzimmer, mit einem Namen l\xc3\xa4nger als "
+       "erlaub\", the name to write\n"},
+      {"an empty file", endpoints, "", "f: warning: the file holds no entry\n"},
+      {"headers only", legacy, "[Speakers]\n[Recording]\n",
+       "f: warning: the file holds no entry\n"},
+      {"a byte-order mark before the first header", endpoints,
+       "\xEF\xBB\xBF[Playback]\r\nSpeakers\r\n65535\r\n", ""},
+      {"a byte-order mark before a name", endpoints,
+       "\xEF\xBB\xBFSpeakers\n65535,S\n",
+       "f:1: warning: the first line is always read as a section header, and "
+       "\"Speakers\" is not one: the lines after it pair up shifted by one\n"
+       "f:2: warning: the file ends after the name line \"65535,S\", with no "
+       "level line\n"},
+      {"a byte-order mark alone on the first line", endpoints,
+       "\xEF\xBB\xBF\n[Playback]\nSpeakers\n65535\n",
+       "f:1: warning: the first line is always read as a section header, and "
+       "\"\" is not one: the header on line 2 starts the second section, so "
+       "each section goes to the destination after the one it seems to be "
+       "for\n"
+       "f:3: warning: \"Speakers\" matches no line of destination 1 "
+       "\"Recording\": it is passed over; nearest: \"Recording\", "
+       "\"Microphone\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Warnings(c.mixer, c.text), c.warnings);
+  }
+}
+
+}  // namespace

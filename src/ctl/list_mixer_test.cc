@@ -1,0 +1,34 @@
+#include "ctl/list_mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ctl/device_state.h"
+#include "support/simulated_mixer.h"
+
+namespace {
+
+// Names with accents and East Asian wide characters: the levels still
+// start in one column on a terminal.
+TEST(ListMixer, AlignsByTheColumnsATerminalShows) {
+  SimulatedMixer mixer;
+  mixer.AddDestination("Playback", {Volume(1), MuxList({1, 0})});
+  mixer.AddSource(0, "Kopfh\xc3\xb6rer", {Volume(2)});
+  mixer.AddSource(0,
+                  "\xe3\x83\x98\xe3\x83\x83\xe3\x83\x89\xe3\x83\x9b\xe3\x83"
+                  "\xb3",  // ヘッドホン
+                  {Volume(3)});
+  DeviceState state;
+  std::string error;
+  ASSERT_TRUE(ReadDeviceState(mixer, state, error)) << error;
+  EXPECT_EQ(ListMixer(state),
+            "destination 0 \"Playback\", single-select list\n"
+            "  line      \"Playback\"    volume 1, selected: "
+            "\"Kopfh\xc3\xb6rer\"\n"
+            "  source 0  \"Kopfh\xc3\xb6rer\"   volume 2, selected\n"
+            "  source 1  \"\xe3\x83\x98\xe3\x83\x83\xe3\x83\x89\xe3\x83\x9b"
+            "\xe3\x83\xb3\"  volume 3, not selected\n");
+}
+
+}  // namespace
