@@ -98,6 +98,11 @@ ${upgrade_codes[$arch]}	$version			2		WIX_DOWNGRADE_DETECTED
 $other_row
 EOF
 )"
+if [ $arch = x86 ]; then
+  check "the x86 package refuses to go beside the x64 one" \
+    grep -q '^Installed OR NOT KELVARON64FOUND	The 64-bit Kelvaron is installed' \
+    <(table "$msi" LaunchCondition)
+fi
 check "a downgrade is refused with a message" \
   grep -q '^NOT WIX_DOWNGRADE_DETECTED	A newer version of Kelvaron is already installed\.' \
   <(table "$msi" LaunchCondition)
@@ -124,7 +129,7 @@ for doc in "$docs"/*.md; do
 done
 printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
 expect "the package holds the programs, the README, its documents and the example" \
-  "$(msiextract -C "$work/extracted" "$msi" | sed 's|^Kelvaron/||' | sort)" \
+  "$(msiextract -C "$work/extracted" "$msi" | sed -E 's|^(Program Files/)?Kelvaron/||' | sort)" \
   "$(cat "$work/expected.txt")"
 
 if [ $arch != x64 ]; then
