@@ -268,14 +268,15 @@ uninstall() {
 uninstall "msiexec /x /qn"
 
 # LOGON=run: kelvaron.exe applies the default settings file at each logon.
-# An upgrade keeps it, and leaves one product.
+# An upgrade keeps it, and leaves one product. The upgrade goes through the
+# installer's user interface, as a double click on the .msi does.
 msiexec '/i old.msi /qn LOGON=run'
 expect "LOGON=run: exit status" "$status" 0
 run_start="run: Kelvaron|\"C:\\Program Files\\Kelvaron\\kelvaron.exe\" \"$default_settings\""
 expect "LOGON=run: one logon start, of kelvaron.exe with the settings file" \
   "$(logon_starts)" "$run_start"
-msiexec '/i new.msi /qn'
-expect "an upgrade: exit status" "$status" 0
+msiexec '/i new.msi'
+expect "an upgrade with the user interface: exit status" "$status" 0
 expect "an upgrade leaves the newer version only, and keeps the logon start" \
   "$(grep -E '^(run|startup|product):' <<< "$state")" \
   "product: Kelvaron $version
