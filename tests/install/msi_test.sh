@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows Installer package from a configured and built Windows
-# tree with the cpack call that makes the .zip, and an older build of it
-# (the same tree as version 0.9.0), and reads their tables with msiinfo.
+# tree, and an older build of it (the same tree as version 0.9.0), and reads
+# their tables with msiinfo.
 # The x64 package is then installed, upgraded and removed by Wine's own
 # msiexec, silently, in a throw-away 64-bit prefix: the files, the
 # uninstall registration, the PATH entry, the logon start chosen by LOGON
@@ -35,15 +35,14 @@ declare -A upgrade_codes=(
   [x64]={9A28111C-CC6E-427A-8024-EAC615C867E2}
   [x86]={E209D1DB-2D75-44E7-9E7E-B138793CA704})
 
-##### The packages and their tables.
-cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log" ||
-  { cat "$work/cpack.log" >&2; exit 1; }
+##### The packages and their tables. (windows_zip_test.sh checks that the
+# cpack call that makes the .zip makes the .msi too.)
+cpack --config "$build/CPackConfig.cmake" -G External -B "$work/packages" \
+  >"$work/cpack.log" || { cat "$work/cpack.log" >&2; exit 1; }
 msis=("$work"/packages/kelvaron-*.msi)
 msi=${msis[0]}
 name=$(basename "$msi" .msi)
 echo "built $name.msi"
-check "the cpack call that makes the .zip makes the .msi beside it" \
-  test -f "$work/packages/$name.zip"
 version=${name#kelvaron-}
 version=${version%-win*}
 case $name in

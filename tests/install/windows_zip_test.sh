@@ -2,7 +2,9 @@
 # Builds the .zip from a configured and built Windows tree and checks what
 # it holds: one folder named after the package, with both programs (kelvaron
 # for the GUI subsystem, kelvaronctl for the console), the README and the
-# example settings file; and each program's version resource and manifest.
+# example settings file; that the same cpack call makes the .msi beside it
+# (tests/install/msi_test.sh checks the .msi itself); and each program's
+# version resource and manifest.
 #
 # Usage: tests/install/windows_zip_test.sh build/windows
 set -euo pipefail
@@ -27,6 +29,8 @@ top=$(basename "$zip" .zip)
 echo "built $top.zip"
 check "the name is kelvaron-<version>-win64 or -win32" \
   grep -Eq '^kelvaron-[0-9]+\.[0-9]+\.[0-9]+-win(32|64)$' <<< "$top"
+check "the same cpack call makes the Windows Installer package beside it" \
+  test -f "$build/packages/$top.msi"
 
 expected=(README.md examples/sndvol-windows.txt kelvaron.exe kelvaron-watch.exe
   kelvaronctl.exe)
