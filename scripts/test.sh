@@ -5,7 +5,8 @@
 # PipeWire servers, bounded fuzz runs of the settings walk and of the card
 # mapping, the .deb and .rpm in throw-away roots, and the Windows build
 # under Wine: the tests of the endpoint mixer's COM code, the programs
-# themselves and the .zip. Installs what it needs (run as root).
+# themselves, the .zip, and the .msi installed, upgraded and removed by
+# Wine's msiexec. Installs what it needs (run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,7 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
     cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev \
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
     mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils libcli11-dev \
+    wixl msitools python3-pefile \
     pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base lintian \
     rpm rpmlint \
     libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus
@@ -64,5 +66,7 @@ bash tests/wine/wine_test.sh build/windows/kelvaron.exe \
   build/windows/kelvaronctl.exe
 bash tests/install/windows_zip_test.sh build/windows
 bash tests/install/windows_zip_test.sh build/windows-x86
+bash tests/install/msi_test.sh build/windows
+bash tests/install/msi_test.sh build/windows-x86
 stage ""
 echo "== all stages: $SECONDS s"

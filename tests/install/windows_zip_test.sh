@@ -2,7 +2,9 @@
 # Builds the .zip from a configured and built Windows tree and checks what
 # it holds: one folder named after the package, with both programs (kelvaron
 # for the GUI subsystem, kelvaronctl for the console), the README and the
-# example settings file.
+# example settings file; that the same cpack call makes the .msi beside it
+# (tests/install/msi_test.sh checks the .msi itself); and each program's
+# version resource and manifest.
 #
 # Usage: tests/install/windows_zip_test.sh build/windows
 set -euo pipefail
@@ -27,6 +29,8 @@ top=$(basename "$zip" .zip)
 echo "built $top.zip"
 check "the name is kelvaron-<version>-win64 or -win32" \
   grep -Eq '^kelvaron-[0-9]+\.[0-9]+\.[0-9]+-win(32|64)$' <<< "$top"
+check "the same cpack call makes the Windows Installer package beside it" \
+  test -f "$build/packages/$top.msi"
 
 expected=(README.md examples/sndvol-windows.txt kelvaron.exe kelvaron-watch.exe
   kelvaronctl.exe)
@@ -44,5 +48,31 @@ check "kelvaron-watch.exe is a Windows program without a console window" \
   grep -q 'PE32.*(GUI)' <(file "$work/$top/kelvaron-watch.exe")
 check "kelvaronctl.exe is a console program" \
   grep -q 'PE32.*(console)' <(file "$work/$top/kelvaronctl.exe")
+
+# Each program's version resource and manifest, read with pefile: the
+# project's version, the product and its maker, what the program does (the
+# name the Task Manager gives a logon start), asInvoker, and the Windows
+# versions it is written for.
+version=$(sed -E 's/^kelvaron-(.*)-win(32|64)$/\1/' <<< "$top")
+windows_ids=(e2011457-1546-43c5-a5fe-008deee3d3f0 35138b9a-5d96-4fbd-8e2d-a2440225f93a
+  4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78
+  8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a)
+for program in kelvaron kelvaronctl kelvaron-watch; do
+  resources=$("$(dirname "$0")/pe_resources.py" "$work/$top/$program.exe")
+  expect "$program.exe: its version resource and manifest" \
+    "$(grep -v '^FileDescription=' <<< "$resources")" \
+    "CompanyName=Kelvaron
+FileVersion=$version.0
+InternalName=$program
+OriginalFilename=$program.exe
+ProductName=Kelvaron
+ProductVersion=$version
+fixed FileVersion=$version.0
+fixed ProductVersion=$version.0
+manifest level=asInvoker
+$(printf 'manifest supportedOS={%s}\n' "${windows_ids[@]}")"
+  check "$program.exe: says what it does" \
+    grep -Eq '^FileDescription=Kelvaron: [a-z]' <<< "$resources"
+done
 
 checks_done windows_zip_test

@@ -1,0 +1,312 @@
+#!/usr/bin/env bash
+# Builds the Windows Installer package from a configured and built Windows
+# tree, and an older build of it (the same tree as version 0.9.0), and reads
+# their tables with msiinfo.
+# The x64 package is then installed, upgraded and removed by Wine's own
+# msiexec, silently, in a throw-away 64-bit prefix: the files, the
+# uninstall registration, the PATH entry, the logon start chosen by LOGON
+# and SETTINGS, what an upgrade and a downgrade do, and that an uninstall
+# leaves nothing but the settings file. (The x86 package is checked by its
+# tables only: this machine runs no 32-bit Windows code.)
+#
+# Usage: tests/install/msi_test.sh build/windows
+set -euo pipefail
+
+if [ $# -ne 1 ] || [ ! -f "$1/CPackConfig.cmake" ]; then
+  echo "usage: $0 path/to/configured/windows/build" >&2
+  exit 2
+fi
+build=$(realpath "$1")
+docs=$(realpath "$(dirname "$0")/../../docs")
+
+work=$(mktemp -d)
+cleanup() {
+  # The prefix's own wineserver ends the Wine processes of this prefix only.
+  [ ! -d "$work/prefix" ] || WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# shellcheck source=../checks.sh
+source "$(dirname "$0")/../checks.sh"
+
+# The upgrade codes stay the same for good: installed copies are found by
+# them.
+declare -A upgrade_codes=(
+  [x64]={9A28111C-CC6E-427A-8024-EAC615C867E2}
+  [x86]={E209D1DB-2D75-44E7-9E7E-B138793CA704})
+
+##### The packages and their tables. (windows_zip_test.sh checks that the
+# cpack call that makes the .zip makes the .msi too.)
+cpack --config "$build/CPackConfig.cmake" -G External -B "$work/packages" \
+  >"$work/cpack.log" || { cat "$work/cpack.log" >&2; exit 1; }
+msis=("$work"/packages/kelvaron-*.msi)
+msi=${msis[0]}
+name=$(basename "$msi" .msi)
+echo "built $name.msi"
+version=${name#kelvaron-}
+version=${version%-win*}
+case $name in
+  *-win64) arch=x64 template='x64;1033' other=x86 ;;
+  *-win32) arch=x86 template='Intel;1033' other=x64 ;;
+  *) echo "FAIL: unexpected package name $name" >&2; exit 1 ;;
+esac
+cpack --config "$build/CPackConfig.cmake" -G External -R 0.9.0 \
+  -B "$work/old" >"$work/cpack-old.log" ||
+  { cat "$work/cpack-old.log" >&2; exit 1; }
+cp "$msi" "$work/new.msi"
+cp "$work"/old/kelvaron-*.msi "$work/old.msi"
+
+# table PACKAGE TABLE: the table's rows, without its three header lines.
+table() {
+  msiinfo export "$1" "$2" | tail -n +4 | tr -d '\r'
+}
+# property PACKAGE NAME: a value of the Property table.
+property() {
+  table "$1" Property | sed -n "s/^$2\t//p"
+}
+
+expect "the package's summary names its platform" \
+  "$(msiinfo suminfo "$msi" | sed -n 's/^Template: //p')" "$template"
+expect "product, maker, version and per-machine installation" \
+  "$(for p in ProductName Manufacturer ProductVersion ALLUSERS; do
+       echo "$p=$(property "$msi" $p)"; done)" \
+  "ProductName=Kelvaron
+Manufacturer=Kelvaron
+ProductVersion=$version
+ALLUSERS=1"
+expect "the $arch upgrade code" "$(property "$msi" UpgradeCode)" \
+  "${upgrade_codes[$arch]}"
+expect "the older build: same upgrade code, version 0.9.0" \
+  "$(property "$work/old.msi" UpgradeCode) $(property "$work/old.msi" ProductVersion)" \
+  "${upgrade_codes[$arch]} 0.9.0"
+product_code=$(property "$msi" ProductCode)
+check "each build has a product code of its own" \
+  test "$product_code" != "$(property "$work/old.msi" ProductCode)"
+
+# Older versions and the same one are replaced, newer ones detected; the
+# other architecture's package is replaced by the x64 one and refuses to
+# go beside it.
+if [ $arch = x64 ]; then
+  other_row="${upgrade_codes[x86]}	0.0.0			256		KELVARON32FOUND"
+else
+  other_row="${upgrade_codes[x64]}	0.0.0			258		KELVARON64FOUND"
+fi
+expect "the upgrade rows" "$(table "$msi" Upgrade | sort)" "$(sort <<EOF
+${upgrade_codes[$arch]}		$version		513		WIX_UPGRADE_DETECTED
+${upgrade_codes[$arch]}	$version			2		WIX_DOWNGRADE_DETECTED
+$other_row
+EOF
+)"
+if [ $arch = x86 ]; then
+  check "the x86 package refuses to go beside the x64 one" \
+    grep -q '^Installed OR NOT KELVARON64FOUND	The 64-bit Kelvaron is installed' \
+    <(table "$msi" LaunchCondition)
+fi
+check "a downgrade is refused with a message" \
+  grep -q '^NOT WIX_DOWNGRADE_DETECTED	A newer version of Kelvaron is already installed\.' \
+  <(table "$msi" LaunchCondition)
+secure=$(property "$msi" SecureCustomProperties)
+for p in $(table "$msi" Upgrade | cut -f 7) LOGON SETTINGS; do
+  check "$p is a secure property" grep -q "\(^\|;\)$p\(;\|$\)" <<< "$secure"
+done
+expect "the logon start's components and their conditions" \
+  "$(table "$msi" Component | awk -F '\t' '$1 ~ /^Logon/ { print $1 " " $5 }')" \
+  'LogonRun LOGON~="run"
+LogonWatch LOGON~="watch"'
+expect "the PATH entry" "$(table "$msi" Environment)" \
+  "Path	=-*PATH	[~];[INSTALLDIR]	MachineSettings"
+expect "the install folder" \
+  "$(table "$msi" Directory | awk -F '\t' '$1 == "INSTALLDIR" { print $2 " " $3 }')" \
+  "$([ $arch = x64 ] && echo ProgramFiles64Folder || echo ProgramFilesFolder) Kelvaron"
+
+# The files, as the File, Component and Directory tables place them in the
+# package's cabinet.
+expected=(README.md examples/sndvol-windows.txt kelvaron.exe
+  kelvaron-watch.exe kelvaronctl.exe)
+for doc in "$docs"/*.md; do
+  expected+=("docs/$(basename "$doc")")
+done
+printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
+expect "the package holds the programs, the README, its documents and the example" \
+  "$(msiextract -C "$work/extracted" "$msi" | sed -E 's|^(Program Files/)?Kelvaron/||' | sort)" \
+  "$(cat "$work/expected.txt")"
+
+if [ $arch != x64 ]; then
+  echo "the $arch package is checked by its tables only"
+  checks_done msi_test
+  exit
+fi
+
+##### Installed by Wine's msiexec, in a fresh 64-bit prefix.
+export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# msiexec /qn opens no window.
+unset DISPLAY
+mkdir -p "$HOME"
+wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
+cd "$work"
+drive_c="$WINEPREFIX/drive_c"
+installed="$drive_c/Program Files/Kelvaron"
+settings_dir="$drive_c/ProgramData/Kelvaron"
+
+# windows COMMAND...: runs the commands, one line each, in a batch file
+# under Wine's cmd, as an administrator types them; prints their output with
+# LF line ends. (cmd's own status is that of the last command: not used.)
+windows() {
+  printf '@%s\r\n' "$@" >"$work/commands.bat"
+  { wine cmd /c commands.bat 2>/dev/null || true; } | tr -d '\r'
+}
+
+# What an installation changes, read in the same Wine process as the
+# msiexec before it, one line each: "run: NAME|COMMAND" for each value of
+# the Run keys (machine and user, 64- and 32-bit), "product: NAME VERSION"
+# for each registered product, "path: ENTRY" for each entry of the
+# machine's PATH, "key: NAME|VALUE" for each value under Software\Kelvaron,
+# and "startup: FILE" for each file in a Startup folder.
+run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
+state_commands=(
+  "echo [run]" "reg query $run_key /reg:64 2>nul" "reg query $run_key /reg:32 2>nul"
+  "reg query ${run_key/HKLM/HKCU} 2>nul"
+  "echo [products]"
+  'reg query HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall /s 2>nul'
+  "echo [path]"
+  'reg query "HKLM\System\CurrentControlSet\Control\Session Manager\Environment" /v PATH'
+  "echo [key]"
+  'reg query HKLM\Software\Kelvaron /reg:64 2>nul'
+  'reg query HKLM\Software\Kelvaron /reg:32 2>nul'
+  "echo [end]")
+# section NAME: the lines of a section of that output.
+section() {
+  awk -v name="[$1]" '$0 == name { on = 1; next } /^\[[a-z]+\]$/ { on = 0 } on'
+}
+# reg_values: "NAME|DATA" for each value that reg query lists.
+reg_values() {
+  sed -n 's/^    \(.*\)    REG_[A-Z_]*    \(.*\)$/\1|\2/p'
+}
+state_of() {
+  section run <<< "$1" | reg_values | sed 's/^/run: /'
+  section products <<< "$1" |
+    awk '/^HKEY_/ { if (name) print "product: " name " " version
+                    name = version = "" }
+         sub(/^    DisplayName    REG_SZ    /, "") { name = $0 }
+         sub(/^    DisplayVersion    REG_SZ    /, "") { version = $0 }
+         END { if (name) print "product: " name " " version }'
+  section path <<< "$1" | reg_values | cut -d '|' -f 2 | tr ';' '\n' | grep . |
+    sed 's/^/path: /'
+  section key <<< "$1" | reg_values | sed 's/^/key: /'
+  find "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/StartUp" \
+    "$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/StartUp \
+    -type f -printf 'startup: %f\n' 2>/dev/null || true
+}
+
+# msiexec ARGUMENTS: runs Wine's msiexec, then reads the state. Sets status
+# (msiexec's exit status in full: the Unix status of a Wine process holds
+# its low 8 bits only) and state (sorted).
+msiexec() {
+  local out
+  out=$(windows "msiexec $1" 'echo [status]' 'echo %ERRORLEVEL%' \
+    "${state_commands[@]}")
+  status=$(section status <<< "$out")
+  state=$(state_of "$out" | sort)
+}
+# clean_and LINE...: the state of the clean prefix with these lines added.
+clean_and() {
+  printf '%s\n' "$clean" "$@" | grep . | sort
+}
+# logon_starts: the lines of the state that start something at logon.
+logon_starts() {
+  grep -E '^(run|startup):' <<< "$state" || true
+}
+
+clean=$(state_of "$(windows "${state_commands[@]}")" | sort)
+expect "a fresh prefix has no logon start, product or key" \
+  "$(grep -E '^(run|startup|product|key):' <<< "$clean")" ""
+
+# A silent install with no property: the files, the product, its folder on
+# the PATH, no logon start.
+msiexec '/i new.msi /qn'
+expect "msiexec /i /qn: exit status" "$status" 0
+expect "the files in Program Files\\Kelvaron" \
+  "$(cd "$installed" && find . -type f | sed 's|^\./||' | sort)" \
+  "$(cat "$work/expected.txt")"
+default_settings='C:\ProgramData\Kelvaron\sndvol.txt'
+expect "the product, its folder on the PATH, no logon start" \
+  "$state" "$(clean_and "product: Kelvaron $version" \
+    'path: C:\Program Files\Kelvaron\' 'key: InstallDir|C:\Program Files\Kelvaron\' \
+    'key: Logon|none' "key: Settings|$default_settings")"
+out=$(windows 'kelvaronctl --version' \
+  "reg query HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product_code")
+expect "a new command prompt finds kelvaronctl on the PATH" \
+  "$(head -n 1 <<< "$out")" "$version"
+expect "the uninstall registration" \
+  "$(reg_values <<< "$out" | grep -E '^(DisplayName|DisplayVersion|Publisher|UninstallString)\|')" \
+  "DisplayName|Kelvaron
+DisplayVersion|$version
+Publisher|Kelvaron
+UninstallString|MsiExec.exe /X$product_code"
+check "the folder of the default settings file is made" test -d "$settings_dir"
+
+# The administrator's settings file, which outlasts the product.
+printf '[Playback]\r\nPlayback\r\n49152\r\n' >"$settings_dir/sndvol.txt"
+
+msiexec '/i old.msi /qn'
+expect "a downgrade is refused: exit status" "$status" 1603
+expect "a downgrade leaves the newer version alone" \
+  "$(grep '^product:' <<< "$state")" "product: Kelvaron $version"
+
+# uninstall NAME: uninstalls the product and checks that it left nothing
+# behind but the settings file.
+uninstall() {
+  msiexec '/x new.msi /qn'
+  expect "$1: exit status" "$status" 0
+  expect "$1: no product, PATH entry, logon start or key left" "$state" "$clean"
+  check "$1: no Program Files\\Kelvaron left" test ! -e "$installed"
+  expect "$1: the settings file is kept" \
+    "$(tr -d '\r' <"$settings_dir/sndvol.txt")" $'[Playback]\nPlayback\n49152'
+}
+uninstall "msiexec /x /qn"
+
+# LOGON=run: kelvaron.exe applies the default settings file at each logon.
+# An upgrade keeps it, and leaves one product. The upgrade goes through the
+# installer's user interface, as a double click on the .msi does.
+msiexec '/i old.msi /qn LOGON=run'
+expect "LOGON=run: exit status" "$status" 0
+run_start="run: Kelvaron|\"C:\\Program Files\\Kelvaron\\kelvaron.exe\" \"$default_settings\""
+expect "LOGON=run: one logon start, of kelvaron.exe with the settings file" \
+  "$(logon_starts)" "$run_start"
+msiexec '/i new.msi'
+expect "an upgrade with the user interface: exit status" "$status" 0
+expect "an upgrade leaves the newer version only, and keeps the logon start" \
+  "$(grep -E '^(run|startup|product):' <<< "$state")" \
+  "product: Kelvaron $version
+$run_start"
+expect "an upgrade leaves every file in place" \
+  "$(cd "$installed" && find . -type f | sed 's|^\./||' | sort)" \
+  "$(cat "$work/expected.txt")"
+uninstall "uninstalling the upgrade"
+
+# LOGON=watch with a settings file of its own: kelvaron-watch.exe instead.
+custom_settings='C:\Users\Public\Kelvaron settings.txt'
+msiexec "/i new.msi /qn LOGON=watch SETTINGS=\"$custom_settings\""
+expect "LOGON=watch SETTINGS=...: exit status" "$status" 0
+expect "LOGON=watch: one logon start, of kelvaron-watch.exe with the chosen file" \
+  "$(logon_starts)" \
+  "run: Kelvaron watch|\"C:\\Program Files\\Kelvaron\\kelvaron-watch.exe\" \"$custom_settings\""
+uninstall "uninstalling after LOGON=watch"
+
+msiexec '/i new.msi /qn LOGON=yes'
+expect "LOGON with another value is refused: exit status" "$status" 1603
+expect "LOGON with another value installs nothing" "$state" "$clean"
+
+# Nothing of the product in the registry, in any view, once the prefix's
+# wineserver has written it out on ending; on the disk only the settings
+# file and its folder.
+wineserver -k
+expect "no registry entry names the product" \
+  "$(grep -il kelvaron "$WINEPREFIX"/*.reg || true)" ""
+expect "no file of the product is left but the settings file" \
+  "$(cd "$drive_c" && find . -ipath '*kelvaron*' | sort)" \
+  "./ProgramData/Kelvaron
+./ProgramData/Kelvaron/sndvol.txt"
+
+checks_done msi_test
