@@ -9,9 +9,9 @@
 // table (table_mixer.h) that answers every later call from that model; the
 // elements are read and written through element_io.h. Reads are answered from
 // the cache; only writes reach the device. Every call that can wait for the
-// device is bounded (bounded_wait.h).
+// device is bounded (bounded_wait.h). alsa-lib's own messages go where the
+// program's main() sent them (mixer_policies.h).
 #include <alsa/asoundlib.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <memory>
@@ -29,21 +29,6 @@
 #include "mixer/table_mixer.h"
 
 namespace {
-
-// alsa-lib reports some failures (a server that does not answer, a missing
-// plugin) on stderr itself; the tool tells its failures through its own
-// notices only.
-void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-// Keeps the libraries under alsa-lib off stderr as well: the PulseAudio
-// client library writes its own messages there (such as "Failed to load
-// cookie file" for a user whose home it cannot write to), whatever its log
-// level. They go to the system log instead, unless the user has asked for a
-// log level of their own.
-void QuietSoundLibraries() {
-  snd_lib_error_set_handler(SilentAlsaError);
-  if (getenv("PULSE_LOG") == nullptr) setenv("PULSE_LOG_SYSLOG", "1", 0);
-}
 
 snd_ctl_t* OpenControlDevice(const std::string& name) {
   snd_ctl_t* ctl = nullptr;
@@ -284,7 +269,6 @@ class AlsaCardMixer : public TableMixer {
   void ListDevices() {
     CloseFirst();
     names_.clear();
-    QuietSoundLibraries();
     BoundedWait wait("mixerGetNumDevs error");
     std::vector<std::string> candidates = {"default"};
     int card = -1;

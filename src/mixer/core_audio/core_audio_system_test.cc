@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "mixer/apply_settings.h"
-#include "mixer/endpoints/core_audio_system.h"
+#include "mixer/core_audio/core_audio_system.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "mixer/level_scale.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
 #include "mixer/single_select.h"
@@ -65,7 +66,24 @@ const std::string& EndpointAt(const EndpointDevice& device,
   return device.ids[dest.sources[source]];
 }
 
+// Leaves out the endpoints that share the name of `arrival` in its
+// destination, but for the one that arrived.
+void LeaveOutNamesakes(const EndpointLine& arrival,
+                       std::vector<EndpointFacts>& endpoints) {
+  std::erase_if(endpoints, [&](const EndpointFacts& e) {
+    const EndpointLine line = LineOfEndpoint(e);
+    return line.destination == arrival.destination && line.id != arrival.id &&
+           line.name == arrival.name;
+  });
+}
+
 }  // namespace
+
+EndpointMixer::EndpointMixer(EndpointSystem& system,
+                             const EndpointLine* arrival)
+    : system_(system) {
+  if (arrival != nullptr) arrival_ = *arrival;
+}
 
 std::uint32_t EndpointMixer::GetNumDevs() { return system_.Start() ? 1 : 0; }
 
@@ -74,6 +92,7 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   if (device_id != 0 || has_open_device() || !system_.Start()) return nullptr;
   std::vector<EndpointFacts> endpoints;
   if (!system_.Describe(&endpoints)) return nullptr;
+  if (arrival_) LeaveOutNamesakes(*arrival_, endpoints);
   auto device = std::make_unique<EndpointDevice>();
   device->model = BuildEndpointModel(endpoints);
   for (const EndpointFacts& e : endpoints) device->ids.push_back(e.id);
