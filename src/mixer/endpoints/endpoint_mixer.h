@@ -43,6 +43,8 @@ class EndpointMixer : public TableMixer {
                    std::uint32_t* items) override;
   bool WriteControl(Device& device, const TablePlace& place,
                     const std::uint32_t* items) override;
+  bool SelectItem(Device& device, const TablePlace& place,
+                  std::size_t chosen) override;
   void CloseDevice(std::unique_ptr<Device> device) override;
 
  private:
