@@ -171,8 +171,9 @@ class PulseEvents : public DeviceEvents {
                                               PA_SUBSCRIPTION_MASK_SOURCE),
           OnSubscribed, self);
       if (op == nullptr) {
-        self->failure_ = "the subscription to the sound server's devices "
-                         "could not be asked for (pa_context_subscribe)";
+        self->failure_ =
+            "the subscription to the sound server's devices "
+            "could not be asked for (pa_context_subscribe)";
         return;
       }
       pa_operation_unref(op);

@@ -55,12 +55,14 @@ TEST_F(ApplySettingsTest, WholeRun) {
   EXPECT_EQ(mixer.Values(0, 1, VOLUME_CONTROL), Items{30000});
   EXPECT_EQ(mixer.Values(0, 1, MUTE_CONTROL), Items{1});
   EXPECT_EQ(mixer.Values(0, 0, VOLUME_CONTROL), Items{20000});
-  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST), (Items{1, 0, 0}));
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+            (Items{1, 0, 0}));
   EXPECT_EQ(mixer.Values(0, 2, VOLUME_CONTROL),
             Items{0});  // only the first "Wave"
   EXPECT_EQ(mixer.Values(1, 1, VOLUME_CONTROL), Items{1000});
   EXPECT_EQ(mixer.Values(1, 0, VOLUME_CONTROL), Items{2000});
-  EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST), (Items{0, 1}));
+  EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST),
+            (Items{0, 1}));
 }
 
 TEST_F(ApplySettingsTest, EmptyTableVisitsEveryDestination) {
@@ -101,7 +103,8 @@ TEST_F(ApplySettingsTest, DestinationNameComesBeforeItsSources) {
 
 TEST_F(ApplySettingsTest, SeveralSelectedSources) {
   Apply("[a]\nWave\n1,S\nCD\n1,S\n[b]\nMic\n1,S\nLine In\n1,S\n");
-  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST), (Items{1, 1, 0}));
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+            (Items{1, 1, 0}));
   EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST),
             (Items{0, 1}));  // the last wins
 }

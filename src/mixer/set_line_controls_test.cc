@@ -16,8 +16,9 @@ class SetLineControlsTest : public testing::Test {
   void SetUp() override { TakeNotices(); }
 
   // Writes the entry (level, mode) to source `source` of destination `dest`
-  // (kDestinationLine: the destination line itself), as the walk does, and returns the
-  // notices shown. Only the writer's calls stay in the mixer's record.
+  // (kDestinationLine: the destination line itself), as the walk does, and
+  // returns the notices shown. Only the writer's calls stay in the mixer's
+  // record.
   Notices Set(int dest, int source, std::int32_t level, LineMode mode) {
     if (!mixer.is_open()) mixer.Open(0, &device);
     MixerLine line;
@@ -80,12 +81,14 @@ TEST_F(SetLineControlsTest, ResultingStateForEachMode) {
     EXPECT_EQ(Set(0, 1, 700, c.mode), Notices{});
     EXPECT_EQ(mixer.Values(0, 1, VOLUME_CONTROL), Items{700}) << c.mode;
     EXPECT_EQ(mixer.Values(0, 1, MUTE_CONTROL), c.mute) << c.mode;
-    EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST), c.mixer_list)
+    EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+              c.mixer_list)
         << c.mode;
     EXPECT_EQ(Set(1, 1, 300, c.mode), Notices{});
     EXPECT_EQ(mixer.Values(1, 1, VOLUME_CONTROL), Items{300}) << c.mode;
     EXPECT_EQ(mixer.Values(1, 1, MUTE_CONTROL), c.mute) << c.mode;
-    EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST), c.mux_list) << c.mode;
+    EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST), c.mux_list)
+        << c.mode;
   }
 }
 
@@ -212,7 +215,8 @@ TEST_F(SetLineControlsTest, EachStepFailing) {
     EXPECT_EQ(Set(0, 1, 9, c.mode), c.notices) << context;
     EXPECT_EQ(mixer.Values(0, 1, VOLUME_CONTROL), c.volume) << context;
     EXPECT_EQ(mixer.Values(0, 1, MUTE_CONTROL), c.mute) << context;
-    EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST), c.list) << context;
+    EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST), c.list)
+        << context;
   }
 }
 
@@ -256,7 +260,8 @@ TEST_F(SetLineControlsTest, LinesWithMissingControls) {
   // No mute control: volume and list, no notice.
   EXPECT_EQ(Set(0, 2, 40, MODE_SELECT), Notices{});
   EXPECT_EQ(mixer.Values(0, 2, VOLUME_CONTROL), Items{40});
-  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST), (Items{1, 1, 1}));
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+            (Items{1, 1, 1}));
 
   // No volume control: nothing at all.
   EXPECT_EQ(Set(2, 0, 40, MODE_MUTE), Notices{"mixerGetLineControls error"});
@@ -278,11 +283,14 @@ TEST_F(SetLineControlsTest, LinesWithMissingControls) {
 TEST_F(SetLineControlsTest, DestinationLineUsesListItemZero) {
   AddCard(mixer);
   EXPECT_EQ(Set(0, kDestinationLine, 10, MODE_NONE), Notices{});
-  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST), (Items{0, 1, 1}));
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+            (Items{0, 1, 1}));
   EXPECT_EQ(Set(0, kDestinationLine, 10, MODE_SELECT), Notices{});
-  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST), (Items{1, 1, 1}));
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+            (Items{1, 1, 1}));
   EXPECT_EQ(Set(1, kDestinationLine, 10, MODE_SELECT), Notices{});
-  EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST), (Items{1, 0, 0}));
+  EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST),
+            (Items{1, 0, 0}));
 }
 
 // Item counts come from the device: nothing may reach past a buffer.

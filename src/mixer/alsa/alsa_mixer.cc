@@ -11,6 +11,8 @@
 // the cache; only writes reach the device. Every call that can wait for the
 // device is bounded (bounded_wait.h). alsa-lib's own messages go where the
 // program's main() sent them (mixer_policies.h).
+#include "mixer/alsa/alsa_mixer.h"
+
 #include <alsa/asoundlib.h>
 
 #include <cstdio>
@@ -18,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "mixer/alsa/alsa_mixer.h"
 #include "mixer/alsa/card_model.h"
 #include "mixer/alsa/control_cache.h"
 #include "mixer/alsa/element_io.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "mixer/endpoints/endpoint_system.h"
 #include "mixer/core_audio/policy_config.h"
+#include "mixer/endpoints/endpoint_system.h"
 
 // Where the system's objects come from: COM's class registry for the
 // program, objects of their own for the tests.

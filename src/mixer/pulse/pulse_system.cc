@@ -84,8 +84,7 @@ void NoteFound(const char* name, void* userdata) {
   found->same = name != nullptr && *found->name == name;
 }
 
-void OnSinkNow(pa_context*, const pa_sink_info* info, int eol,
-               void* userdata) {
+void OnSinkNow(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
   if (eol == 0 && info != nullptr) NoteFound(info->name, userdata);
 }
 
@@ -112,8 +111,8 @@ EndpointFacts PulseEndpointFacts(Flow flow, std::uint32_t index,
   // No two devices present share both: PipeWire's indexes are unique among
   // all its objects, PulseAudio's server names among its sinks and sources.
   facts.id = server_name + "#" + std::to_string(index);
-  facts.name =
-      description != nullptr && *description != '\0' ? description : server_name;
+  facts.name = description != nullptr && *description != '\0' ? description
+                                                              : server_name;
   return facts;
 }
 
@@ -154,7 +153,8 @@ bool PulseSystem::Iterate(const BoundedWait& wait) {
     wait.AwaitExpiry();
     return false;
   }
-  const int timeout = static_cast<int>(std::min<long long>(INT_MAX, left.count()));
+  const int timeout =
+      static_cast<int>(std::min<long long>(INT_MAX, left.count()));
   if (pa_mainloop_prepare(loop_, timeout) < 0 || pa_mainloop_poll(loop_) < 0 ||
       pa_mainloop_dispatch(loop_) < 0) {
     return false;
@@ -212,8 +212,8 @@ bool PulseSystem::Describe(std::vector<EndpointFacts>* endpoints) {
   for (Device& d : devices_) {
     // The server keeps its default by server name.
     d.facts.is_default =
-        d.name == (d.facts.flow == Flow::kPlayback ? default_sink_
-                                                   : default_source_);
+        d.name ==
+        (d.facts.flow == Flow::kPlayback ? default_sink_ : default_source_);
     facts.push_back(d.facts);
   }
   *endpoints = std::move(facts);
@@ -231,12 +231,11 @@ PulseSystem::Device* PulseSystem::Find(const std::string& endpoint) {
 bool PulseSystem::StillThere(const Device& device, const char* notice) {
   Found found;
   found.name = &device.name;
-  pa_operation* op =
-      device.facts.flow == Flow::kPlayback
-          ? pa_context_get_sink_info_by_index(context_, device.index,
-                                              OnSinkNow, &found)
-          : pa_context_get_source_info_by_index(context_, device.index,
-                                                OnSourceNow, &found);
+  pa_operation* op = device.facts.flow == Flow::kPlayback
+                         ? pa_context_get_sink_info_by_index(
+                               context_, device.index, OnSinkNow, &found)
+                         : pa_context_get_source_info_by_index(
+                               context_, device.index, OnSourceNow, &found);
   return Finish(op, notice) && found.same;
 }
 
@@ -303,11 +302,10 @@ bool PulseSystem::MakeDefault(const std::string& endpoint) {
   // one, it picks (PipeWire).
   if (!StillThere(*d, DEFAULT_NOTICE)) return false;
   pa_operation* op =
-      playback
-          ? pa_context_set_default_sink(context_, d->name.c_str(), OnSuccess,
-                                        &succeeded_)
-          : pa_context_set_default_source(context_, d->name.c_str(), OnSuccess,
-                                          &succeeded_);
+      playback ? pa_context_set_default_sink(context_, d->name.c_str(),
+                                             OnSuccess, &succeeded_)
+               : pa_context_set_default_source(context_, d->name.c_str(),
+                                               OnSuccess, &succeeded_);
   if (!Request(op, DEFAULT_NOTICE)) return false;
   current = d->name;
   return true;

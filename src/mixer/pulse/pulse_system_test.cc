@@ -78,9 +78,9 @@ TEST(PulseSystemTest, AWaitPastItsBoundUsesNoProcessorUntilLetGo) {
   EXPECT_FALSE(started);
   EXPECT_GE(took, milliseconds(900));
   EXPECT_LT(took, milliseconds(5000)) << "the outer bound was not kept";
-  EXPECT_LT(used, milliseconds(150)) << "the processor time of a wait of "
-                                     << std::chrono::duration_cast<milliseconds>(took).count()
-                                     << " ms";
+  EXPECT_LT(used, milliseconds(150))
+      << "the processor time of a wait of "
+      << std::chrono::duration_cast<milliseconds>(took).count() << " ms";
 }
 
 }  // namespace
