@@ -144,6 +144,7 @@ class Applications {
     }
     Report(event_text, applied.applied(), notices.notices());
   }
+
   void Report(const std::string& event_text,
               const std::vector<std::string>& applied,
               const std::vector<std::string>& notices) {

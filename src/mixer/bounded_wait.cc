@@ -87,8 +87,10 @@ class WaitWatcher {
       }
       const Clock::time_point now = Clock::now();
       if (now < next->deadline_) {
-        sleeping_until_ = next->deadline_;
-        changed_.wait_until(lock, next->deadline_);
+        // A copy: the wait may end, and go, while the watcher sleeps.
+        const Clock::time_point deadline = next->deadline_;
+        sleeping_until_ = deadline;
+        changed_.wait_until(lock, deadline);
         continue;
       }
       Expire(lock, now);
