@@ -16,6 +16,7 @@
 #include "ctl/watch_settings.h"
 #include "events/device_events.h"
 #include "mixer/endpoints/endpoint_mixer.h"
+#include "mixer/mixer_policies.h"
 #include "mixer/platform_mixer.h"
 #include "notice/show_error.h"
 #include "settings/load_settings.h"
@@ -90,16 +91,26 @@ int Check(const std::string& path) {
 // Watching needs a mixer that knows the devices by name and a source of
 // their arrivals: the endpoint mixer.
 int Watch(const std::string& path) {
-  MixerApi& mixer = PlatformMixer();
-  std::unique_ptr<DeviceEvents> events;
-  if (dynamic_cast<EndpointMixer*>(&mixer) != nullptr) {
-    events = PlatformDeviceEvents();
-  }
-  if (events == nullptr) {
+  if (dynamic_cast<EndpointMixer*>(&PlatformMixer()) == nullptr) {
     Error("watching needs the endpoint mixer (a sound server on Linux)");
     return 2;
   }
-  return WatchSettings(mixer, *events, path.c_str(), stdout);
+  std::unique_ptr<DeviceEvents> events = PlatformDeviceEvents();
+  std::string failure;
+  const int status = WatchSettings(PlatformApplicationMixer, *events,
+                                   path.c_str(), stdout, failure);
+  if (status != 0) Error("watch: " + failure);
+  return status;
+}
+
+// The process-wide policies, before anything reaches the mixer. Notices of
+// the core, should one be shown outside a check, are lines on stderr, never
+// message boxes; a wait for the mixer that runs out ends a command, but only
+// fails the application under way while watching.
+void InstallPolicies(bool watching) {
+  SetNoticePresenter(PrintNoticeLine);
+  InstallMixerPolicies(watching ? ExpiredWaits::kFailTheOperation
+                                : ExpiredWaits::kEndTheRun);
 }
 
 // A word of the command line that no command or option takes: told, with
@@ -124,10 +135,6 @@ int NotUnderstood(const std::string& word, const CLI::App* command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Notices of the core, should one be shown outside a check, are lines on
-  // stderr, never message boxes.
-  SetNoticePresenter(PrintNoticeLine);
-
   CLI::App app{
       "Lists mixer device 0, saves its state as a settings file for "
       "kelvaron, checks a settings file against the device without "
@@ -182,8 +189,9 @@ int main(int argc, char** argv) {
   watch->footer(
       "Prints one line per application: the time, the device, and the "
       "entries applied or the notices. SIGINT and SIGTERM end it with "
-      "status 0; with a mixer other than the endpoint mixer it exits with "
-      "status 2.");
+      "status 0; a source of device events that fails ends it with status "
+      "1 and a line saying what failed; with a mixer other than the "
+      "endpoint mixer it exits with status 2.");
 
   for (CLI::App* command : {list, save, check, watch}) command->allow_extras();
 
@@ -206,6 +214,7 @@ int main(int argc, char** argv) {
       return NotUnderstood(command->remaining().front(), command);
     }
   }
+  InstallPolicies(watch->parsed());
   if (*save) return Save(save_path);
   if (*check) return Check(check_path);
   if (*watch) return Watch(watch_path);

@@ -219,7 +219,7 @@ TEST(ChangesOfARun, TellsWritesThatChangeAndNotices) {
   EXPECT_EQ(ChangesOfARun(mixer, "[Out]\nOut\n6,S\n"),
             (std::vector<std::string>{"notice \"mixerGetLineControls error\"",
                                       "control 2: 5 -> 6"}));
-  EXPECT_EQ(mixer.Values(0, kLine, VOLUME_CONTROL), Items{5});
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, VOLUME_CONTROL), Items{5});
 }
 
 }  // namespace

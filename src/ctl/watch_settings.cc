@@ -4,10 +4,13 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ctl/quoted_name.h"
 #include "mixer/apply_settings.h"
+#include "mixer/forwarding_mixer.h"
+#include "mixer/mixer_codes.h"
 #include "notice/notice_reporter.h"
 #include "notice/show_error.h"
 #include "settings/entries_naming.h"
@@ -49,55 +52,96 @@ class AppliedEntries : public WalkObserver {
   std::vector<std::string> applied_;
 };
 
+// Passes every call on, and keeps the handles that are open, so that what a
+// walk leaves open (one that stops or fails after the open) can be closed.
+class OpenHandles : public ForwardingMixer {
+ public:
+  using ForwardingMixer::ForwardingMixer;
+
+  std::uint32_t Open(std::uint32_t device_id, MixerHandle* handle) override {
+    const std::uint32_t result = ForwardingMixer::Open(device_id, handle);
+    if (result == MIXER_OK) open_.push_back(*handle);
+    return result;
+  }
+  std::uint32_t Close(MixerHandle handle) override {
+    const std::uint32_t result = ForwardingMixer::Close(handle);
+    if (result == MIXER_OK) std::erase(open_, handle);
+    return result;
+  }
+
+  // Closes what is still open; false when a close failed.
+  bool CloseLeftOpen() {
+    bool closed = true;
+    for (MixerHandle handle : std::exchange(open_, {})) {
+      closed = ForwardingMixer::Close(handle) == MIXER_OK && closed;
+    }
+    return closed;
+  }
+
+ private:
+  std::vector<MixerHandle> open_;
+};
+
 std::string Now() {
   const std::time_t now = std::time(nullptr);
   char text[32] = "";
-  // One thread: localtime's shared result is safe here.
+  // localtime's result is shared by the whole process; only this thread
+  // asks for it.
   if (const std::tm* local = std::localtime(&now)) {
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", local);
   }
   return text;
 }
 
-class Watcher {
+// The applications of one watch, each through a mixer of its own.
+class Applications {
  public:
-  Watcher(MixerApi& mixer, const char* path, std::FILE* out)
-      : mixer_(mixer), path_(path), out_(out) {}
+  Applications(const ApplicationMixer& mixer_for, const char* path,
+               std::FILE* out)
+      : mixer_for_(mixer_for), path_(path), out_(out) {}
 
   // The whole file, as a run applies it.
   void ApplyWhole(const char* why) {
     NoticeCollector notices;
     auto table = std::make_unique<SettingsTable>();
     LoadSettings(path_, *table, notices);
-    Apply(why, *table, notices);
+    Apply(why, nullptr, *table, notices);
   }
 
-  // The entries that name `name` in the section of `flow`.
-  void ApplyArrival(Flow flow, const std::string& name) {
-    // The endpoint mixer's destination of that direction, and its section.
-    const std::uint32_t section = DestinationOf(flow);
-    const char* line_name = ENDPOINT_DESTINATION_NAMES[section];
+  // The entries that name `endpoint` in the section of its destination.
+  void ApplyArrival(const EndpointLine& endpoint) {
+    const std::uint32_t section = endpoint.destination;
+    const char* line_name = section < ENDPOINT_DESTINATIONS
+                                ? ENDPOINT_DESTINATION_NAMES[section]
+                                : "";
     const std::string event_text =
-        std::string(line_name) + " " + Quoted(name) + " arrived";
+        std::string(line_name) + " " + Quoted(endpoint.name) + " arrived";
     NoticeCollector notices;
     auto file = std::make_unique<SettingsTable>();
     LoadSettings(path_, *file, notices);
     auto table = std::make_unique<SettingsTable>();
     // A device named like its destination's line cannot be told apart from
     // the line by name: the walk would give its entries to the default.
-    if (name != line_name) {
-      EntriesNaming(*file, section, name.c_str(), *table);
+    if (endpoint.name != line_name) {
+      EntriesNaming(*file, static_cast<int>(section), endpoint.name.c_str(),
+                    *table);
     }
-    Apply(event_text, *table, notices);
+    Apply(event_text, &endpoint, *table, notices);
   }
 
  private:
   // Runs the walk over `table`, unless it holds nothing, and reports what
-  // it applied, with the loader's notices and its own.
-  void Apply(const std::string& event_text, const SettingsTable& table,
-             NoticeCollector& notices) {
+  // it applied, with the loader's notices and its own. What the walk left
+  // open is closed, so the next application finds the device closed.
+  void Apply(const std::string& event_text, const EndpointLine* arrival,
+             const SettingsTable& table, NoticeCollector& notices) {
     AppliedEntries applied(table);
-    if (!IsEmpty(table)) ApplySettings(mixer_, table, notices, &applied);
+    if (!IsEmpty(table)) {
+      std::unique_ptr<MixerApi> mixer = mixer_for_(arrival);
+      OpenHandles handles(*mixer);
+      ApplySettings(handles, table, notices, &applied);
+      if (!handles.CloseLeftOpen()) notices.Notice("mixerClose error");
+    }
     Report(event_text, applied.applied(), notices.notices());
   }
 
@@ -117,27 +161,33 @@ class Watcher {
     std::fflush(out_);
   }
 
-  MixerApi& mixer_;
+  const ApplicationMixer& mixer_for_;
   const char* path_;
   std::FILE* out_;
 };
 
 }  // namespace
 
-int WatchSettings(MixerApi& mixer, DeviceEvents& events, const char* path,
-                  std::FILE* out) {
-  Watcher watcher(mixer, path, out);
-  watcher.ApplyWhole("started, the whole file");
+int WatchSettings(const ApplicationMixer& mixer_for, DeviceEvents& events,
+                  const char* path, std::FILE* out, std::string& failure) {
+  // Listening before the first application: a device that arrives while it
+  // runs is applied after it.
+  if (!events.Start(failure)) return 1;
+  Applications applications(mixer_for, path, out);
+  applications.ApplyWhole("started, the whole file");
   for (;;) {
-    const DeviceEvent event = events.Next();
+    DeviceEvent event = events.Next();
     switch (event.kind) {
       case DeviceEvent::Kind::kArrived:
-        watcher.ApplyArrival(event.flow, event.name);
+        applications.ApplyArrival(event.endpoint);
         break;
       case DeviceEvent::Kind::kSystemBack:
-        watcher.ApplyWhole("sound server back, the whole file");
+        applications.ApplyWhole("sound server back, the whole file");
         break;
       case DeviceEvent::Kind::kStop: return 0;
+      case DeviceEvent::Kind::kFailed:
+        failure = std::move(event.failure);
+        return 1;
     }
   }
 }

@@ -5,17 +5,30 @@
 #define KELVARON_CTL_WATCH_SETTINGS_H_
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "events/device_events.h"
+#include "mixer/endpoints/endpoint_model.h"
 #include "mixer/mixer_api.h"
 
-// Applies the file at `path` to `mixer` (an endpoint mixer) whole, then for
-// each event until kStop: for an arrival, the file read again and cut to the
-// entries that name the device in its direction's section (the destination
-// line's entries are left out), through the same walk; for the system coming
-// back, the whole file again. Writes one line to `out` per application.
-// Returns 0.
-int WatchSettings(MixerApi& mixer, DeviceEvents& events, const char* path,
-                  std::FILE* out);
+// Makes the mixer one application goes through: the endpoint mixer whole
+// when `arrival` is null, else its view for the arrival of that endpoint
+// (endpoint_mixer.h).
+using ApplicationMixer =
+    std::function<std::unique_ptr<MixerApi>(const EndpointLine* arrival)>;
+
+// Starts `events`, so that nothing arriving from then on is missed, then
+// applies the file at `path` whole, then for each event until kStop or
+// kFailed: for an arrival, the file read again and cut to the entries that
+// name the endpoint in its destination's section (the destination line's
+// entries are left out), through the same walk over the arrival's view; for
+// the system coming back, the whole file again. Whatever a walk returns,
+// what it left open is closed before the next application. Writes one line
+// to `out` per application. Returns 0 when stopped; 1, with `failure`
+// telling what failed, when the events cannot be started or fail.
+int WatchSettings(const ApplicationMixer& mixer_for, DeviceEvents& events,
+                  const char* path, std::FILE* out, std::string& failure);
 
 #endif  // KELVARON_CTL_WATCH_SETTINGS_H_

@@ -1,14 +1,18 @@
-// The Windows source of device events: the Core Audio system's notification
-// client (endpoints added, or become active), on a system of its own apart
-// from the mixer's. The thread sleeps in WaitForMultipleObjects until an
-// arrival or the console's Ctrl+C, Ctrl+Break or close sets an event.
+// The Windows source of device events: a notification client
+// (endpoint_arrivals.h) registered with a Core Audio system of its own,
+// apart from the mixer's, for endpoints that are added or become active.
+// The thread sleeps in WaitForMultipleObjects until an arrival or the
+// console's Ctrl+C, Ctrl+Break or close sets an event.
+#include "events/core_audio_events.h"
+
 #include <windows.h>
 
 #include <deque>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "events/device_events.h"
-#include "mixer/endpoints/core_audio_system.h"
+#include "events/endpoint_arrivals.h"
 
 namespace {
 
@@ -28,40 +32,51 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
 
 class CoreAudioEvents : public DeviceEvents {
  public:
-  CoreAudioEvents() : system_(ComCoreAudioFactory()) {}
+  explicit CoreAudioEvents(CoreAudioFactory& factory) : system_(factory) {}
 
   ~CoreAudioEvents() override {
-    system_.Stop();
+    system_.Stop();  // unregisters the client before it goes
     if (arrived_ != nullptr) CloseHandle(arrived_);
   }
 
   CoreAudioEvents(const CoreAudioEvents&) = delete;
   CoreAudioEvents& operator=(const CoreAudioEvents&) = delete;
 
-  bool Start() {
+  bool Start(std::string& failure) override {
     arrived_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (stop_requested == nullptr) {
       stop_requested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
-    return arrived_ != nullptr && stop_requested != nullptr &&
-           SetConsoleCtrlHandler(OnConsoleControl, TRUE) && system_.Start() &&
-           system_.StartWatching(arrived_);
+    if (arrived_ == nullptr || stop_requested == nullptr) {
+      failure = "no event could be made (CreateEvent)";
+      return false;
+    }
+    if (!SetConsoleCtrlHandler(OnConsoleControl, TRUE)) {
+      failure = "Ctrl+C could not be caught (SetConsoleCtrlHandler)";
+      return false;
+    }
+    arrivals_ = std::make_unique<EndpointArrivals>(arrived_);
+    if (!system_.Start() || !system_.Watch(arrivals_.get())) {
+      failure =
+          "the endpoints' notifications could not be registered "
+          "(RegisterEndpointNotificationCallback)";
+      return false;
+    }
+    return true;
   }
 
   DeviceEvent Next() override {
     while (pending_.empty()) {
       const HANDLE handles[] = {stop_requested, arrived_};
       const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-      if (woken != WAIT_OBJECT_0 + 1) return DeviceEvent{};  // stop
-      std::vector<EndpointFacts> arrived;
-      if (!system_.TakeArrivals(&arrived)) continue;
-      for (const EndpointFacts& facts : arrived) {
-        DeviceEvent event;
-        event.kind = DeviceEvent::Kind::kArrived;
-        event.flow = facts.flow;
-        event.name = LineNameFromUtf8(facts.name.empty() ? facts.id : facts.name);
-        pending_.push_back(std::move(event));
+      if (woken == WAIT_OBJECT_0) return DeviceEvent{};  // stop
+      if (woken != WAIT_OBJECT_0 + 1) {
+        DeviceEvent failed;
+        failed.kind = DeviceEvent::Kind::kFailed;
+        failed.failure = "the wait for events failed (WaitForMultipleObjects)";
+        return failed;
       }
+      TakeArrivals();
     }
     DeviceEvent event = std::move(pending_.front());
     pending_.pop_front();
@@ -69,6 +84,26 @@ class CoreAudioEvents : public DeviceEvents {
   }
 
  private:
+  // The endpoints noted since the last call, that are active now, oldest
+  // first. When they cannot be described, they are passed over: they may
+  // have gone again meanwhile.
+  void TakeArrivals() {
+    const std::vector<std::string> ids = arrivals_->Take();
+    std::vector<EndpointFacts> active;
+    if (ids.empty() || !system_.Describe(&active)) return;
+    for (const std::string& id : ids) {
+      for (const EndpointFacts& facts : active) {
+        if (facts.id != id) continue;
+        DeviceEvent event;
+        event.kind = DeviceEvent::Kind::kArrived;
+        event.endpoint = LineOfEndpoint(facts);
+        pending_.push_back(std::move(event));
+      }
+    }
+  }
+
+  // Declared before the system, so that it outlives its registration.
+  std::unique_ptr<EndpointArrivals> arrivals_;
   CoreAudioSystem system_;
   HANDLE arrived_ = nullptr;
   std::deque<DeviceEvent> pending_;
@@ -76,8 +111,10 @@ class CoreAudioEvents : public DeviceEvents {
 
 }  // namespace
 
+std::unique_ptr<DeviceEvents> CoreAudioDeviceEvents(CoreAudioFactory& factory) {
+  return std::make_unique<CoreAudioEvents>(factory);
+}
+
 std::unique_ptr<DeviceEvents> PlatformDeviceEvents() {
-  auto events = std::make_unique<CoreAudioEvents>();
-  if (!events->Start()) return nullptr;
-  return events;
+  return CoreAudioDeviceEvents(ComCoreAudioFactory());
 }

@@ -11,27 +11,34 @@
 
 struct DeviceEvent {
   enum class Kind {
-    kArrived,     // a device was added, or became active
+    kArrived,     // an endpoint was added, or became active
     kSystemBack,  // the sound system is reachable again after a loss
     kStop,        // the user asked the program to end (SIGINT, SIGTERM)
+    kFailed,      // the source itself failed: no more events will come
   };
   Kind kind = Kind::kStop;
-  // For kArrived: the device's direction, and its line name as the endpoint
-  // mixer names it (endpoint_model.h).
-  Flow flow = Flow::kPlayback;
-  std::string name;
+  // For kArrived: the endpoint that arrived, as the endpoint model presents
+  // it (LineOfEndpoint), its identifier the one the endpoint system
+  // addresses it by.
+  EndpointLine endpoint;
+  // For kFailed: what failed.
+  std::string failure;
 };
 
 class DeviceEvents {
  public:
   virtual ~DeviceEvents() = default;
+  // Starts listening: what arrives from then on is reported by Next. False,
+  // with `failure` telling what failed, when the source cannot be set up; a
+  // sound system that cannot be reached yet is not a failure (it is waited
+  // for, and told by kSystemBack).
+  virtual bool Start(std::string& failure) = 0;
   // Blocks, without polling, until the next event. Events caused by the
   // program's own writes (a volume, a mute, a default) are never reported.
   virtual DeviceEvent Next() = 0;
 };
 
-// The platform's source of events, listening from now on; null where this
-// build has none.
+// The platform's source of events, not started yet.
 std::unique_ptr<DeviceEvents> PlatformDeviceEvents();
 
 #endif  // KELVARON_EVENTS_DEVICE_EVENTS_H_

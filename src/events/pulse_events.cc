@@ -1,9 +1,11 @@
 // The Linux source of device events: the sound server (PulseAudio, or
 // PipeWire through pipewire-pulse), on a connection of its own that
 // subscribes to the sinks and sources and reports the ones that are new.
-// Its main loop blocks until the server sends something or a signal comes:
+// Start returns once the subscription stands, so nothing that arrives while
+// the program applies its file at start is missed. Its main loop blocks
+// until the server sends something, a timer runs out or a signal comes:
 // nothing is polled. A lost connection is made again after a pause that
-// doubles up to a bound, for as long as the program runs.
+// doubles from 100 ms up to 2 s, for as long as the program runs.
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop-signal.h>
@@ -15,10 +17,12 @@
 #include <chrono>
 #include <csignal>
 #include <deque>
+#include <string>
 
 #include "events/device_events.h"
 #include "mixer/bounded_wait.h"
 #include "mixer/pulse/pulse_client.h"
+#include "mixer/pulse/pulse_system.h"
 
 namespace {
 
@@ -31,50 +35,77 @@ constexpr milliseconds LONGEST_PAUSE{2000};
 
 class PulseEvents : public DeviceEvents {
  public:
-  PulseEvents() {
-    // A wait for the server that runs out fails that one application (the
-    // operation's notice is printed with it), and the program runs on: the
-    // next arrival or reconnection tries again.
-    SetWaitExpiredPolicy([](const char*) {});
-    loop_ = pa_mainloop_new();
-    api_ = pa_mainloop_get_api(loop_);
-    pa_signal_init(api_);
-    for (int signal : {SIGINT, SIGTERM}) pa_signal_new(signal, OnSignal, this);
-    Connect();
-  }
+  PulseEvents() = default;
 
   ~PulseEvents() override {
     Disconnect();
     if (timer_ != nullptr) api_->time_free(timer_);
-    pa_signal_done();  // frees the signal events too
-    pa_mainloop_free(loop_);
+    if (signals_) pa_signal_done();  // frees the signal events too
+    if (loop_ != nullptr) pa_mainloop_free(loop_);
   }
 
   PulseEvents(const PulseEvents&) = delete;
   PulseEvents& operator=(const PulseEvents&) = delete;
 
-  DeviceEvent Next() override {
-    while (!stop_ && pending_.empty()) {
-      if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) stop_ = true;
+  bool Start(std::string& failure) override {
+    loop_ = pa_mainloop_new();
+    if (loop_ == nullptr) {
+      failure = "the event loop could not be made (pa_mainloop_new)";
+      return false;
     }
-    if (stop_) return DeviceEvent{};
-    DeviceEvent event = std::move(pending_.front());
+    api_ = pa_mainloop_get_api(loop_);
+    signals_ = pa_signal_init(api_) == 0;
+    for (int signal : {SIGINT, SIGTERM}) {
+      if (!signals_ || pa_signal_new(signal, OnSignal, this) == nullptr) {
+        failure = "SIGINT and SIGTERM could not be caught (pa_signal_new)";
+        return false;
+      }
+    }
+    Connect();
+    // Until the subscription stands, or the server is found gone (it is then
+    // waited for); the timer bounds the wait for an answer.
+    while (!subscribed_ && context_ != nullptr && failure_.empty() && !stop_) {
+      Iterate();
+    }
+    failure = failure_;
+    return failure_.empty();
+  }
+
+  DeviceEvent Next() override {
+    while (!stop_ && failure_.empty() && pending_.empty()) Iterate();
+    DeviceEvent event;
+    if (stop_) return event;
+    if (!failure_.empty()) {
+      event.kind = DeviceEvent::Kind::kFailed;
+      event.failure = failure_;
+      return event;
+    }
+    event = std::move(pending_.front());
     pending_.pop_front();
     return event;
   }
 
  private:
+  // Blocks until the server sends something, a timer runs out or a signal
+  // comes, and handles it.
+  void Iterate() {
+    if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) {
+      failure_ = "the event loop failed (pa_mainloop_iterate)";
+    }
+  }
+
   void Connect() {
     context_ = NewClientContext(api_);
     if (context_ == nullptr) {
-      RetryLater();
+      failure_ = "no client of the sound server could be made (pa_context_new)";
       return;
     }
     pa_context_set_state_callback(context_, OnState, this);
     pa_context_set_subscribe_callback(context_, OnDeviceEvent, this);
+    // A connection that fails at once has been given up (and its retry
+    // planned) by OnState already.
     if (!StartConnecting(context_)) {
-      Disconnect();
-      RetryLater();
+      if (context_ != nullptr) Lost();
       return;
     }
     // A server that accepts the connection but never answers is given up
@@ -83,15 +114,20 @@ class PulseEvents : public DeviceEvents {
   }
 
   void Disconnect() {
+    subscribed_ = false;
     if (context_ == nullptr) return;
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-    pa_context_disconnect(context_);
+    pa_context_disconnect(context_);  // cancels what is still asked
     pa_context_unref(context_);
     context_ = nullptr;
   }
 
-  void RetryLater() {
+  // The connection failed or went: it is made again after a pause, and the
+  // server, once back, may have lost what was applied to it.
+  void Lost() {
+    lost_ = true;
+    Disconnect();
     StartTimer(pause_);
     pause_ = std::min(pause_ * 2, LONGEST_PAUSE);
   }
@@ -113,14 +149,13 @@ class PulseEvents : public DeviceEvents {
   }
 
   // The timer either ends a pause before connecting again or gives up a
-  // connection that did not become ready in time.
+  // connection that was not subscribed in time.
   static void OnTimer(pa_mainloop_api*, pa_time_event*, const timeval*,
                       void* data) {
     auto* self = static_cast<PulseEvents*>(data);
     self->StopTimer();
     if (self->context_ != nullptr) {
-      self->Disconnect();
-      self->RetryLater();
+      self->Lost();
     } else {
       self->Connect();
     }
@@ -130,25 +165,42 @@ class PulseEvents : public DeviceEvents {
     auto* self = static_cast<PulseEvents*>(data);
     const pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_READY) {
-      self->StopTimer();
-      self->pause_ = FIRST_PAUSE;
       pa_operation* op = pa_context_subscribe(
           context,
           static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
                                               PA_SUBSCRIPTION_MASK_SOURCE),
-          nullptr, nullptr);
-      if (op != nullptr) pa_operation_unref(op);
-      // The first connection finds what the start applied to; any later
-      // one a server that may have lost it.
-      if (self->lost_) {
-        DeviceEvent event;
-        event.kind = DeviceEvent::Kind::kSystemBack;
-        self->pending_.push_back(std::move(event));
+          OnSubscribed, self);
+      if (op == nullptr) {
+        self->failure_ =
+            "the subscription to the sound server's devices "
+            "could not be asked for (pa_context_subscribe)";
+        return;
       }
+      pa_operation_unref(op);
     } else if (!PA_CONTEXT_IS_GOOD(state)) {
-      self->lost_ = true;
-      self->Disconnect();
-      self->RetryLater();
+      self->Lost();
+    }
+  }
+
+  static void OnSubscribed(pa_context* context, int success, void* data) {
+    auto* self = static_cast<PulseEvents*>(data);
+    if (success == 0) {
+      // A connection that went meanwhile is told by OnState.
+      if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+        self->failure_ =
+            "the sound server refused the subscription to its devices";
+      }
+      return;
+    }
+    self->subscribed_ = true;
+    self->StopTimer();
+    self->pause_ = FIRST_PAUSE;
+    // The first connection finds what the start applied to; any later one a
+    // server that may have lost it.
+    if (self->lost_) {
+      DeviceEvent event;
+      event.kind = DeviceEvent::Kind::kSystemBack;
+      self->pending_.push_back(std::move(event));
     }
   }
 
@@ -172,11 +224,12 @@ class PulseEvents : public DeviceEvents {
     if (op != nullptr) pa_operation_unref(op);
   }
 
+  // A device that is gone again by the time it is asked about is no arrival.
   static void OnSink(pa_context*, const pa_sink_info* info, int eol,
                      void* data) {
     if (eol != 0 || info == nullptr) return;
-    static_cast<PulseEvents*>(data)->Arrived(Flow::kPlayback, info->name,
-                                             info->description);
+    static_cast<PulseEvents*>(data)->Arrived(PulseEndpointFacts(
+        Flow::kPlayback, info->index, info->name, info->description));
   }
 
   static void OnSource(pa_context*, const pa_source_info* info, int eol,
@@ -186,19 +239,14 @@ class PulseEvents : public DeviceEvents {
         info->monitor_of_sink != PA_INVALID_INDEX) {
       return;
     }
-    static_cast<PulseEvents*>(data)->Arrived(Flow::kRecording, info->name,
-                                             info->description);
+    static_cast<PulseEvents*>(data)->Arrived(PulseEndpointFacts(
+        Flow::kRecording, info->index, info->name, info->description));
   }
 
-  // Named as the endpoint system names it: by its description, else its
-  // server name.
-  void Arrived(Flow flow, const char* name, const char* description) {
+  void Arrived(const EndpointFacts& facts) {
     DeviceEvent event;
     event.kind = DeviceEvent::Kind::kArrived;
-    event.flow = flow;
-    event.name = LineNameFromUtf8(description != nullptr && *description != '\0'
-                                      ? description
-                                      : (name != nullptr ? name : ""));
+    event.endpoint = LineOfEndpoint(facts);
     pending_.push_back(std::move(event));
   }
 
@@ -208,12 +256,15 @@ class PulseEvents : public DeviceEvents {
 
   pa_mainloop* loop_ = nullptr;
   pa_mainloop_api* api_ = nullptr;
+  bool signals_ = false;  // pa_signal_init succeeded
   pa_context* context_ = nullptr;
   pa_time_event* timer_ = nullptr;
   std::deque<DeviceEvent> pending_;
   milliseconds pause_ = FIRST_PAUSE;
-  bool lost_ = false;  // a connection failed or went since the start
+  bool subscribed_ = false;  // the connection's subscription stands
+  bool lost_ = false;        // a connection failed or went since the start
   bool stop_ = false;
+  std::string failure_;  // what failed, for good
 };
 
 }  // namespace

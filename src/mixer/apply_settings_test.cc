@@ -51,16 +51,18 @@ TEST_F(ApplySettingsTest, WholeRun) {
             WALK_DONE);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_FALSE(mixer.is_open());
-  EXPECT_EQ(mixer.Values(0, kLine, VOLUME_CONTROL), Items{50000});
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, VOLUME_CONTROL), Items{50000});
   EXPECT_EQ(mixer.Values(0, 1, VOLUME_CONTROL), Items{30000});
   EXPECT_EQ(mixer.Values(0, 1, MUTE_CONTROL), Items{1});
   EXPECT_EQ(mixer.Values(0, 0, VOLUME_CONTROL), Items{20000});
-  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), (Items{1, 0, 0}));
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+            (Items{1, 0, 0}));
   EXPECT_EQ(mixer.Values(0, 2, VOLUME_CONTROL),
             Items{0});  // only the first "Wave"
   EXPECT_EQ(mixer.Values(1, 1, VOLUME_CONTROL), Items{1000});
   EXPECT_EQ(mixer.Values(1, 0, VOLUME_CONTROL), Items{2000});
-  EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST), (Items{0, 1}));
+  EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST),
+            (Items{0, 1}));
 }
 
 TEST_F(ApplySettingsTest, EmptyTableVisitsEveryDestination) {
@@ -94,15 +96,16 @@ TEST_F(ApplySettingsTest, DestinationNameComesBeforeItsSources) {
   mixer.AddDestination("Master", {Volume(0), MixerList({0})});
   mixer.AddSource(0, "Master", {Volume(0)});
   Apply("[a]\nMaster\n9,S\n");
-  EXPECT_EQ(mixer.Values(0, kLine, VOLUME_CONTROL), Items{9});
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, VOLUME_CONTROL), Items{9});
   EXPECT_EQ(mixer.Values(0, 0, VOLUME_CONTROL), Items{0});
   EXPECT_EQ(CountCalls(MixerOp::GetLineInfo, MIXER_GETLINEINFOF_SOURCE), 0);
 }
 
 TEST_F(ApplySettingsTest, SeveralSelectedSources) {
   Apply("[a]\nWave\n1,S\nCD\n1,S\n[b]\nMic\n1,S\nLine In\n1,S\n");
-  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), (Items{1, 1, 0}));
-  EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST),
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+            (Items{1, 1, 0}));
+  EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST),
             (Items{0, 1}));  // the last wins
 }
 
@@ -120,8 +123,8 @@ TEST_F(ApplySettingsTest, SectionsAndDestinationsOfDifferentCounts) {
       Apply("[0]\n[1]\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\nOut\n3\n[8]\nOut\n4\n"),
       WALK_DONE);
   EXPECT_EQ(CountCalls(MixerOp::GetLineInfo, MIXER_OBJECTF_HMIXER), 10 + 2);
-  EXPECT_EQ(mixer.Values(7, kLine, VOLUME_CONTROL), Items{3});
-  EXPECT_EQ(mixer.Values(8, kLine, VOLUME_CONTROL), Items{0});
+  EXPECT_EQ(mixer.Values(7, kDestinationLine, VOLUME_CONTROL), Items{3});
+  EXPECT_EQ(mixer.Values(8, kDestinationLine, VOLUME_CONTROL), Items{0});
   EXPECT_EQ(TakeNotices(), Notices{});
 }
 

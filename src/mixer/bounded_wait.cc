@@ -1,6 +1,6 @@
 #include "mixer/bounded_wait.h"
 
-#include <atomic>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -12,77 +12,124 @@ namespace {
 
 std::atomic<WaitExpiredPolicy> policy{EndRunOnExpiredWait};
 
-// One watcher thread for the process, started with the first wait. It is
-// never destroyed: it may be waiting while the process exits.
-class Watcher {
+}  // namespace
+
+// One thread for the process, started with the first wait, that watches the
+// deadlines of the waits open. It is never destroyed: it may be waiting while
+// the process exits. The waits open form a stack, innermost on top; an inner
+// wait's deadline is never later than an outer one's, so the earliest
+// deadline not yet reached is that of the innermost wait not yet reached.
+class WaitWatcher {
  public:
   using Clock = BoundedWait::Clock;
 
-  static Watcher& Get() {
-    static Watcher* watcher = new Watcher;
+  static WaitWatcher& Get() {
+    static WaitWatcher* watcher = new WaitWatcher;
     return *watcher;
   }
 
   // Arming and disarming wake the watcher only when it would otherwise
   // sleep past the new deadline: a run arms a bound for every write, and
   // each needless wake-up is a thread switch on a machine that is busy with
-  // the sound server as well. Returns the wait's number.
-  unsigned long long Arm(const char* notice, Clock::time_point deadline) {
+  // the sound server as well.
+  void Arm(BoundedWait& wait) {
     std::lock_guard<std::mutex> lock(mutex_);
-    notice_ = notice;
-    deadline_ = deadline;
-    if (deadline_ < sleeping_until_) changed_.notify_one();
-    return ++armed_;
+    wait.outer_ = innermost_;
+    if (innermost_ != nullptr) {
+      wait.deadline_ = std::min(wait.deadline_, innermost_->deadline_);
+      // A wait opened inside one that has run out has run out with it.
+      wait.reached_in_ = innermost_->reached_in_;
+      wait.expired_.store(innermost_->expired_.load());
+    }
+    innermost_ = &wait;
+    if (wait.deadline_ < sleeping_until_) changed_.notify_all();
   }
 
-  void Disarm() {
+  void Disarm(BoundedWait& wait) {
     std::lock_guard<std::mutex> lock(mutex_);
-    notice_ = nullptr;
+    // Waits end in the reverse order of their opening; one that ends out of
+    // order takes the waits opened after it off the stack with it.
+    for (BoundedWait* w = innermost_; w != nullptr; w = w->outer_) {
+      if (w == &wait) {
+        innermost_ = wait.outer_;
+        break;
+      }
+    }
   }
 
-  bool Expired(unsigned long long wait) const {
-    return expired_.load() == wait;
+  void AwaitExpiry(const BoundedWait& wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    expiry_.wait(lock, [&] { return wait.expired_.load(); });
   }
 
  private:
-  Watcher() {
+  WaitWatcher() {
     std::thread([this] { Watch(); }).detach();
+  }
+
+  // The innermost wait whose deadline has not been reached; its deadline is
+  // the earliest of those not reached.
+  BoundedWait* Next() const {
+    for (BoundedWait* w = innermost_; w != nullptr; w = w->outer_) {
+      if (w->reached_in_ == 0) return w;
+    }
+    return nullptr;
   }
 
   [[noreturn]] void Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      if (notice_ == nullptr) {
+      BoundedWait* next = Next();
+      if (next == nullptr) {
         sleeping_until_ = Clock::time_point::max();
         changed_.wait(lock);
-      } else if (Clock::now() >= deadline_) {
-        // The waiting thread is stuck inside the sound system: the program
-        // decides what becomes of it.
-        const char* notice = notice_;
-        const unsigned long long wait = armed_;
-        notice_ = nullptr;
-        lock.unlock();
-        policy.load()(notice);
-        expired_.store(wait);
-        lock.lock();
-      } else {
-        sleeping_until_ = deadline_;
-        changed_.wait_until(lock, deadline_);
+        continue;
       }
+      const Clock::time_point now = Clock::now();
+      if (now < next->deadline_) {
+        // A copy: the wait may end, and go, while the watcher sleeps.
+        const Clock::time_point deadline = next->deadline_;
+        sleeping_until_ = deadline;
+        changed_.wait_until(lock, deadline);
+        continue;
+      }
+      Expire(lock, now);
     }
+  }
+
+  // Every wait whose deadline has come is reached; the policy is told the
+  // innermost notice among them (a scope with no notice of its own is not
+  // told), and they are expired once it returns. The waiting thread is stuck
+  // inside the sound system: the program decides what becomes of it.
+  void Expire(std::unique_lock<std::mutex>& lock, Clock::time_point now) {
+    const char* notice = nullptr;
+    const unsigned long long round = ++rounds_;
+    for (BoundedWait* w = innermost_; w != nullptr; w = w->outer_) {
+      if (w->reached_in_ != 0 || w->deadline_ > now) continue;
+      w->reached_in_ = round;
+      if (notice == nullptr) notice = w->notice_;
+    }
+    if (notice != nullptr) {
+      lock.unlock();
+      policy.load()(notice);
+      lock.lock();
+    }
+    // Only the waits still open: one that ended meanwhile is gone. Those
+    // opened meanwhile inside a reached one were reached with it.
+    for (BoundedWait* w = innermost_; w != nullptr; w = w->outer_) {
+      if (w->reached_in_ == round) w->expired_.store(true);
+    }
+    expiry_.notify_all();
   }
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  const char* notice_ = nullptr;
-  Clock::time_point deadline_;
-  unsigned long long armed_ = 0;
-  std::atomic<unsigned long long> expired_{0};
+  std::condition_variable expiry_;
+  BoundedWait* innermost_ = nullptr;
+  unsigned long long rounds_ = 0;  // deadlines reached so far
   // When the watcher wakes up next by itself.
   Clock::time_point sleeping_until_ = Clock::time_point::max();
 };
-
-}  // namespace
 
 void EndRunOnExpiredWait(const char* notice) {
   ShowError(notice);
@@ -94,9 +141,10 @@ void EndRunOnExpiredWait(const char* notice) {
 void SetWaitExpiredPolicy(WaitExpiredPolicy expired) { policy.store(expired); }
 
 BoundedWait::BoundedWait(const char* notice, std::chrono::milliseconds bound)
-    : deadline_(Clock::now() + bound),
-      wait_(Watcher::Get().Arm(notice, deadline_)) {}
+    : notice_(notice), deadline_(Clock::now() + bound) {
+  WaitWatcher::Get().Arm(*this);
+}
 
-BoundedWait::~BoundedWait() { Watcher::Get().Disarm(); }
+BoundedWait::~BoundedWait() { WaitWatcher::Get().Disarm(*this); }
 
-bool BoundedWait::expired() const { return Watcher::Get().Expired(wait_); }
+void BoundedWait::AwaitExpiry() const { WaitWatcher::Get().AwaitExpiry(*this); }

@@ -10,46 +10,67 @@
 // with exit status 1, since the waiting thread may never come back. A program
 // that runs on (one that watches for devices) installs its own, and code that
 // can leave its wait checks `expired()`.
+//
+// Waits nest: a wait opened inside another ends no later than the outer one's
+// bound, and the outer bound stays in force after the inner wait has ended.
+// So a scope around many calls bounds them all together, whatever each one's
+// own bound.
 #ifndef KELVARON_MIXER_BOUNDED_WAIT_H_
 #define KELVARON_MIXER_BOUNDED_WAIT_H_
 
+#include <atomic>
 #include <chrono>
 
 // How long one operation may wait for the mixer.
 constexpr std::chrono::seconds MIXER_WAIT_BOUND{10};
 
 // What happens when a wait's bound runs out. It is called on a thread of
-// its own while the waiting thread is still waiting, once per wait.
+// its own while the waiting thread is still waiting.
 using WaitExpiredPolicy = void (*)(const char* notice);
 
 // The default policy: shows `notice` and ends the process with status 1.
 [[noreturn]] void EndRunOnExpiredWait(const char* notice);
 
-// Installs `policy` for every wait that runs out from now on.
+// Installs `policy` for every wait that runs out from now on. Each program's
+// main() chooses it.
 void SetWaitExpiredPolicy(WaitExpiredPolicy policy);
 
 class BoundedWait {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `notice` (a string that outlives the scope) goes to the policy if the
-  // scope is still open after `bound`. Scopes do not nest: an inner one
-  // replaces the outer one's notice and bound until it ends.
+  // Opens a wait inside the waits already open (the program opens them on
+  // one thread). `notice` (a
+  // string that outlives the scope) names the operation that waits; null for
+  // a scope that only bounds the waits inside it. When the bound (or an
+  // outer one) runs out, the policy is called once with the notice of the
+  // innermost wait that has one, and every wait whose bound has run out is
+  // expired. Waits must end in the reverse order of their opening.
   explicit BoundedWait(const char* notice,
                        std::chrono::milliseconds bound = MIXER_WAIT_BOUND);
   ~BoundedWait();
   BoundedWait(const BoundedWait&) = delete;
   BoundedWait& operator=(const BoundedWait&) = delete;
 
-  // When the bound runs out.
+  // When this wait runs out: its own bound, or an outer wait's if earlier.
   Clock::time_point deadline() const { return deadline_; }
   // Whether the bound has run out and the policy has returned: the wait is
   // to be left, as failed.
-  bool expired() const;
+  bool expired() const { return expired_.load(); }
+  // Blocks, without using the processor, until the wait has expired; for a
+  // waiting loop that has reached the deadline before the policy has run.
+  // Returns at once if the wait has expired already.
+  void AwaitExpiry() const;
 
  private:
+  friend class WaitWatcher;
+
+  const char* notice_;
   Clock::time_point deadline_;
-  unsigned long long wait_;  // this wait's number, as the watcher knows it
+  BoundedWait* outer_ = nullptr;  // the wait this one was opened in
+  // Which of the watcher's rounds reached its deadline; 0 while none has.
+  unsigned long long reached_in_ = 0;
+  std::atomic<bool> expired_{false};
 };
 
 #endif  // KELVARON_MIXER_BOUNDED_WAIT_H_

@@ -44,6 +44,29 @@ TEST_F(BoundedWaitDeathTest, EachWaitHasABoundOfItsOwn) {
       testing::ExitedWithCode(1), "^Kelvaron: mixerClose error\n$");
 }
 
+TEST_F(BoundedWaitDeathTest, AnInnerWaitThatEndsLeavesTheOuterBoundInForce) {
+  EXPECT_EXIT(
+      {
+        BoundedWait application("mixerOpen error", milliseconds(300));
+        { BoundedWait request("mixerSetControlDetails error"); }
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "^Kelvaron: mixerOpen error\n$");
+}
+
+TEST_F(BoundedWaitDeathTest, AnInnerWaitEndsWithinTheOuterBound) {
+  // The operation that was waiting is the one told.
+  EXPECT_EXIT(
+      {
+        BoundedWait application("mixerOpen error", milliseconds(300));
+        BoundedWait request("mixerSetControlDetails error");
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "^Kelvaron: mixerSetControlDetails error\n$");
+}
+
 TEST_F(BoundedWaitDeathTest, AProgramsOwnPolicyLetsTheWaitBeLeft) {
   EXPECT_EXIT(
       {

@@ -80,9 +80,11 @@ TEST(FaultInjection, EveryCallOfAWalkFailingInTurn) {
       // No call failed: the clean run.
       EXPECT_EQ(result, WALK_DONE);
       EXPECT_EQ(notices, Notices{});
-      EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), (Items{0, 1, 0}));
+      EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+                (Items{0, 1, 0}));
       EXPECT_EQ(mixer.Values(0, 2, MUTE_CONTROL), Items{0});
-      EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST), (Items{0, 1, 0}));
+      EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST),
+                (Items{0, 1, 0}));
       EXPECT_EQ(mixer.Values(1, 0, MUTE_CONTROL), Items{1});
       break;
     }

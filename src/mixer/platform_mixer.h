@@ -1,11 +1,22 @@
-// The mixer of the platform the program is built for: windows/ (which picks
-// the endpoint or the WINMM mixer at run time) or alsa/ defines it; the build
-// picks one.
+// The mixer of the platform the program is built for: linux/ (the sound
+// server's endpoints or ALSA) or windows/ (Core Audio's endpoints or WINMM)
+// defines it, picking one at run time; the build picks the folder.
 #ifndef KELVARON_MIXER_PLATFORM_MIXER_H_
 #define KELVARON_MIXER_PLATFORM_MIXER_H_
 
+#include <memory>
+
+#include "mixer/endpoints/endpoint_model.h"
 #include "mixer/mixer_api.h"
 
 MixerApi& PlatformMixer();
+
+// For a program that applies settings again and again (kelvaronctl watch),
+// where PlatformMixer() is the endpoint mixer: a mixer over the same
+// endpoints for one application, the whole device when `arrival` is null,
+// else the view for the arrival of that endpoint (endpoint_mixer.h). On
+// Linux every wait for the server while it lives, however many, is within
+// one bound (bounded_wait.h).
+std::unique_ptr<MixerApi> PlatformApplicationMixer(const EndpointLine* arrival);
 
 #endif  // KELVARON_MIXER_PLATFORM_MIXER_H_

@@ -16,14 +16,15 @@ class SetLineControlsTest : public testing::Test {
   void SetUp() override { TakeNotices(); }
 
   // Writes the entry (level, mode) to source `source` of destination `dest`
-  // (kLine: the destination line itself), as the walk does, and returns the
-  // notices shown. Only the writer's calls stay in the mixer's record.
+  // (kDestinationLine: the destination line itself), as the walk does, and
+  // returns the notices shown. Only the writer's calls stay in the mixer's
+  // record.
   Notices Set(int dest, int source, std::int32_t level, LineMode mode) {
     if (!mixer.is_open()) mixer.Open(0, &device);
     MixerLine line;
     line.dwDestination = static_cast<std::uint32_t>(dest);
     std::uint32_t flags = MIXER_OBJECTF_HMIXER;
-    if (source != kLine) {
+    if (source != kDestinationLine) {
       line.dwSource = static_cast<std::uint32_t>(source);
       flags = MIXER_GETLINEINFOF_SOURCE;
     }
@@ -31,7 +32,7 @@ class SetLineControlsTest : public testing::Test {
     mixer.ClearCalls();
     for (auto [op, nth] : failures) mixer.FailNth(op, nth);
     std::uint32_t list_index =
-        source == kLine ? 0 : static_cast<std::uint32_t>(source);
+        source == kDestinationLine ? 0 : static_cast<std::uint32_t>(source);
     SetLineControls(mixer, device, line, level, mode, list_index,
                     static_cast<std::uint32_t>(dest), TestNotices());
     return TakeNotices();
@@ -80,12 +81,14 @@ TEST_F(SetLineControlsTest, ResultingStateForEachMode) {
     EXPECT_EQ(Set(0, 1, 700, c.mode), Notices{});
     EXPECT_EQ(mixer.Values(0, 1, VOLUME_CONTROL), Items{700}) << c.mode;
     EXPECT_EQ(mixer.Values(0, 1, MUTE_CONTROL), c.mute) << c.mode;
-    EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), c.mixer_list)
+    EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+              c.mixer_list)
         << c.mode;
     EXPECT_EQ(Set(1, 1, 300, c.mode), Notices{});
     EXPECT_EQ(mixer.Values(1, 1, VOLUME_CONTROL), Items{300}) << c.mode;
     EXPECT_EQ(mixer.Values(1, 1, MUTE_CONTROL), c.mute) << c.mode;
-    EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST), c.mux_list) << c.mode;
+    EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST), c.mux_list)
+        << c.mode;
   }
 }
 
@@ -212,7 +215,8 @@ TEST_F(SetLineControlsTest, EachStepFailing) {
     EXPECT_EQ(Set(0, 1, 9, c.mode), c.notices) << context;
     EXPECT_EQ(mixer.Values(0, 1, VOLUME_CONTROL), c.volume) << context;
     EXPECT_EQ(mixer.Values(0, 1, MUTE_CONTROL), c.mute) << context;
-    EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), c.list) << context;
+    EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST), c.list)
+        << context;
   }
 }
 
@@ -243,7 +247,7 @@ TEST_F(SetLineControlsTest, SingleSelectListFailing) {
     EXPECT_EQ(Set(1, 2, 5, MODE_SELECT), c.notices) << OpName(c.op);
     EXPECT_EQ(mixer.Values(1, 2, VOLUME_CONTROL), Items{5});
     EXPECT_EQ(mixer.Values(1, 2, MUTE_CONTROL), Items{0});
-    EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST), c.list)
+    EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST), c.list)
         << OpName(c.op);
   }
 }
@@ -256,7 +260,8 @@ TEST_F(SetLineControlsTest, LinesWithMissingControls) {
   // No mute control: volume and list, no notice.
   EXPECT_EQ(Set(0, 2, 40, MODE_SELECT), Notices{});
   EXPECT_EQ(mixer.Values(0, 2, VOLUME_CONTROL), Items{40});
-  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), (Items{1, 1, 1}));
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+            (Items{1, 1, 1}));
 
   // No volume control: nothing at all.
   EXPECT_EQ(Set(2, 0, 40, MODE_MUTE), Notices{"mixerGetLineControls error"});
@@ -264,25 +269,28 @@ TEST_F(SetLineControlsTest, LinesWithMissingControls) {
   EXPECT_EQ(Writes(), 0);
 
   // No list, not marked "S": volume and mute only, no notice.
-  EXPECT_EQ(Set(2, kLine, 50, MODE_MUTE), Notices{});
-  EXPECT_EQ(mixer.Values(2, kLine, VOLUME_CONTROL), Items{50});
-  EXPECT_EQ(mixer.Values(2, kLine, MUTE_CONTROL), Items{1});
+  EXPECT_EQ(Set(2, kDestinationLine, 50, MODE_MUTE), Notices{});
+  EXPECT_EQ(mixer.Values(2, kDestinationLine, VOLUME_CONTROL), Items{50});
+  EXPECT_EQ(mixer.Values(2, kDestinationLine, MUTE_CONTROL), Items{1});
 
   // No list, marked "S": volume and mute, then the notice.
-  EXPECT_EQ(Set(2, kLine, 60, MODE_SELECT),
+  EXPECT_EQ(Set(2, kDestinationLine, 60, MODE_SELECT),
             Notices{"mixerGetLineControls error"});
-  EXPECT_EQ(mixer.Values(2, kLine, VOLUME_CONTROL), Items{60});
-  EXPECT_EQ(mixer.Values(2, kLine, MUTE_CONTROL), Items{0});
+  EXPECT_EQ(mixer.Values(2, kDestinationLine, VOLUME_CONTROL), Items{60});
+  EXPECT_EQ(mixer.Values(2, kDestinationLine, MUTE_CONTROL), Items{0});
 }
 
 TEST_F(SetLineControlsTest, DestinationLineUsesListItemZero) {
   AddCard(mixer);
-  EXPECT_EQ(Set(0, kLine, 10, MODE_NONE), Notices{});
-  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), (Items{0, 1, 1}));
-  EXPECT_EQ(Set(0, kLine, 10, MODE_SELECT), Notices{});
-  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), (Items{1, 1, 1}));
-  EXPECT_EQ(Set(1, kLine, 10, MODE_SELECT), Notices{});
-  EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST), (Items{1, 0, 0}));
+  EXPECT_EQ(Set(0, kDestinationLine, 10, MODE_NONE), Notices{});
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+            (Items{0, 1, 1}));
+  EXPECT_EQ(Set(0, kDestinationLine, 10, MODE_SELECT), Notices{});
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
+            (Items{1, 1, 1}));
+  EXPECT_EQ(Set(1, kDestinationLine, 10, MODE_SELECT), Notices{});
+  EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST),
+            (Items{1, 0, 0}));
 }
 
 // Item counts come from the device: nothing may reach past a buffer.
@@ -307,7 +315,7 @@ TEST_F(SetLineControlsTest, ItemCountsFromTheDevice) {
   EXPECT_EQ(Set(0, 11, 5, MODE_SELECT), Notices{});
   Items list(12, 0);
   list[11] = 1;
-  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), list);
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST), list);
 
   // A volume control reporting items gets the level in each.
   EXPECT_EQ(Set(0, 12, 5, MODE_SELECT), Notices{});
@@ -316,13 +324,13 @@ TEST_F(SetLineControlsTest, ItemCountsFromTheDevice) {
   // A source with no item in the list, even one far past the buffer: the
   // list is left alone.
   EXPECT_EQ(Set(0, MAX_CONTROL_ITEMS + 40, 5, MODE_SELECT), Notices{});
-  EXPECT_EQ(mixer.Values(0, kLine, MULTI_SELECT_LIST), list);
+  EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST), list);
   EXPECT_EQ(Writes(), 1);  // the volume alone
 
   // A list too long for the buffer is neither read nor written.
   EXPECT_EQ(Set(1, 0, 5, MODE_SELECT), Notices{"mixerGetControlDetails eror"});
   EXPECT_EQ(mixer.Values(1, 0, VOLUME_CONTROL), Items{5});
-  EXPECT_EQ(mixer.Values(1, kLine, SINGLE_SELECT_LIST),
+  EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST),
             Items(MAX_CONTROL_ITEMS + 1, 0));
 }
 

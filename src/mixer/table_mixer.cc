@@ -51,16 +51,9 @@ bool FindControl(const MixerTable& table, std::uint32_t control_id,
 
 }  // namespace
 
-const TableLine& LineAt(const MixerTable& table, const TablePlace& place) {
-  const TableDestination& dest = table.destinations[place.destination];
-  return place.source == kDestinationLine
-             ? dest.line
-             : dest.sources[static_cast<std::size_t>(place.source)];
-}
-
 const TableControl& ControlAt(const MixerTable& table,
                               const TablePlace& place) {
-  return LineAt(table, place).controls[place.index];
+  return LineAt(table.destinations, place).controls[place.index];
 }
 
 std::uint32_t TableMixer::Open(std::uint32_t device_id, MixerHandle* handle) {
@@ -138,13 +131,22 @@ std::uint32_t TableMixer::SetControlDetails(MixerHandle handle,
   const TableControl* control = nullptr;
   Device* device = Resolve(handle, details, &place, &control);
   if (device == nullptr) return MIXER_FAILED;
-  std::size_t chosen = 0;
-  if (control->type == MIXERCONTROL_CONTROLTYPE_MUX &&
-      !OneSelected(details->paDetails, control->items, &chosen)) {
-    return MIXER_FAILED;
+  bool written = false;
+  if (control->type == MIXERCONTROL_CONTROLTYPE_MUX) {
+    std::size_t chosen = 0;
+    written = OneSelected(details->paDetails, control->items, &chosen) &&
+              SelectItem(*device, place, chosen);
+  } else {
+    written = WriteControl(*device, place, details->paDetails);
   }
-  return WriteControl(*device, place, details->paDetails) ? MIXER_OK
-                                                          : MIXER_FAILED;
+  return written ? MIXER_OK : MIXER_FAILED;
+}
+
+bool TableMixer::SelectItem(Device& device, const TablePlace& place,
+                            std::size_t chosen) {
+  std::vector<std::uint32_t> items(ControlAt(device.table, place).items, 0);
+  items[chosen] = 1;
+  return WriteControl(device, place, items.data());
 }
 
 std::uint32_t TableMixer::Close(MixerHandle handle) {

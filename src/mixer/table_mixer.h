@@ -10,7 +10,8 @@
 //   - a details request is checked against its control before the backend
 //     sees it: a known control identifier, one channel, 4-byte items, as
 //     many items as the control has, and an item buffer; a write to a
-//     single-select list must select exactly one item.
+//     single-select list must select exactly one item, and comes to the
+//     backend as the item chosen.
 #ifndef KELVARON_MIXER_TABLE_MIXER_H_
 #define KELVARON_MIXER_TABLE_MIXER_H_
 
@@ -55,6 +56,17 @@ struct TablePlace {
   std::size_t index = 0;
 };
 
+// The line at `place` (its index unused) among `destinations`, each of
+// which holds its own `line` and its `sources`: the table's, or a backend's
+// own description of the same device.
+template <typename Destinations>
+auto& LineAt(Destinations& destinations, const TablePlace& place) {
+  auto& dest = destinations[place.destination];
+  return place.source == kDestinationLine
+             ? dest.line
+             : dest.sources[static_cast<std::size_t>(place.source)];
+}
+
 class TableMixer : public MixerApi {
  public:
   // One open device: its table, and what the backend keeps with it (in a
@@ -88,23 +100,25 @@ class TableMixer : public MixerApi {
   // for another endpoint); `place` is not used afterwards.
   virtual bool WriteControl(Device& device, const TablePlace& place,
                             const std::uint32_t* items) = 0;
+  // Selects item `chosen` of the single-select list at `place`, and no
+  // other; by default, WriteControl with those items.
+  virtual bool SelectItem(Device& device, const TablePlace& place,
+                          std::size_t chosen);
   // Lets go of a device that Close took off the open ones.
   virtual void CloseDevice(std::unique_ptr<Device> device) { device.reset(); }
 
   bool has_open_device() const { return !open_.empty(); }
-
- private:
-  Device* Find(MixerHandle handle) const;
   // The device of `handle` and the place of the control a details request
   // names, once the request fits that control; nullptr when it does not.
   Device* Resolve(MixerHandle handle, const MixerControlDetails* details,
                   TablePlace* place, const TableControl** control) const;
 
+ private:
+  Device* Find(MixerHandle handle) const;
+
   std::vector<std::unique_ptr<Device>> open_;
 };
 
-// The line at `place` (its index unused).
-const TableLine& LineAt(const MixerTable& table, const TablePlace& place);
 // The control at `place`.
 const TableControl& ControlAt(const MixerTable& table, const TablePlace& place);
 

@@ -1,17 +1,17 @@
 #include "notice/show_error.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
-constinit NoticePresenter current_presenter = PrintNoticeLine;
-}
+// Read on the thread of the bounded waits as well as the program's own.
+constinit std::atomic<NoticePresenter> current_presenter{PrintNoticeLine};
+}  // namespace
 
-void ShowError(const char* text) { current_presenter(text); }
+void ShowError(const char* text) { current_presenter.load()(text); }
 
 NoticePresenter SetNoticePresenter(NoticePresenter presenter) {
-  NoticePresenter previous = current_presenter;
-  current_presenter = presenter;
-  return previous;
+  return current_presenter.exchange(presenter);
 }
 
 void PrintNoticeLine(const char* text) {

@@ -16,7 +16,8 @@ void ShowError(const char* text);
 // How a notice reaches the user.
 using NoticePresenter = void (*)(const char* text);
 
-// Makes `presenter` show every later notice; returns the one it replaces.
+// Makes `presenter` show every later notice, on any thread; returns the one
+// it replaces. Each program's main() installs its own.
 NoticePresenter SetNoticePresenter(NoticePresenter presenter);
 
 // The line "Kelvaron: <text>" on stderr, flushed.

@@ -7,18 +7,16 @@
 namespace {
 
 TEST(ShowError, GoesToTheInstalledPresenterAndDefaultsToTheStderrLine) {
-  // The recorder is installed while the tests run.
-  ShowError("fopen error");
-  EXPECT_EQ(TakeNotices(), Notices{"fopen error"});
-
-  const NoticePresenter recorder = SetNoticePresenter(PrintNoticeLine);
-  EXPECT_EQ(recorder, RecordNotice);
   testing::internal::CaptureStderr();
   ShowError("mixerOpen error");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Kelvaron: mixerOpen error\n");
-  EXPECT_EQ(SetNoticePresenter(recorder), PrintNoticeLine);
-  EXPECT_EQ(TakeNotices(), Notices{});
+
+  EXPECT_EQ(SetNoticePresenter(RecordNotice), PrintNoticeLine);
+  TakeNotices();
+  ShowError("fopen error");
+  EXPECT_EQ(TakeNotices(), Notices{"fopen error"});
+  EXPECT_EQ(SetNoticePresenter(PrintNoticeLine), RecordNotice);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "mixer/mixer_policies.h"
 #include "mixer/platform_mixer.h"
 #include "notice/show_error.h"
 #include "run/run_notice.h"
@@ -5,6 +6,7 @@
 
 int main(int argc, char** argv) {
   SetNoticePresenter(ShowRunNotice);
+  InstallMixerPolicies(ExpiredWaits::kEndTheRun);
   static SettingsTable table;  // large, and zero at start
   RunNotices notices;
   return RunSequence(argc, argv, table, PlatformMixer(), notices);

@@ -29,12 +29,12 @@ struct ContractBackend {
   std::function<std::unique_ptr<ContractSubject>()> make;
 };
 
-// Opens device 0 of the backend's mixer for each test, and closes it after.
 // Names the backend in test output.
 inline void PrintTo(const ContractBackend& backend, std::ostream* out) {
   *out << backend.name;
 }
 
+// Opens device 0 of the backend's mixer for each test, and closes it after.
 class MixerContractTest : public testing::TestWithParam<ContractBackend> {
  protected:
   void SetUp() override;

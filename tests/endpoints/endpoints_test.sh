@@ -289,6 +289,49 @@ expect "the first of two shared names is set" \
   "$(state sink twin-a | cut -d' ' -f1) $(state sink twin-b | cut -d' ' -f1)" \
   "5000 65536"
 
+if [ "$KIND" = pipewire ]; then
+  echo "== pipewire: two nodes with one server name"
+  # The sinks of that description: "index volume" of the first channel.
+  described() {
+    pactl list sinks | awk -v d="$1" '
+      /^Sink #/ { index_ = substr($2, 2) }
+      $1 == "Description:" { desc = substr($0, index($0, ":") + 2) }
+      $1 == "Volume:" && desc == d { print index_, $3 }'
+  }
+  # PipeWire keeps no server name unique: each pair shares one, made in
+  # either order.
+  for node in "dock Headphones Speakers" "hub Speakers Headphones"; do
+    read -r name first second <<< "$node"
+    for description in "${name^} $first" "${name^} $second"; do
+      pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=\"$name\" node.description=\"$description\" media.class=Audio/Sink object.linger=true audio.channels=2 audio.position=[FL FR] }" > /dev/null
+      _private_server_wait "sink $description" test -n "$(described "$description")"
+    done
+  done
+  twins=("Dock Headphones" "Dock Speakers" "Hub Headphones" "Hub Speakers")
+  volumes() {
+    for twin in "${twins[@]}"; do
+      echo "$twin $(described "$twin" | cut -d' ' -f2)"
+    done | paste -sd'|'
+  }
+  settings t.txt "[Playback]" "Dock Speakers" "20000" "Dock Headphones" \
+    "40000" "Hub Speakers" "20000" "Hub Headphones" "40000"
+  run "$KELVARON" t.txt
+  expect "twins: each entry reaches the device it names" "$STATUS $(volumes)" \
+    "0 Dock Headphones 40001|Dock Speakers 20000|Hub Headphones 40001|Hub Speakers 20000"
+  # One of each pair changed since.
+  for twin in "Dock Speakers" "Hub Headphones"; do
+    pactl set-sink-volume "$(described "$twin" | cut -d' ' -f1)" 65536
+  done
+  run "$KELVARONCTL" check t.txt
+  expect "twins: check reports on the device each entry names" \
+    "$(grep -E '"(Dock|Hub) ' "$WORK/out")" \
+    "$(printf '%s\n' 't.txt:2: "Dock Speakers": volume 65535 -> 20000' \
+      't.txt:4: "Dock Headphones": no change' \
+      't.txt:6: "Hub Speakers": no change' \
+      't.txt:8: "Hub Headphones": volume 65535 -> 40000' \
+      't.txt: a run changes "Dock Speakers": volume 65535 -> 20000; "Hub Headphones": volume 65535 -> 40000')"
+fi
+
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
 echo "== $KIND: a server that stops answering"

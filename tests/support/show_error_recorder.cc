@@ -2,15 +2,9 @@
 
 #include <utility>
 
-#include "notice/show_error.h"
-
 namespace {
 
 Notices notices;
-
-// Installed at start-up, in the same object file as TakeNotices, so every
-// test that looks at notices has them recorded.
-const NoticePresenter replaced = SetNoticePresenter(RecordNotice);
 
 class Recorder final : public NoticeReporter {
  public:

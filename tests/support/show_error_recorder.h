@@ -1,6 +1,6 @@
-// For the tests: notices are recorded instead of shown. Linking this file
-// installs the recorder before main() runs, for ShowError; the loader and the
-// walk record theirs when given TestNotices().
+// For the tests: notices are recorded instead of shown. The loader and the
+// walk record theirs when given TestNotices(); a test of ShowError installs
+// RecordNotice as the presenter itself.
 #ifndef KELVARON_SUPPORT_SHOW_ERROR_RECORDER_H_
 #define KELVARON_SUPPORT_SHOW_ERROR_RECORDER_H_
 
@@ -17,7 +17,7 @@ Notices TakeNotices();
 // A reporter that records what it is given, for TakeNotices.
 NoticeReporter& TestNotices();
 
-// Records `text`; the presenter the recorder installs.
+// Records `text`; a presenter for ShowError.
 void RecordNotice(const char* text);
 
 #endif  // KELVARON_SUPPORT_SHOW_ERROR_RECORDER_H_

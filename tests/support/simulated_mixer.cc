@@ -140,15 +140,11 @@ void SimulatedMixer::FailNth(MixerOp op, int nth) {
 
 void SimulatedMixer::FailCallNumber(int k) { fail_call_numbers_.push_back(k); }
 
-const SimLine* SimulatedMixer::LineAt(int dest, int source) const {
-  const Destination& d = destinations_.at(static_cast<std::size_t>(dest));
-  return source == kLine ? &d.line
-                         : &d.sources.at(static_cast<std::size_t>(source));
-}
-
-std::vector<std::uint32_t> SimulatedMixer::Values(int dest, int source,
+std::vector<std::uint32_t> SimulatedMixer::Values(std::size_t dest,
+                                                  std::ptrdiff_t source,
                                                   std::uint32_t type) const {
-  for (const SimControl& control : LineAt(dest, source)->controls) {
+  for (const SimControl& control :
+       LineAt(destinations_, TablePlace{dest, source, 0}).controls) {
     if (control.type == type) return control.values;
   }
   return {};
@@ -172,7 +168,7 @@ std::uint32_t SimulatedMixer::Begin(MixerCall call) {
   bool fail = std::find(fail_call_numbers_.begin(), fail_call_numbers_.end(),
                         number) != fail_call_numbers_.end() ||
               std::any_of(fail_nth_.begin(), fail_nth_.end(), planned);
-  return fail ? Finish(kFailure) : MIXER_OK;
+  return fail ? Finish(MIXER_FAILED) : MIXER_OK;
 }
 
 std::uint32_t SimulatedMixer::Finish(std::uint32_t result) {
@@ -180,30 +176,8 @@ std::uint32_t SimulatedMixer::Finish(std::uint32_t result) {
   return result;
 }
 
-std::vector<SimLine*> SimulatedMixer::AllLines() {
-  std::vector<SimLine*> lines;
-  for (Destination& d : destinations_) {
-    lines.push_back(&d.line);
-    for (SimLine& source : d.sources) lines.push_back(&source);
-  }
-  return lines;
-}
-
-SimControl* SimulatedMixer::FindControl(std::uint32_t control_id) {
-  for (SimLine* line : AllLines()) {
-    for (SimControl& control : line->controls) {
-      if (control.id == control_id) return &control;
-    }
-  }
-  return nullptr;
-}
-
 SimControl& SimulatedMixer::ControlOf(const TablePlace& place) {
-  Destination& d = destinations_[place.destination];
-  SimLine& line = place.source == kDestinationLine
-                      ? d.line
-                      : d.sources[static_cast<std::size_t>(place.source)];
-  return line.controls[place.index];
+  return LineAt(destinations_, place).controls[place.index];
 }
 
 std::unique_ptr<TableMixer::Device> SimulatedMixer::OpenDevice(
@@ -250,12 +224,12 @@ std::uint32_t SimulatedMixer::Open(std::uint32_t device_id,
                                    MixerHandle* handle) {
   MixerCall call(MixerOp::Open);
   call.destination = device_id;
-  if (Begin(call) != MIXER_OK) return kFailure;
+  if (Begin(call) != MIXER_OK) return MIXER_FAILED;
   return Finish(TableMixer::Open(device_id, handle));
 }
 
 std::uint32_t SimulatedMixer::GetDevCaps(MixerHandle handle, MixerCaps* caps) {
-  if (Begin(MixerCall(MixerOp::GetDevCaps)) != MIXER_OK) return kFailure;
+  if (Begin(MixerCall(MixerOp::GetDevCaps)) != MIXER_OK) return MIXER_FAILED;
   return Finish(TableMixer::GetDevCaps(handle, caps));
 }
 
@@ -264,7 +238,7 @@ std::uint32_t SimulatedMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
   MixerCall call(MixerOp::GetLineInfo, flags);
   call.destination = line->dwDestination;
   if (flags & MIXER_GETLINEINFOF_SOURCE) call.source = line->dwSource;
-  if (Begin(call) != MIXER_OK) return kFailure;
+  if (Begin(call) != MIXER_OK) return MIXER_FAILED;
   return Finish(TableMixer::GetLineInfo(handle, line, flags));
 }
 
@@ -275,7 +249,7 @@ std::uint32_t SimulatedMixer::GetLineControls(MixerHandle handle,
   call.line_id = controls->dwLineID;
   call.control_type = controls->dwControlType;
   call.c_controls = controls->cControls;
-  if (Begin(call) != MIXER_OK) return kFailure;
+  if (Begin(call) != MIXER_OK) return MIXER_FAILED;
   return Finish(TableMixer::GetLineControls(handle, controls, flags));
 }
 
@@ -284,7 +258,7 @@ std::uint32_t SimulatedMixer::GetControlDetails(MixerHandle handle,
                                                 std::uint32_t flags) {
   const MixerCall call =
       DetailsCall(MixerOp::GetControlDetails, *details, flags);
-  if (Begin(call) != MIXER_OK) return kFailure;
+  if (Begin(call) != MIXER_OK) return MIXER_FAILED;
   return Finish(TableMixer::GetControlDetails(handle, details, flags));
 }
 
@@ -294,18 +268,17 @@ std::uint32_t SimulatedMixer::SetControlDetails(
   MixerCall call = DetailsCall(MixerOp::SetControlDetails, *details, flags);
   // The items are recorded whenever the request fits its control, so a
   // trace shows what a refused or failed write asked for.
-  const SimControl* control = FindControl(details->dwControlID);
-  if (control != nullptr && details->paDetails != nullptr &&
-      details->cChannels == 1 && details->cbDetails == 4 &&
-      details->cMultipleItems == control->cMultipleItems) {
+  TablePlace place;
+  const TableControl* control = nullptr;
+  if (Resolve(handle, details, &place, &control) != nullptr) {
     call.items.assign(details->paDetails,
-                      details->paDetails + control->values.size());
+                      details->paDetails + ControlOf(place).values.size());
   }
-  if (Begin(call) != MIXER_OK) return kFailure;
+  if (Begin(call) != MIXER_OK) return MIXER_FAILED;
   return Finish(TableMixer::SetControlDetails(handle, details, flags));
 }
 
 std::uint32_t SimulatedMixer::Close(MixerHandle handle) {
-  if (Begin(MixerCall(MixerOp::Close)) != MIXER_OK) return kFailure;
+  if (Begin(MixerCall(MixerOp::Close)) != MIXER_OK) return MIXER_FAILED;
   return Finish(TableMixer::Close(handle));
 }

@@ -22,8 +22,6 @@ constexpr std::uint32_t VOLUME_CONTROL = MIXERCONTROL_CONTROLTYPE_VOLUME;
 constexpr std::uint32_t MUTE_CONTROL = MIXERCONTROL_CONTROLTYPE_MUTE;
 constexpr std::uint32_t MULTI_SELECT_LIST = MIXERCONTROL_CONTROLTYPE_MIXER;
 constexpr std::uint32_t SINGLE_SELECT_LIST = MIXERCONTROL_CONTROLTYPE_MUX;
-// The source index that stands for the destination line itself.
-constexpr int kLine = -1;
 
 enum class MixerOp {
   GetNumDevs,
@@ -84,8 +82,6 @@ std::string CallText(const MixerCall& call);
 
 class SimulatedMixer : public TableMixer {
  public:
-  static constexpr std::uint32_t kFailure = 1;  // the code a failure returns
-
   // Adds a destination line; returns its index.
   int AddDestination(const std::string& name,
                      std::vector<SimControl> controls = {});
@@ -99,9 +95,9 @@ class SimulatedMixer : public TableMixer {
   // Makes the `k`-th call (from 1) of any operation fail, once.
   void FailCallNumber(int k);
 
-  // The current items of the control of `type` on a line (source kLine
-  // for the destination line); empty when it has none.
-  std::vector<std::uint32_t> Values(int dest, int source,
+  // The current items of the control of `type` on a line (source
+  // kDestinationLine for the destination line); empty when it has none.
+  std::vector<std::uint32_t> Values(std::size_t dest, std::ptrdiff_t source,
                                     std::uint32_t type) const;
   const std::vector<MixerCall>& calls() const { return calls_; }
   // Forgets the calls made so far; FailNth counts from here on.
@@ -141,9 +137,6 @@ class SimulatedMixer : public TableMixer {
   // Records `call`; returns the failure code if this call is to fail.
   std::uint32_t Begin(MixerCall call);
   std::uint32_t Finish(std::uint32_t result);
-  std::vector<SimLine*> AllLines();
-  SimControl* FindControl(std::uint32_t control_id);
-  const SimLine* LineAt(int dest, int source) const;
   SimControl& ControlOf(const TablePlace& place);
   SimLine MakeLine(const std::string& name, std::vector<SimControl> controls);
 

@@ -69,6 +69,18 @@ Other headset
 1000
 Headset
 52428
+Desk Speakers
+40000
+Starter 1
+11111
+Starter 2
+11111
+Starter 3
+11111
+Starter 4
+11111
+Starter 5
+11111
 [Recording]
 Recording
 6553,M
@@ -167,6 +179,22 @@ check "arrivals on the new server are applied" \
 check "and the whole file only once" \
   test "$(grep -c 'the whole file' "$out")" = 2
 
+echo "== a second device of the same description arrives"
+add_device "$kind" sink desk1 "Desk Speakers"
+wait_lines 9
+check "the first one got its entry" \
+  test "$(volume sink desk1)" = "$(volume_of_level 40000)"
+pactl set-sink-volume desk1 65536
+add_device "$kind" sink desk2 "Desk Speakers"
+wait_lines 10
+check "its line tells of its entry" \
+  grep -q ' Playback "Desk Speakers" arrived: "Desk Speakers" 40000$' \
+  <(line 10)
+check "the one that arrived got it" \
+  test "$(volume sink desk2)" = "$(volume_of_level 40000)"
+check "the one already there kept what the user set" \
+  test "$(volume sink desk1)" = 65536
+
 echo "== SIGTERM"
 kill -TERM "$watch_pid"
 status=0
@@ -186,6 +214,30 @@ status=0
 wait "$watch_pid" || status=$?
 watch_pid=
 check "ends watch with status 0" test "$status" = 0
+
+echo "== a device loaded as watch starts"
+# Whether it comes before the first application, during it or after it,
+# the device gets its entry.
+missed=
+for try in 1 2 3 4 5; do
+  "$ctl" watch "$file" > "$out" 2> "$work/watch.err" &
+  watch_pid=$!
+  add_device "$kind" sink "starter$try" "Starter $try"
+  tries=0
+  until [ "$(volume sink "starter$try")" = "$(volume_of_level 11111)" ]; do
+    tries=$((tries + 1))
+    if [ "$tries" -ge 40 ]; then
+      missed="$missed $try"
+      break
+    fi
+    sleep 0.05
+  done
+  kill -TERM "$watch_pid"
+  wait "$watch_pid" || true
+  watch_pid=
+done
+expect "every device loaded as watch starts was set (tries that missed)" \
+  "$missed" ""
 
 echo "== the ALSA mixer"
 status=0

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "mixer/level_scale.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
-#include "mixer/single_select.h"
 
 namespace {
 
@@ -54,18 +54,34 @@ MixerTable TableOfModel(const EndpointModel& model) {
 }
 
 // The identifier of the endpoint whose volume or mute control sits at
-// `place`.
+// `place`: a destination line's are those of the source it stands for.
 const std::string& EndpointAt(const EndpointDevice& device,
                               const TablePlace& place) {
   const EndpointDestination& dest =
       device.model.destinations[place.destination];
-  const std::size_t source = place.source == kDestinationLine
-                                 ? static_cast<std::size_t>(dest.selected)
-                                 : static_cast<std::size_t>(place.source);
-  return device.ids[dest.sources[source]];
+  const std::ptrdiff_t source =
+      place.source == kDestinationLine ? dest.selected : place.source;
+  return device.ids[dest.sources[static_cast<std::size_t>(source)]];
+}
+
+// Leaves out the endpoints that share the name of `arrival` in its
+// destination, but for the one that arrived.
+void LeaveOutNamesakes(const EndpointLine& arrival,
+                       std::vector<EndpointFacts>& endpoints) {
+  std::erase_if(endpoints, [&](const EndpointFacts& e) {
+    const EndpointLine line = LineOfEndpoint(e);
+    return line.destination == arrival.destination && line.id != arrival.id &&
+           line.name == arrival.name;
+  });
 }
 
 }  // namespace
+
+EndpointMixer::EndpointMixer(EndpointSystem& system,
+                             const EndpointLine* arrival)
+    : system_(system) {
+  if (arrival != nullptr) arrival_ = *arrival;
+}
 
 std::uint32_t EndpointMixer::GetNumDevs() { return system_.Start() ? 1 : 0; }
 
@@ -74,6 +90,7 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   if (device_id != 0 || has_open_device() || !system_.Start()) return nullptr;
   std::vector<EndpointFacts> endpoints;
   if (!system_.Describe(&endpoints)) return nullptr;
+  if (arrival_) LeaveOutNamesakes(*arrival_, endpoints);
   auto device = std::make_unique<EndpointDevice>();
   device->model = BuildEndpointModel(endpoints);
   for (const EndpointFacts& e : endpoints) device->ids.push_back(e.id);
@@ -108,29 +125,27 @@ bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
 
 bool EndpointMixer::WriteControl(Device& device, const TablePlace& place,
                                  const std::uint32_t* items) {
-  auto& endpoints = static_cast<EndpointDevice&>(device);
-  EndpointModel& model = endpoints.model;
+  const auto& endpoints = static_cast<const EndpointDevice&>(device);
   switch (ControlAt(device.table, place).type) {
     case MIXERCONTROL_CONTROLTYPE_VOLUME:
       // A higher level is refused before the system is asked.
       return items[0] <= MAX_LEVEL &&
              system_.WriteVolume(EndpointAt(endpoints, place), items[0]);
-    case MIXERCONTROL_CONTROLTYPE_MUTE:
+    default:
       return system_.WriteMute(EndpointAt(endpoints, place), items[0] != 0);
-    default: {
-      // Exactly one endpoint is the default of a direction; from now on the
-      // destination line stands for it.
-      EndpointDestination& dest = model.destinations[place.destination];
-      std::size_t chosen = 0;
-      if (!OneSelected(items, dest.sources.size(), &chosen) ||
-          !system_.MakeDefault(endpoints.ids[dest.sources[chosen]])) {
-        return false;
-      }
-      dest.selected = static_cast<long>(chosen);
-      device.table = TableOfModel(model);
-      return true;
-    }
   }
+}
+
+bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
+                               std::size_t chosen) {
+  // Exactly one endpoint is the default of a direction; from now on the
+  // destination line stands for it.
+  auto& endpoints = static_cast<EndpointDevice&>(device);
+  EndpointDestination& dest = endpoints.model.destinations[place.destination];
+  if (!system_.MakeDefault(endpoints.ids[dest.sources[chosen]])) return false;
+  dest.selected = static_cast<long>(chosen);
+  device.table = TableOfModel(endpoints.model);
+  return true;
 }
 
 void EndpointMixer::CloseDevice(std::unique_ptr<Device> device) {

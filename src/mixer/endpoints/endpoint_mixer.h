@@ -9,9 +9,19 @@
 //     item k makes source k the default endpoint of its direction, and from
 //     then on the destination line stands for it.
 // The device is opened once at a time, and the endpoints are described when
-// it opens: the sources keep their order until it is closed.
+// it opens: the sources keep their order until it is closed. Every line
+// reaches the endpoint it stood for when the device opened, by the system's
+// identifier, or fails.
+//
+// A mixer made for the arrival of one endpoint is a view in which that
+// endpoint is the only source of its name in its destination: the others of
+// that name are left out. A walk over it gives the entries that name the
+// endpoint to that endpoint, also when another endpoint present has the same
+// name, and to none when it has gone again.
 #ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_MIXER_H_
 #define KELVARON_MIXER_ENDPOINTS_ENDPOINT_MIXER_H_
+
+#include <optional>
 
 #include "mixer/endpoints/endpoint_model.h"
 #include "mixer/endpoints/endpoint_system.h"
@@ -19,7 +29,11 @@
 
 class EndpointMixer : public TableMixer {
  public:
-  explicit EndpointMixer(EndpointSystem& system) : system_(system) {}
+  // The whole device when `arrival` is null, else the view for its arrival.
+  explicit EndpointMixer(EndpointSystem& system,
+                         const EndpointLine* arrival = nullptr);
+
+  EndpointSystem& system() { return system_; }
 
   std::uint32_t GetNumDevs() override;
 
@@ -29,10 +43,13 @@ class EndpointMixer : public TableMixer {
                    std::uint32_t* items) override;
   bool WriteControl(Device& device, const TablePlace& place,
                     const std::uint32_t* items) override;
+  bool SelectItem(Device& device, const TablePlace& place,
+                  std::size_t chosen) override;
   void CloseDevice(std::unique_ptr<Device> device) override;
 
  private:
   EndpointSystem& system_;
+  std::optional<EndpointLine> arrival_;
 };
 
 #endif  // KELVARON_MIXER_ENDPOINTS_ENDPOINT_MIXER_H_

@@ -9,11 +9,10 @@
 #ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_MODEL_H_
 #define KELVARON_MIXER_ENDPOINTS_ENDPOINT_MODEL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "mixer/level_scale.h"
 
 enum class Flow { kPlayback, kRecording };
 
@@ -21,9 +20,17 @@ enum class Flow { kPlayback, kRecording };
 struct EndpointFacts {
   Flow flow = Flow::kPlayback;
   // UTF-8, as the system gives them.
-  std::string id;    // the system's identifier, stable across runs
+  std::string id;    // the system's identifier, unique among those present
   std::string name;  // the name users know it by; empty when it has none
   bool is_default = false;
+};
+
+// One endpoint as the model presents it: the line that stands for it.
+struct EndpointLine {
+  Flow flow = Flow::kPlayback;
+  std::uint32_t destination = 0;  // the destination its line is a source of
+  std::string id;                 // the system's identifier
+  std::string name;               // the line's name
 };
 
 struct EndpointDestination {
@@ -53,16 +60,10 @@ struct EndpointModel {
 
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints);
 
-// A line name from an endpoint's UTF-8 name: cut to 63 bytes at a
+// The line of an endpoint, for the model and for whatever tells of an
+// endpoint (an arrival): a source of its direction's destination, named by
+// the endpoint's name, else by its identifier, cut to 63 bytes at a
 // character boundary (before a byte that continues a character).
-std::string LineNameFromUtf8(const std::string& name);
-
-// Level scale: 0..MAX_LEVEL onto a master volume scalar 0.0..1.0.
-
-// The scalar for `level`; false (and `scalar` untouched) above MAX_LEVEL.
-bool LevelToScalar(std::uint32_t level, float* scalar);
-// The level for `scalar`, rounded to nearest; out-of-range values are held
-// to 0.0..1.0.
-std::uint32_t ScalarToLevel(float scalar);
+EndpointLine LineOfEndpoint(const EndpointFacts& endpoint);
 
 #endif  // KELVARON_MIXER_ENDPOINTS_ENDPOINT_MODEL_H_

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
-#include "mixer/endpoints/utf8_from_utf16.h"
+#include "mixer/core_audio/utf8_from_utf16.h"
 
 namespace {
 
@@ -56,7 +54,9 @@ TEST(EndpointModelTest, LineNamesAreUtf8CutAtACharacterBoundary) {
        std::string(59, 'a') + "\xf0\x9f\x8e\xa4"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LineNameFromUtf8(Utf8FromUtf16(c.name)), c.line) << c.what;
+    EndpointFacts facts = Endpoint(Flow::kRecording, "id", "");
+    facts.name = Utf8FromUtf16(c.name);
+    EXPECT_EQ(LineOfEndpoint(facts).name, c.line) << c.what;
   }
 }
 
@@ -133,46 +133,6 @@ TEST(EndpointModelTest, AnEndpointWithoutANameIsKnownByItsIdentifier) {
       {Endpoint(Flow::kRecording, "{0.0.1.00000000}.{42}", "")});
   EXPECT_EQ(model.destinations[1].source_names,
             (std::vector<std::string>{"{0.0.1.00000000}.{42}"}));
-}
-
-TEST(EndpointModelTest, LevelsMapOntoTheScalarAndBack) {
-  float scalar = -1;
-  ASSERT_TRUE(LevelToScalar(0, &scalar));
-  EXPECT_EQ(scalar, 0.0f);
-  ASSERT_TRUE(LevelToScalar(MAX_LEVEL, &scalar));
-  EXPECT_EQ(scalar, 1.0f);
-  ASSERT_TRUE(LevelToScalar(32768, &scalar));
-  EXPECT_FLOAT_EQ(scalar, 32768.0f / 65535.0f);
-
-  for (std::uint32_t level : {MAX_LEVEL + 1, 70000u, 0xFFFFFFFFu}) {
-    scalar = -1;
-    EXPECT_FALSE(LevelToScalar(level, &scalar)) << level;
-    EXPECT_EQ(scalar, -1) << "untouched for " << level;
-  }
-
-  // Every level comes back as itself.
-  for (std::uint32_t level = 0; level <= MAX_LEVEL; ++level) {
-    ASSERT_TRUE(LevelToScalar(level, &scalar));
-    ASSERT_EQ(ScalarToLevel(scalar), level);
-  }
-}
-
-TEST(EndpointModelTest, ScalarsOutsideTheRangeAreHeldToIt) {
-  struct Case {
-    float scalar;
-    std::uint32_t level;
-  };
-  const Case cases[] = {
-      {0.5f, 32768},
-      {-0.25f, 0},
-      {1.5f, MAX_LEVEL},
-      {std::numeric_limits<float>::infinity(), MAX_LEVEL},
-      {-std::numeric_limits<float>::infinity(), 0},
-      {std::numeric_limits<float>::quiet_NaN(), 0},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ScalarToLevel(c.scalar), c.level) << c.scalar;
-  }
 }
 
 }  // namespace

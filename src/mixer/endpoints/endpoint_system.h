@@ -1,12 +1,14 @@
 // What the endpoint mixer needs of the platform's audio endpoints. The
-// Windows implementation (core_audio_system.h) goes through the Core Audio
-// API, the Linux one (pulse/pulse_system.h) through the sound server's
-// client library; the tests use a description held in memory.
+// Windows implementation (core_audio/core_audio_system.h) goes through the
+// Core Audio API, the Linux one (pulse/pulse_system.h) through the sound
+// server's client library; the tests use a description held in memory.
 //
 // An endpoint is addressed by the system's own identifier (EndpointFacts::id),
-// which stays the same while other endpoints come and go. Every operation
-// but Stop returns false on failure; one on an endpoint that the last
-// Describe did not list fails.
+// unique among the endpoints present whatever their names, and the same
+// while other endpoints come and go. Every operation but Stop returns false
+// on failure; one on an endpoint that the last Describe did not list fails,
+// and so does one on an endpoint that has gone since: it never reaches
+// another.
 #ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
 #define KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
 

@@ -6,20 +6,35 @@
 #include <cstdlib>
 
 #include "mixer/alsa/alsa_mixer.h"
+#include "mixer/bounded_wait.h"
 #include "mixer/choose_mixer.h"
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/pulse/pulse_system.h"
 
 namespace {
 
+PulseSystem& Server() {
+  static PulseSystem system;
+  return system;
+}
+
 // Connecting is the test: the connection stays for the run that follows.
 MixerApi& Endpoints() {
-  static PulseSystem system;
-  static EndpointMixer mixer(system);
+  static EndpointMixer mixer(Server());
   return mixer;
 }
 
 constexpr MixerWay WAYS[] = {{"endpoints", Endpoints}, {"alsa", AlsaMixer}};
+
+// One application: a server that answers every request slowly cannot make
+// it last longer than one bound, however many requests it makes.
+class ApplicationMixer : public EndpointMixer {
+ public:
+  using EndpointMixer::EndpointMixer;
+
+ private:
+  BoundedWait bound_{nullptr};
+};
 
 }  // namespace
 
@@ -27,4 +42,9 @@ MixerApi& PlatformMixer() {
   static MixerApi& mixer = ChooseMixer(WAYS, sizeof WAYS / sizeof WAYS[0],
                                        std::getenv("KELVARON_MIXER"));
   return mixer;
+}
+
+std::unique_ptr<MixerApi> PlatformApplicationMixer(
+    const EndpointLine* arrival) {
+  return std::make_unique<ApplicationMixer>(Server(), arrival);
 }

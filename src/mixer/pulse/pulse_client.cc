@@ -1,14 +1,12 @@
 #include "mixer/pulse/pulse_client.h"
 
 #include <pulse/proplist.h>
-#include <stdlib.h>
 
 namespace {
 constexpr char CLIENT_NAME[] = "Kelvaron";
 }  // namespace
 
 pa_context* NewClientContext(pa_mainloop_api* api) {
-  if (getenv("PULSE_LOG") == nullptr) setenv("PULSE_LOG_SYSLOG", "1", 0);
   pa_proplist* properties = pa_proplist_new();
   if (properties == nullptr) return nullptr;
   pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, CLIENT_NAME);

@@ -7,9 +7,7 @@
 
 // A context on `api` for a client named "Kelvaron" (`application.name`),
 // not yet connected; null when it cannot be made. The client library's own
-// messages (such as "Failed to load cookie file", written whatever its log
-// level) go to the system log instead of stderr, unless the user set
-// PULSE_LOG: the tool tells its failures through its notices only.
+// messages go where the program's main() sent them (mixer_policies.h).
 pa_context* NewClientContext(pa_mainloop_api* api);
 
 // Starts connecting `context` to the server that is there, never starting

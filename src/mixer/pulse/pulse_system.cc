@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <utility>
 
 #include "mixer/bounded_wait.h"
@@ -18,10 +20,6 @@ constexpr const char* DESCRIBE_NOTICE = "mixerOpen error";
 constexpr const char* WRITE_NOTICE = "mixerSetControlDetails error";
 // Making a device the default is a write of a single-select list.
 constexpr const char* DEFAULT_NOTICE = "mixerSetControlDetails eror";
-
-// How much longer than its bound a wait polls, so that a program whose
-// policy lets the wait go finds it expired when it wakes up.
-constexpr std::chrono::milliseconds PAST_BOUND{50};
 
 // What Describe gathers from the server's replies.
 struct Gathered {
@@ -48,10 +46,9 @@ void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
 void Add(Gathered* g, Flow flow, std::uint32_t index, const char* name,
          const char* description, const pa_cvolume& volume, int mute) {
   PulseSystem::Device d;
-  d.flow = flow;
+  d.facts = PulseEndpointFacts(flow, index, name, description);
   d.index = index;
   d.name = name != nullptr ? name : "";
-  d.description = description != nullptr ? description : "";
   d.volume = volume;
   d.muted = mute != 0;
   g->devices.push_back(std::move(d));
@@ -76,6 +73,26 @@ void OnSource(pa_context*, const pa_source_info* info, int eol,
       info->volume, info->mute);
 }
 
+// What the server says is at an index now.
+struct Found {
+  const std::string* name = nullptr;  // the server name looked for
+  bool same = false;
+};
+
+void NoteFound(const char* name, void* userdata) {
+  auto* found = static_cast<Found*>(userdata);
+  found->same = name != nullptr && *found->name == name;
+}
+
+void OnSinkNow(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+  if (eol == 0 && info != nullptr) NoteFound(info->name, userdata);
+}
+
+void OnSourceNow(pa_context*, const pa_source_info* info, int eol,
+                 void* userdata) {
+  if (eol == 0 && info != nullptr) NoteFound(info->name, userdata);
+}
+
 void OnSuccess(pa_context*, int success, void* userdata) {
   *static_cast<bool*>(userdata) = success != 0;
 }
@@ -86,11 +103,25 @@ bool Broken(pa_context* context) {
 
 }  // namespace
 
+EndpointFacts PulseEndpointFacts(Flow flow, std::uint32_t index,
+                                 const char* name, const char* description) {
+  const std::string server_name = name != nullptr ? name : "";
+  EndpointFacts facts;
+  facts.flow = flow;
+  // No two devices present share both: PipeWire's indexes are unique among
+  // all its objects, PulseAudio's server names among its sinks and sources.
+  facts.id = server_name + "#" + std::to_string(index);
+  facts.name = description != nullptr && *description != '\0' ? description
+                                                              : server_name;
+  return facts;
+}
+
 bool PulseSystem::Start() {
   if (context_ != nullptr) {
-    // A connection that went while nothing was asked of it (a server that
-    // was restarted under a long-running program) shows once what the
-    // server sent meanwhile is taken in; it is then made anew.
+    // Started again while connected (a run counts the devices, then opens
+    // device 0): the connection is kept if it is still ready. One that went
+    // meanwhile shows so once what the server sent is taken in, and is then
+    // made anew.
     while (pa_mainloop_iterate(loop_, 0, nullptr) > 0) {
     }
     if (pa_context_get_state(context_) == PA_CONTEXT_READY) return true;
@@ -115,8 +146,15 @@ bool PulseSystem::Start() {
 bool PulseSystem::Iterate(const BoundedWait& wait) {
   if (wait.expired() || Broken(context_)) return false;
   const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-      wait.deadline() + PAST_BOUND - BoundedWait::Clock::now());
-  const int timeout = static_cast<int>(std::max<long long>(0, left.count()));
+      wait.deadline() - BoundedWait::Clock::now());
+  if (left.count() <= 0) {
+    // The bound is out, and the program's policy is being told (or is about
+    // to be): the wait is left once it has been, without polling meanwhile.
+    wait.AwaitExpiry();
+    return false;
+  }
+  const int timeout =
+      static_cast<int>(std::min<long long>(INT_MAX, left.count()));
   if (pa_mainloop_prepare(loop_, timeout) < 0 || pa_mainloop_poll(loop_) < 0 ||
       pa_mainloop_dispatch(loop_) < 0) {
     return false;
@@ -126,19 +164,24 @@ bool PulseSystem::Iterate(const BoundedWait& wait) {
 
 bool PulseSystem::Finish(pa_operation* operation, const char* notice) {
   if (operation == nullptr) return false;
-  bool done = true;
-  {
+  bool expired = false;
+  if (context_ != nullptr) {
     BoundedWait wait(notice);
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
       if (!Iterate(wait)) {
-        done = false;
-        pa_operation_cancel(operation);
+        expired = wait.expired();
         break;
       }
     }
   }
-  done = done && pa_operation_get_state(operation) == PA_OPERATION_DONE;
+  if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+    pa_operation_cancel(operation);
+  }
+  const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
   pa_operation_unref(operation);
+  // A server that did not answer in time is not asked again on this
+  // connection: what the caller still has to do fails at once.
+  if (expired) Stop();
   return done;
 }
 
@@ -166,14 +209,12 @@ bool PulseSystem::Describe(std::vector<EndpointFacts>* endpoints) {
   default_sink_ = std::move(g.default_sink);
   default_source_ = std::move(g.default_source);
   std::vector<EndpointFacts> facts;
-  for (const Device& d : devices_) {
-    EndpointFacts f;
-    f.flow = d.flow;
-    f.id = d.name;
-    f.name = d.description;
-    f.is_default =
-        d.name == (d.flow == Flow::kPlayback ? default_sink_ : default_source_);
-    facts.push_back(std::move(f));
+  for (Device& d : devices_) {
+    // The server keeps its default by server name.
+    d.facts.is_default =
+        d.name ==
+        (d.facts.flow == Flow::kPlayback ? default_sink_ : default_source_);
+    facts.push_back(d.facts);
   }
   *endpoints = std::move(facts);
   return true;
@@ -182,9 +223,20 @@ bool PulseSystem::Describe(std::vector<EndpointFacts>* endpoints) {
 PulseSystem::Device* PulseSystem::Find(const std::string& endpoint) {
   if (context_ == nullptr) return nullptr;
   for (Device& d : devices_) {
-    if (d.name == endpoint) return &d;
+    if (d.facts.id == endpoint) return &d;
   }
   return nullptr;
+}
+
+bool PulseSystem::StillThere(const Device& device, const char* notice) {
+  Found found;
+  found.name = &device.name;
+  pa_operation* op = device.facts.flow == Flow::kPlayback
+                         ? pa_context_get_sink_info_by_index(
+                               context_, device.index, OnSinkNow, &found)
+                         : pa_context_get_source_info_by_index(
+                               context_, device.index, OnSourceNow, &found);
+  return Finish(op, notice) && found.same;
 }
 
 bool PulseSystem::ReadVolume(const std::string& endpoint,
@@ -205,8 +257,9 @@ bool PulseSystem::WriteVolume(const std::string& endpoint,
   pa_cvolume volume = d->volume;
   if (!pa_cvolume_valid(&volume)) return false;
   pa_cvolume_scale(&volume, target);
+  if (!StillThere(*d, WRITE_NOTICE)) return false;
   pa_operation* op =
-      d->flow == Flow::kPlayback
+      d->facts.flow == Flow::kPlayback
           ? pa_context_set_sink_volume_by_index(context_, d->index, &volume,
                                                 OnSuccess, &succeeded_)
           : pa_context_set_source_volume_by_index(context_, d->index, &volume,
@@ -227,8 +280,9 @@ bool PulseSystem::WriteMute(const std::string& endpoint, bool muted) {
   Device* d = Find(endpoint);
   if (d == nullptr) return false;
   if (d->muted == muted) return true;  // in place
+  if (!StillThere(*d, WRITE_NOTICE)) return false;
   pa_operation* op =
-      d->flow == Flow::kPlayback
+      d->facts.flow == Flow::kPlayback
           ? pa_context_set_sink_mute_by_index(context_, d->index, muted,
                                               OnSuccess, &succeeded_)
           : pa_context_set_source_mute_by_index(context_, d->index, muted,
@@ -241,15 +295,17 @@ bool PulseSystem::WriteMute(const std::string& endpoint, bool muted) {
 bool PulseSystem::MakeDefault(const std::string& endpoint) {
   Device* d = Find(endpoint);
   if (d == nullptr) return false;
-  std::string& current =
-      d->flow == Flow::kPlayback ? default_sink_ : default_source_;
+  const bool playback = d->facts.flow == Flow::kPlayback;
+  std::string& current = playback ? default_sink_ : default_source_;
   if (current == d->name) return true;  // in place
+  // The server takes the default by server name: of two devices that share
+  // one, it picks (PipeWire).
+  if (!StillThere(*d, DEFAULT_NOTICE)) return false;
   pa_operation* op =
-      d->flow == Flow::kPlayback
-          ? pa_context_set_default_sink(context_, d->name.c_str(), OnSuccess,
-                                        &succeeded_)
-          : pa_context_set_default_source(context_, d->name.c_str(), OnSuccess,
-                                          &succeeded_);
+      playback ? pa_context_set_default_sink(context_, d->name.c_str(),
+                                             OnSuccess, &succeeded_)
+               : pa_context_set_default_source(context_, d->name.c_str(),
+                                               OnSuccess, &succeeded_);
   if (!Request(op, DEFAULT_NOTICE)) return false;
   current = d->name;
   return true;

@@ -1,8 +1,13 @@
 // The audio endpoints of a Linux desktop, through its sound server's client
 // library (libpulse): PulseAudio itself, or PipeWire through pipewire-pulse.
 // Sinks are the playback endpoints, sources that are not the monitor of a
-// sink the recording ones; each is named by its description, and known by
-// its server name.
+// sink the recording ones; each is named by its description.
+//
+// A device is known by its server index together with its server name
+// (PulseEndpointFacts): PipeWire lets two nodes share a server name, and only
+// the index is unique while a device exists. Every write first asks the
+// server whether the device at that index still has that name, so a write to
+// a device that went away fails, and never lands on one that took its index.
 //
 // One connection, made by Start without ever starting a server. Describe
 // asks for the server's defaults and the lists of sinks and sources, with
@@ -10,7 +15,9 @@
 // A write the device already holds is not sent; any other waits for the
 // server's reply, so that its failure is told in order. Every wait is
 // bounded (bounded_wait.h), with the notice of the mixer operation that
-// waits.
+// waits, and nests in the waits of the caller. A wait that runs out drops
+// the connection: every later request fails at once, and the next Start
+// connects again.
 #ifndef KELVARON_MIXER_PULSE_PULSE_SYSTEM_H_
 #define KELVARON_MIXER_PULSE_PULSE_SYSTEM_H_
 
@@ -45,10 +52,9 @@ class PulseSystem : public EndpointSystem {
 
   // One sink or source as the server described it.
   struct Device {
-    Flow flow = Flow::kPlayback;
+    EndpointFacts facts;
     std::uint32_t index = 0;
-    std::string name;
-    std::string description;
+    std::string name;  // the server name
     pa_cvolume volume{};
     bool muted = false;
   };
@@ -58,12 +64,17 @@ class PulseSystem : public EndpointSystem {
   // has run out, or the connection has failed.
   bool Iterate(const BoundedWait& wait);
   // Waits for `operation` (which may be null: a request that could not be
-  // sent) to finish, and lets go of it. False when it did not.
+  // sent) to finish, and lets go of it. False when it did not; when its wait
+  // ran out, the connection is dropped.
   bool Finish(pa_operation* operation, const char* notice);
   // Sends a request whose reply says only whether it succeeded.
   bool Request(pa_operation* operation, const char* notice);
-  // The device of that server name, listed by the last Describe.
+  // The device of that identifier, listed by the last Describe.
   Device* Find(const std::string& endpoint);
+  // Whether the server's device at `device`'s index is still the one the
+  // last Describe found there; told with `notice` when the server does not
+  // answer.
+  bool StillThere(const Device& device, const char* notice);
 
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
@@ -72,5 +83,11 @@ class PulseSystem : public EndpointSystem {
   std::string default_source_;
   bool succeeded_ = false;  // the reply to the last request
 };
+
+// The facts of a sink or source as the server tells them: the server name
+// with the index for its identifier, and its description for its name (its
+// server name when it has none). The events of watch use the same.
+EndpointFacts PulseEndpointFacts(Flow flow, std::uint32_t index,
+                                 const char* name, const char* description);
 
 #endif  // KELVARON_MIXER_PULSE_PULSE_SYSTEM_H_

@@ -8,16 +8,20 @@
 #include <windows.h>
 
 #include "mixer/choose_mixer.h"
-#include "mixer/endpoints/core_audio_system.h"
+#include "mixer/core_audio/core_audio_system.h"
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/winmm/winmm_mixer.h"
 
 namespace {
 
+CoreAudioSystem& CoreAudio() {
+  static CoreAudioSystem system(ComCoreAudioFactory());
+  return system;
+}
+
 // Creating the enumerator is the test: it stays for the run that follows.
 MixerApi& Endpoints() {
-  static CoreAudioSystem system(ComCoreAudioFactory());
-  static EndpointMixer mixer(system);
+  static EndpointMixer mixer(CoreAudio());
   return mixer;
 }
 
@@ -37,4 +41,9 @@ MixerApi& PlatformMixer() {
   static MixerApi& mixer =
       ChooseMixer(WAYS, sizeof WAYS / sizeof WAYS[0], Forced());
   return mixer;
+}
+
+std::unique_ptr<MixerApi> PlatformApplicationMixer(
+    const EndpointLine* arrival) {
+  return std::make_unique<EndpointMixer>(CoreAudio(), arrival);
 }

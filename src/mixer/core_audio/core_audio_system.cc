@@ -1,10 +1,11 @@
-#include "mixer/endpoints/core_audio_system.h"
+#include "mixer/core_audio/core_audio_system.h"
 
 #include <objbase.h>
 
 #include <utility>
 
-#include "mixer/endpoints/utf8_from_utf16.h"
+#include "mixer/core_audio/core_audio_volume.h"
+#include "mixer/core_audio/utf8_from_utf16.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -201,37 +202,19 @@ bool CoreAudioSystem::MakeDefault(const std::string& endpoint) {
   return true;
 }
 
-bool CoreAudioSystem::StartWatching(HANDLE signal) {
-  if (!enumerator_ || arrivals_) return false;
-  arrivals_ = std::make_unique<EndpointArrivals>(signal);
-  if (FAILED(
-          enumerator_->RegisterEndpointNotificationCallback(arrivals_.get()))) {
-    arrivals_.reset();
+bool CoreAudioSystem::Watch(IMMNotificationClient* client) {
+  if (!enumerator_ || client_ != nullptr || client == nullptr ||
+      FAILED(enumerator_->RegisterEndpointNotificationCallback(client))) {
     return false;
   }
+  client_ = client;
   return true;
 }
 
 void CoreAudioSystem::StopWatching() {
-  if (!arrivals_) return;
-  enumerator_->UnregisterEndpointNotificationCallback(arrivals_.get());
-  arrivals_.reset();
-}
-
-bool CoreAudioSystem::TakeArrivals(std::vector<EndpointFacts>* arrived) {
-  arrived->clear();
-  if (!arrivals_) return false;
-  const std::vector<std::wstring> ids = arrivals_->Take();
-  if (ids.empty()) return true;
-  std::vector<EndpointFacts> active;
-  if (!Describe(&active)) return false;
-  for (const std::wstring& id : ids) {
-    const std::string wanted = ToUtf8(id);
-    for (const EndpointFacts& facts : active) {
-      if (facts.id == wanted) arrived->push_back(facts);
-    }
-  }
-  return true;
+  if (client_ == nullptr) return;
+  enumerator_->UnregisterEndpointNotificationCallback(client_);
+  client_ = nullptr;
 }
 
 void CoreAudioSystem::Stop() {

@@ -9,41 +9,26 @@
 // table (table_mixer.h) that answers every later call from that model; the
 // elements are read and written through element_io.h. Reads are answered from
 // the cache; only writes reach the device. Every call that can wait for the
-// device is bounded (bounded_wait.h).
+// device is bounded (bounded_wait.h). alsa-lib's own messages go where the
+// program's main() sent them (mixer_policies.h).
+#include "mixer/alsa/alsa_mixer.h"
+
 #include <alsa/asoundlib.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "mixer/alsa/alsa_mixer.h"
 #include "mixer/alsa/card_model.h"
 #include "mixer/alsa/control_cache.h"
 #include "mixer/alsa/element_io.h"
 #include "mixer/bounded_wait.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
-#include "mixer/single_select.h"
 #include "mixer/table_mixer.h"
 
 namespace {
-
-// alsa-lib reports some failures (a server that does not answer, a missing
-// plugin) on stderr itself; the tool tells its failures through its own
-// notices only.
-void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-// Keeps the libraries under alsa-lib off stderr as well: the PulseAudio
-// client library writes its own messages there (such as "Failed to load
-// cookie file" for a user whose home it cannot write to), whatever its log
-// level. They go to the system log instead, unless the user has asked for a
-// log level of their own.
-void QuietSoundLibraries() {
-  snd_lib_error_set_handler(SilentAlsaError);
-  if (getenv("PULSE_LOG") == nullptr) setenv("PULSE_LOG_SYSLOG", "1", 0);
-}
 
 snd_ctl_t* OpenControlDevice(const std::string& name) {
   snd_ctl_t* ctl = nullptr;
@@ -86,10 +71,7 @@ struct CardDevice : TableMixer::Device {
   }
 
   const ModelLine& Line(const TablePlace& place) const {
-    const ModelDestination& dest = model.destinations[place.destination];
-    return place.source == kDestinationLine
-               ? dest.line
-               : dest.sources[static_cast<std::size_t>(place.source)];
+    return LineAt(model.destinations, place);
   }
   const ElementIo& Element(int i) const {
     return elements[static_cast<std::size_t>(i)];
@@ -156,20 +138,10 @@ bool ReadList(const CardDevice& dev, const ModelDestination& dest,
   return true;
 }
 
-// A single-select list comes here with exactly one item selected.
+// A multiple-select list: item i records source i.
 bool WriteList(const CardDevice& dev, const ModelDestination& dest,
                const std::uint32_t* items) {
   const std::size_t count = dest.sources.size();
-  if (dest.list == ListKind::kSingle) {
-    std::size_t chosen = 0;
-    if (!OneSelected(items, count, &chosen)) return false;
-    if (dest.list_enum >= 0) {
-      return dev.Element(dest.list_enum)
-          .WriteEnum(static_cast<unsigned>(chosen));
-    }
-    return dev.Element(dest.list_elements[chosen])
-        .WriteSwitch(Direction::kCapture, true);
-  }
   for (std::size_t i = 0; i < count; ++i) {
     if (!dev.Element(dest.list_elements[i])
              .WriteSwitch(Direction::kCapture, items[i] != 0)) {
@@ -177,6 +149,20 @@ bool WriteList(const CardDevice& dev, const ModelDestination& dest,
     }
   }
   return true;
+}
+
+// Makes a write within a bound, then brings every element that shares a
+// written control (the sources of a "Capture Source" choice) up to date
+// before anything is judged from it.
+template <typename Write>
+bool Written(const CardDevice& dev, const char* notice, Write write) {
+  bool written = false;
+  {
+    BoundedWait wait(notice);
+    written = write();
+  }
+  snd_mixer_handle_events(dev.mixer);
+  return written;
 }
 
 class AlsaCardMixer : public TableMixer {
@@ -244,33 +230,35 @@ class AlsaCardMixer : public TableMixer {
                     const std::uint32_t* items) override {
     const CardDevice& dev = static_cast<const CardDevice&>(device);
     const ModelLine& line = dev.Line(place);
-    const std::uint32_t type = ControlAt(dev.table, place).type;
-    bool written = false;
-    {
-      // A single-select list's write is told as the line writer tells it,
-      // with the system's own spelling, "eror".
-      BoundedWait wait(type == MIXERCONTROL_CONTROLTYPE_MUX
-                           ? "mixerSetControlDetails eror"
-                           : "mixerSetControlDetails error");
-      switch (type) {
+    return Written(dev, "mixerSetControlDetails error", [&] {
+      switch (ControlAt(dev.table, place).type) {
         case MIXERCONTROL_CONTROLTYPE_VOLUME:
-          written = dev.Element(line.volume.element)
-                        .WriteVolume(line.volume.direction, items[0]);
-          break;
+          return dev.Element(line.volume.element)
+              .WriteVolume(line.volume.direction, items[0]);
         case MIXERCONTROL_CONTROLTYPE_MUTE:
-          written = dev.Element(line.mute.element)
-                        .WriteSwitch(line.mute.direction, items[0] == 0);
-          break;
+          return dev.Element(line.mute.element)
+              .WriteSwitch(line.mute.direction, items[0] == 0);
         default:
-          written =
-              WriteList(dev, dev.model.destinations[place.destination], items);
-          break;
+          return WriteList(dev, dev.model.destinations[place.destination],
+                           items);
       }
-    }
-    // Brings every element that shares a written control (the sources of a
-    // "Capture Source" choice) up to date before anything is judged from it.
-    snd_mixer_handle_events(dev.mixer);
-    return written;
+    });
+  }
+
+  bool SelectItem(TableMixer::Device& device, const TablePlace& place,
+                  std::size_t chosen) override {
+    const CardDevice& dev = static_cast<const CardDevice&>(device);
+    const ModelDestination& dest = dev.model.destinations[place.destination];
+    // A single-select list's write is told as the line writer tells it,
+    // with the system's own spelling, "eror".
+    return Written(dev, "mixerSetControlDetails eror", [&] {
+      if (dest.list_enum >= 0) {
+        return dev.Element(dest.list_enum)
+            .WriteEnum(static_cast<unsigned>(chosen));
+      }
+      return dev.Element(dest.list_elements[chosen])
+          .WriteSwitch(Direction::kCapture, true);
+    });
   }
 
   void CloseDevice(std::unique_ptr<TableMixer::Device> device) override {
@@ -284,7 +272,6 @@ class AlsaCardMixer : public TableMixer {
   void ListDevices() {
     CloseFirst();
     names_.clear();
-    QuietSoundLibraries();
     BoundedWait wait("mixerGetNumDevs error");
     std::vector<std::string> candidates = {"default"};
     int card = -1;

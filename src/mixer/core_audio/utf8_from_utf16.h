@@ -1,6 +1,6 @@
 // Windows names its endpoints in UTF-16; the endpoint model takes UTF-8.
-#ifndef KELVARON_MIXER_ENDPOINTS_UTF8_FROM_UTF16_H_
-#define KELVARON_MIXER_ENDPOINTS_UTF8_FROM_UTF16_H_
+#ifndef KELVARON_MIXER_CORE_AUDIO_UTF8_FROM_UTF16_H_
+#define KELVARON_MIXER_CORE_AUDIO_UTF8_FROM_UTF16_H_
 
 #include <string>
 
@@ -8,4 +8,4 @@
 // lone surrogate) becomes U+FFFD.
 std::string Utf8FromUtf16(const std::u16string& text);
 
-#endif  // KELVARON_MIXER_ENDPOINTS_UTF8_FROM_UTF16_H_
+#endif  // KELVARON_MIXER_CORE_AUDIO_UTF8_FROM_UTF16_H_

@@ -1,4 +1,4 @@
-#include "mixer/endpoints/utf8_from_utf16.h"
+#include "mixer/core_audio/utf8_from_utf16.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-// The Core Audio code against in-process objects of its own: an enumerator,
-// collections, devices, property stores, endpoint volumes and a policy
-// config, each a real COM object with a real vtable. The tests check the
-// reference counts at the end and make every COM call fail in turn.
+// The Core Audio code, the system and the source of device events, against
+// in-process objects of its own: an enumerator, collections, devices,
+// property stores, endpoint volumes and a policy config, each a real COM
+// object with a real vtable. The tests check the reference counts at the
+// end and make every COM call fail in turn.
 // mixer_api.h declares MIXER_LONG_NAME_CHARS as a constant, which the
 // platform headers define as a macro, so it must be read before them.
 #include "mixer/endpoints/endpoint_mixer.h"
@@ -15,8 +16,9 @@
 
 #include "ctl/device_state.h"
 #include "ctl/save_settings.h"
+#include "events/core_audio_events.h"
 #include "mixer/apply_settings.h"
-#include "mixer/endpoints/core_audio_system.h"
+#include "mixer/core_audio/core_audio_system.h"
 #include "support/ctl_test_support.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
@@ -562,15 +564,13 @@ void NotifyFromAnotherThread(const Notification& notification) {
   CloseHandle(thread);
 }
 
-TEST(CoreAudioSystemTest, WatchingTakesEndpointsAddedOrBecomingActive) {
+TEST(CoreAudioEventsTest, EndpointsAddedOrBecomingActiveArrive) {
   World world;
   AddTypicalEndpoints(world);
-  HANDLE signal = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  ASSERT_NE(signal, nullptr);
   {
-    CoreAudioSystem system(world);
-    ASSERT_TRUE(system.Start());
-    ASSERT_TRUE(system.StartWatching(signal));
+    std::unique_ptr<DeviceEvents> events = CoreAudioDeviceEvents(world);
+    std::string failure;
+    ASSERT_TRUE(events->Start(failure)) << failure;
     IMMNotificationClient* client = world.enumerator.client;
     ASSERT_NE(client, nullptr);
 
@@ -581,52 +581,48 @@ TEST(CoreAudioSystemTest, WatchingTakesEndpointsAddedOrBecomingActive) {
     client->OnDeviceRemoved(L"{0.0.0.00000000}.{a}");
     client->OnDefaultDeviceChanged(eRender, eConsole, L"{0.0.0.00000000}.{a}");
     client->OnPropertyValueChanged(L"{0.0.0.00000000}.{a}", PROPERTYKEY{});
-    EXPECT_EQ(WaitForSingleObject(signal, 0), static_cast<DWORD>(WAIT_TIMEOUT));
-    std::vector<EndpointFacts> arrived;
-    ASSERT_TRUE(system.TakeArrivals(&arrived));
-    EXPECT_TRUE(arrived.empty());
-
+    // One that is no longer active when taken is left out.
+    NotifyFromAnotherThread({client, L"{0.0.0.00000000}.{gone}", 0});
     // A headset added, and the microphone becoming active again.
     world.Add(eRender, L"{0.0.0.00000000}.{usb}", L"USB Headset");
     NotifyFromAnotherThread({client, L"{0.0.0.00000000}.{usb}", 0});
     NotifyFromAnotherThread(
         {client, L"{0.0.1.00000000}.{c}", DEVICE_STATE_ACTIVE});
-    EXPECT_EQ(WaitForSingleObject(signal, 0), WAIT_OBJECT_0);
-    ASSERT_TRUE(system.TakeArrivals(&arrived));
-    ASSERT_EQ(arrived.size(), 2u);
-    EXPECT_EQ(arrived[0].flow, Flow::kPlayback);
-    EXPECT_EQ(arrived[0].name, "USB Headset");
-    EXPECT_EQ(arrived[1].flow, Flow::kRecording);
-    EXPECT_EQ(arrived[1].name, "Mikrofon (USB-Ger\xc3\xa4t)");
 
-    // Taken once; one that is no longer active when taken is left out.
-    NotifyFromAnotherThread({client, L"{0.0.0.00000000}.{gone}", 0});
-    ASSERT_TRUE(system.TakeArrivals(&arrived));
-    EXPECT_TRUE(arrived.empty());
+    DeviceEvent event = events->Next();
+    EXPECT_EQ(event.kind, DeviceEvent::Kind::kArrived);
+    EXPECT_EQ(event.endpoint.flow, Flow::kPlayback);
+    EXPECT_EQ(event.endpoint.destination, 0u);
+    EXPECT_EQ(event.endpoint.id, "{0.0.0.00000000}.{usb}");
+    EXPECT_EQ(event.endpoint.name, "USB Headset");
+    event = events->Next();
+    EXPECT_EQ(event.kind, DeviceEvent::Kind::kArrived);
+    EXPECT_EQ(event.endpoint.flow, Flow::kRecording);
+    EXPECT_EQ(event.endpoint.destination, 1u);
+    EXPECT_EQ(event.endpoint.name, "Mikrofon (USB-Ger\xc3\xa4t)");
   }
   EXPECT_EQ(world.enumerator.client, nullptr) << "unregistered at exit";
   EXPECT_EQ(world.enumerator.client_references_left, 0u)
       << "every reference to the client given back";
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
-  CloseHandle(signal);
 }
 
-TEST(CoreAudioSystemTest, AFailedRegistrationLeavesNothingBehind) {
+TEST(CoreAudioEventsTest, AFailedRegistrationFailsTheStartAndLeavesNothing) {
   World world;
   AddTypicalEndpoints(world);
-  HANDLE signal = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   {
-    CoreAudioSystem system(world);
-    ASSERT_TRUE(system.Start());
-    world.faults.fail_at = world.faults.calls + 1;
-    EXPECT_FALSE(system.StartWatching(signal));
+    std::unique_ptr<DeviceEvents> events = CoreAudioDeviceEvents(world);
+    // CreateEnumerator, then the registration.
+    world.faults.fail_at = 2;
+    std::string failure;
+    EXPECT_FALSE(events->Start(failure));
     EXPECT_EQ(world.faults.failed, "RegisterEndpointNotificationCallback");
+    EXPECT_NE(failure, "");
     EXPECT_EQ(world.enumerator.client, nullptr);
   }
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
-  CloseHandle(signal);
 }
 
 // kelvaronctl's save on the endpoints: no entry for the destination lines,

@@ -5,21 +5,20 @@
 //
 // COM is initialised on this thread by Start and released by Stop. Every
 // interface taken is released again, on failure paths as well, and a
-// notification client registered is unregistered.
-#ifndef KELVARON_MIXER_ENDPOINTS_CORE_AUDIO_SYSTEM_H_
-#define KELVARON_MIXER_ENDPOINTS_CORE_AUDIO_SYSTEM_H_
+// notification client registered (for the events of watch,
+// events/core_audio_events.cc) is unregistered.
+#ifndef KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SYSTEM_H_
+#define KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SYSTEM_H_
 
 #include <endpointvolume.h>
 #include <mmdeviceapi.h>
 #include <wrl/client.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "mixer/endpoints/endpoint_arrivals.h"
+#include "mixer/core_audio/policy_config.h"
 #include "mixer/endpoints/endpoint_system.h"
-#include "mixer/endpoints/policy_config.h"
 
 // Where the system's objects come from: COM's class registry for the
 // program, objects of their own for the tests.
@@ -40,7 +39,7 @@ class CoreAudioSystem : public EndpointSystem {
 
   bool Start() override;
   bool Describe(std::vector<EndpointFacts>* endpoints) override;
-  // Levels on the endpoint's master volume scalar (endpoint_model.h).
+  // Levels on the endpoint's master volume scalar (core_audio_volume.h).
   bool ReadVolume(const std::string& endpoint, std::uint32_t* level) override;
   bool WriteVolume(const std::string& endpoint, std::uint32_t level) override;
   bool ReadMute(const std::string& endpoint, bool* muted) override;
@@ -48,14 +47,10 @@ class CoreAudioSystem : public EndpointSystem {
   bool MakeDefault(const std::string& endpoint) override;
   void Stop() override;
 
-  // Watching for endpoints that arrive (added, or become active) while the
-  // system runs: a notification client is registered with the enumerator
-  // until StopWatching or Stop, and `signal` is set after each arrival.
-  bool StartWatching(HANDLE signal);
+  // Registers `client` with the enumerator, until StopWatching or Stop;
+  // one client at a time. The client must outlive its registration.
+  bool Watch(IMMNotificationClient* client);
   void StopWatching();
-  // The arrivals since the last call, as their facts (an endpoint that is
-  // no longer active is left out), oldest first.
-  bool TakeArrivals(std::vector<EndpointFacts>* arrived);
 
  private:
   struct Endpoint {
@@ -73,7 +68,7 @@ class CoreAudioSystem : public EndpointSystem {
   bool com_initialised_ = false;
   Microsoft::WRL::ComPtr<IMMDeviceEnumerator> enumerator_;
   std::vector<Endpoint> endpoints_;
-  std::unique_ptr<EndpointArrivals> arrivals_;
+  IMMNotificationClient* client_ = nullptr;
 };
 
-#endif  // KELVARON_MIXER_ENDPOINTS_CORE_AUDIO_SYSTEM_H_
+#endif  // KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SYSTEM_H_

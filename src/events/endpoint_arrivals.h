@@ -1,10 +1,10 @@
-// The notification client that the Core Audio system registers with the
-// device enumerator while a program watches for devices: it notes each
-// endpoint that is added or becomes active, and sets a Win32 event so that
-// the watching thread wakes. The enumerator calls it on a thread of its own;
-// everything else of the endpoints stays on the watching thread.
-#ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_ARRIVALS_H_
-#define KELVARON_MIXER_ENDPOINTS_ENDPOINT_ARRIVALS_H_
+// The notification client that the Windows source of device events
+// registers with the device enumerator: it notes each endpoint that is added
+// or becomes active, and sets a Win32 event so that the watching thread
+// wakes. The enumerator calls it on a thread of its own; everything else of
+// the endpoints stays on the watching thread.
+#ifndef KELVARON_EVENTS_ENDPOINT_ARRIVALS_H_
+#define KELVARON_EVENTS_ENDPOINT_ARRIVALS_H_
 
 #include <mmdeviceapi.h>
 #include <windows.h>
@@ -20,8 +20,9 @@ class EndpointArrivals : public IMMNotificationClient {
   EndpointArrivals(const EndpointArrivals&) = delete;
   EndpointArrivals& operator=(const EndpointArrivals&) = delete;
 
-  // The identifiers noted since the last call, oldest first.
-  std::vector<std::wstring> Take();
+  // The identifiers noted since the last call, in UTF-8 as the Core Audio
+  // system gives them, oldest first.
+  std::vector<std::string> Take();
   // References held by others than its owner.
   ULONG references() const { return references_; }
 
@@ -47,10 +48,10 @@ class EndpointArrivals : public IMMNotificationClient {
 
   HANDLE signal_;
   SRWLOCK lock_ = SRWLOCK_INIT;
-  std::vector<std::wstring> arrived_;
+  std::vector<std::string> arrived_;
   // The object lives as long as its owner, who unregisters it first; the
   // count only tells whether everyone else gave theirs back.
   volatile LONG references_ = 0;
 };
 
-#endif  // KELVARON_MIXER_ENDPOINTS_ENDPOINT_ARRIVALS_H_
+#endif  // KELVARON_EVENTS_ENDPOINT_ARRIVALS_H_

@@ -3,8 +3,8 @@
 // not publish it; its identifiers and the order of its methods have stayed
 // the same since Windows 7. Callers here use SetDefaultEndpoint alone; the
 // records of the other methods are passed as opaque pointers.
-#ifndef KELVARON_MIXER_ENDPOINTS_POLICY_CONFIG_H_
-#define KELVARON_MIXER_ENDPOINTS_POLICY_CONFIG_H_
+#ifndef KELVARON_MIXER_CORE_AUDIO_POLICY_CONFIG_H_
+#define KELVARON_MIXER_CORE_AUDIO_POLICY_CONFIG_H_
 
 #include <mmdeviceapi.h>
 #include <unknwn.h>
@@ -50,4 +50,4 @@ struct PolicyConfig : public IUnknown {
                                                           INT visible) = 0;
 };
 
-#endif  // KELVARON_MIXER_ENDPOINTS_POLICY_CONFIG_H_
+#endif  // KELVARON_MIXER_CORE_AUDIO_POLICY_CONFIG_H_

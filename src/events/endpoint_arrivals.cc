@@ -1,8 +1,12 @@
-#include "mixer/endpoints/endpoint_arrivals.h"
+#include "events/endpoint_arrivals.h"
 
-std::vector<std::wstring> EndpointArrivals::Take() {
+#include <cwchar>
+
+#include "mixer/core_audio/utf8_from_utf16.h"
+
+std::vector<std::string> EndpointArrivals::Take() {
   AcquireSRWLockExclusive(&lock_);
-  std::vector<std::wstring> taken;
+  std::vector<std::string> taken;
   taken.swap(arrived_);
   ReleaseSRWLockExclusive(&lock_);
   return taken;
@@ -38,8 +42,10 @@ HRESULT EndpointArrivals::OnDeviceStateChanged(LPCWSTR id, DWORD state) {
 
 void EndpointArrivals::Note(LPCWSTR id) {
   if (id == nullptr) return;
+  // Windows' wide strings are UTF-16.
+  std::string utf8 = Utf8FromUtf16(std::u16string(id, id + std::wcslen(id)));
   AcquireSRWLockExclusive(&lock_);
-  arrived_.emplace_back(id);
+  arrived_.push_back(std::move(utf8));
   ReleaseSRWLockExclusive(&lock_);
   SetEvent(signal_);
 }

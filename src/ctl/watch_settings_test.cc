@@ -1,0 +1,290 @@
+// watch over endpoints held in memory and a source of events that follows a
+// script: what each application prints, what reaches which endpoint, and
+// the exit status.
+#include "ctl/watch_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mixer/endpoints/endpoint_mixer.h"
+#include "mixer/forwarding_mixer.h"
+#include "mixer/mixer_codes.h"
+#include "support/described_system.h"
+
+namespace {
+
+// One thing that happens, in the order of the script.
+struct Step {
+  enum Kind {
+    kArrive,      // an endpoint named `name` comes, and is told
+    kUserSets,    // the user sets the first endpoint named `name`
+    kSystemBack,  // the sound system is back
+    kStop,        // SIGTERM
+    kFail,        // the source fails, as `name` says
+  };
+  Kind kind;
+  const char* name = "";
+  std::uint32_t volume = 0;
+  // An arrival that comes while the first application runs, once it has
+  // described the endpoints; others come when the next event is asked for.
+  bool during_first_application = false;
+};
+
+// Endpoints in memory that can be made to take an arrival part-way through
+// the first application.
+class ScriptedSystem : public DescribedSystem {
+ public:
+  bool Describe(std::vector<EndpointFacts>* facts) override {
+    const bool described = DescribedSystem::Describe(facts);
+    if (described_++ == 0 && on_first_describe) on_first_describe();
+    return described;
+  }
+  std::function<void()> on_first_describe;
+
+ private:
+  int described_ = 0;
+};
+
+// The source of events: it hears of an arrival only once started, as a
+// subscription would.
+class ScriptedEvents : public DeviceEvents {
+ public:
+  ScriptedEvents(ScriptedSystem& system, std::vector<Step> script,
+                 std::string start_failure)
+      : system_(system),
+        script_(script.begin(), script.end()),
+        start_failure_(std::move(start_failure)) {
+    for (const Step& step : script_) {
+      if (step.during_first_application) {
+        system_.on_first_describe = [this, step] { Happen(step); };
+      }
+    }
+  }
+
+  bool Start(std::string& failure) override {
+    failure = start_failure_;
+    started_ = failure.empty();
+    return started_;
+  }
+
+  DeviceEvent Next() override {
+    while (told_.empty()) {
+      if (script_.empty()) {
+        ADD_FAILURE() << "the script ran out";
+        return DeviceEvent{};
+      }
+      const Step step = script_.front();
+      script_.pop_front();
+      if (step.during_first_application) continue;
+      DeviceEvent event = Happen(step);
+      if (step.kind != Step::kArrive && step.kind != Step::kUserSets) {
+        return event;
+      }
+    }
+    DeviceEvent event = told_.front();
+    told_.pop_front();
+    return event;
+  }
+
+ private:
+  DeviceEvent Happen(const Step& step) {
+    DeviceEvent event;
+    switch (step.kind) {
+      case Step::kArrive: {
+        system_.Add(Flow::kPlayback, step.name);
+        event.kind = DeviceEvent::Kind::kArrived;
+        event.endpoint = LineOfEndpoint(system_.endpoints.back().facts);
+        if (started_) told_.push_back(event);
+        break;
+      }
+      case Step::kUserSets: system_[step.name].volume = step.volume; break;
+      case Step::kSystemBack:
+        event.kind = DeviceEvent::Kind::kSystemBack;
+        break;
+      case Step::kStop: event.kind = DeviceEvent::Kind::kStop; break;
+      case Step::kFail:
+        event.kind = DeviceEvent::Kind::kFailed;
+        event.failure = step.name;
+        break;
+    }
+    return event;
+  }
+
+  ScriptedSystem& system_;
+  std::deque<Step> script_;
+  std::string start_failure_;
+  bool started_ = false;
+  std::deque<DeviceEvent> told_;
+};
+
+// An application's mixer whose k-th query of a source line, counted over
+// the whole watch, fails: the walk stops there and leaves the device open.
+class FailingLineQuery : public ForwardingMixer {
+ public:
+  FailingLineQuery(std::unique_ptr<MixerApi> mixer, int& queries, int fail_at)
+      : ForwardingMixer(*mixer),
+        mixer_(std::move(mixer)),
+        queries_(queries),
+        fail_at_(fail_at) {}
+
+  std::uint32_t GetLineInfo(MixerHandle handle, MixerLine* line,
+                            std::uint32_t flags) override {
+    if ((flags & MIXER_GETLINEINFOF_SOURCE) != 0 && ++queries_ == fail_at_) {
+      return MIXER_FAILED;
+    }
+    return ForwardingMixer::GetLineInfo(handle, line, flags);
+  }
+
+ private:
+  std::unique_ptr<MixerApi> mixer_;
+  int& queries_;
+  int fail_at_;
+};
+
+struct Case {
+  const char* what;
+  const char* settings;
+  std::vector<Step> script;
+  // What the source says when it cannot start; empty when it can.
+  std::string start_failure;
+  // The k-th query of a source line fails (0: none does).
+  int fail_line_query = 0;
+  int status;
+  std::string failure;
+  // Each line printed, after its time.
+  std::vector<std::string> lines;
+  // The volume each endpoint ends with, by identifier.
+  std::map<std::string, std::uint32_t> volumes;
+};
+
+// Every case starts with "Speakers" (the default) and a first "Desk".
+const char kSettings[] =
+    "[Playback]\nPlayback\n1000\nDesk\n40000\nHeadset\n20000,S\n";
+
+TEST(WatchSettingsTest, Script) {
+  const Case cases[] = {
+      {"a device named in the file arrives",
+       kSettings,
+       {{Step::kArrive, "Headset"}, {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
+        R"(Playback "Headset" arrived: "Headset" 20000,S)"},
+       {{"id-Speakers", 1000}, {"id-Desk", 40000}, {"id-Headset", 20000}}},
+      {"a device sharing its name with one present arrives",
+       kSettings,
+       {{Step::kUserSets, "Desk", 65535},
+        {Step::kArrive, "Desk"},
+        {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
+        R"(Playback "Desk" arrived: "Desk" 40000)"},
+       {{"id-Speakers", 1000}, {"id-Desk", 65535}, {"id-Desk+", 40000}}},
+      {"a device arrives during the first application",
+       kSettings,
+       {{Step::kArrive, "Headset", 0, true}, {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
+        R"(Playback "Headset" arrived: "Headset" 20000,S)"},
+       {{"id-Speakers", 1000}, {"id-Desk", 40000}, {"id-Headset", 20000}}},
+      {"a walk that stopped, then an arrival",
+       kSettings,
+       {{Step::kArrive, "Headset"}, {Step::kStop}},
+       "",
+       1,  // the first source of "Playback", looked at for "Desk"
+       0,
+       "",
+       {R"(started, the whole file: "Playback" 1000 [Kelvaron: mixerGetLineInfo error])",
+        R"(Playback "Headset" arrived: "Headset" 20000,S)"},
+       {{"id-Speakers", 1000}, {"id-Desk", MAX_LEVEL}, {"id-Headset", 20000}}},
+      {"the system back",
+       kSettings,
+       {{Step::kUserSets, "Desk", 2}, {Step::kSystemBack}, {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
+        R"(sound server back, the whole file: "Playback" 1000; "Desk" 40000)"},
+       {{"id-Speakers", 1000}, {"id-Desk", 40000}}},
+      {"the source fails",
+       kSettings,
+       {{Step::kFail, "the event loop failed"}},
+       "",
+       0,
+       1,
+       "the event loop failed",
+       {R"(started, the whole file: "Playback" 1000; "Desk" 40000)"},
+       {{"id-Speakers", 1000}}},
+      {"the source cannot start",
+       kSettings,
+       {},
+       "no event could be made",
+       0,
+       1,
+       "no event could be made",
+       {},
+       {{"id-Speakers", MAX_LEVEL}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = testing::TempDir() + "watch_settings_test.txt";
+    std::FILE* settings = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(settings, nullptr);
+    std::fputs(c.settings, settings);
+    std::fclose(settings);
+
+    ScriptedSystem system;
+    system.Add(Flow::kPlayback, "Speakers", true);
+    system.Add(Flow::kPlayback, "Desk");
+    ScriptedEvents events(system, c.script, c.start_failure);
+    int queries = 0;
+    const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
+      return std::make_unique<FailingLineQuery>(
+          std::make_unique<EndpointMixer>(system, arrival), queries,
+          c.fail_line_query);
+    };
+    std::FILE* out = std::tmpfile();
+    std::string failure;
+    EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure),
+              c.status);
+    EXPECT_EQ(failure, c.failure);
+
+    std::rewind(out);
+    std::vector<std::string> lines;
+    char line[512];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+      std::string text(line);
+      // "YYYY-MM-DD HH:MM:SS " before, "\n" after.
+      lines.push_back(text.substr(20, text.size() - 21));
+    }
+    std::fclose(out);
+    std::remove(path.c_str());
+    EXPECT_EQ(lines, c.lines);
+    for (const auto& [id, volume] : c.volumes) {
+      ASSERT_NE(system.Find(id), nullptr) << id;
+      EXPECT_EQ(system.Find(id)->volume, volume) << id;
+    }
+    // Whatever each walk returned, the device was closed after it.
+    EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "Stop"),
+              std::count(system.calls.begin(), system.calls.end(), "Describe"));
+  }
+}
+
+}  // namespace

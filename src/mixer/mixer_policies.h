@@ -1,0 +1,20 @@
+// The process-wide policies of the mixers, which each program's main()
+// installs once, before anything reaches a mixer: what becomes of a wait for
+// a sound server or driver that runs out of time, and where the sound
+// libraries' own messages go (never to the console: the programs tell their
+// failures by their notices). linux/ and windows/ define them.
+#ifndef KELVARON_MIXER_MIXER_POLICIES_H_
+#define KELVARON_MIXER_MIXER_POLICIES_H_
+
+enum class ExpiredWaits {
+  // The waiting operation's notice is shown and the process ends with status
+  // 1: the waiting thread may never come back (a run).
+  kEndTheRun,
+  // The waiting operation fails, its caller tells its notice, and the
+  // program runs on (a program that watches for devices).
+  kFailTheOperation,
+};
+
+void InstallMixerPolicies(ExpiredWaits expired);
+
+#endif  // KELVARON_MIXER_MIXER_POLICIES_H_

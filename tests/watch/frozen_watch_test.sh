@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# `kelvaronctl watch` against a private sound server that stops answering
+# (stopped with SIGSTOP, by its PID) while an arrival is being applied: the
+# application ends within one bound, however many requests it had left,
+# with its notices; watch runs on, and once the server answers again the
+# next arrival is applied. A second watch, sent SIGTERM while the server is
+# frozen, ends within the bound with status 0.
+#
+# An application takes a few milliseconds, so the watches themselves are
+# stopped as soon as one connects to apply the arrival (seen among the
+# server's own events), and the first is let run a little at a time until
+# its writes have begun; then the server is frozen and the watches go on.
+# PulseAudio and PipeWire run side by side, each with a server of its own,
+# so the test lasts about one bound.
+# Usage: frozen_watch_test.sh KELVARONCTL
+set -euo pipefail
+
+ctl=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../endpoints/private_server.sh
+. "$here/../endpoints/private_server.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The longest an application may take once the server froze: the bound of
+# one application (10 s), with room for a busy machine.
+LIMIT_MS=16000
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# A stereo sink, made without waiting for it (the server may be frozen
+# before a client's request is answered).
+create_sink() {  # create_sink KIND NAME DESCRIPTION
+  if [ "$1" = pulseaudio ]; then
+    timeout 30 pactl load-module module-null-sink sink_name="$2" \
+      "sink_properties=\"device.description='$3'\"" > /dev/null &
+  else
+    pw-cli create-node adapter "{ factory.name=support.null-audio-sink node.name=\"$2\" node.description=\"$3\" media.class=Audio/Sink object.linger=true audio.channels=2 audio.position=[FL FR] }" > /dev/null
+  fi
+}
+
+# Runs in a subshell with a server of its own; its checks go to its log.
+frozen_case() {
+  local kind=$1 dir="$work/$1"
+  mkdir -p "$dir"
+  exec > "$dir/log" 2>&1
+  private_server_env "$dir/server"
+  local a_pid= b_pid= subscriber=
+  cleanup() {
+    for pid in $subscriber $a_pid $b_pid; do
+      kill -CONT "$pid" 2> /dev/null || true
+      kill "$pid" 2> /dev/null || true
+    done
+    private_server_stop
+  }
+  trap cleanup EXIT
+  # shellcheck source=../checks.sh
+  source "$here/../checks.sh"
+  private_server_start "$kind"
+  add_device "$kind" sink marker Marker
+
+  # 31 entries for "Slow", each a change: volume and mute alternate, and the
+  # volume tells how far an application got.
+  local file=$dir/sndvol.txt
+  {
+    echo "[Playback]"
+    for ((i = 0; i < 31; i++)); do
+      echo "Slow"
+      if ((i % 2)); then echo "$((i * 1000)),M"; else echo "$((i * 1000))"; fi
+    done
+    printf 'After\n23456\n'
+  } > "$file"
+
+  # Waits until FILE has N lines, or LIMIT_MS have passed since SINCE.
+  lines_by() {  # lines_by FILE N SINCE
+    until [ "$(wc -l < "$1")" -ge "$2" ]; do
+      [ "$(($(now_ms) - $3))" -lt "$LIMIT_MS" ] || return 1
+      sleep 0.05
+    done
+  }
+  start_watch() {  # start_watch NAME: NAME_pid, its output in NAME.out
+    "$ctl" watch "$file" > "$dir/$1.out" 2> "$dir/$1.err" &
+    eval "$1_pid=$!"
+    lines_by "$dir/$1.out" 1 "$(now_ms)"
+  }
+  # The first channel's volume of a sink, as the server holds it.
+  volume() { pactl get-sink-volume "$1" | awk 'NR == 1 { print $3 }'; }
+  start_watch a
+  mkfifo "$dir/idle"
+  exec 4<> "$dir/idle"  # read -t on it: a pause without a process
+
+  local try applied event volume steps frozen b_status a_line b_line
+  for try in 1 2 3; do
+    start_watch b
+    applied=$(wc -l < "$dir/a.out")
+    # The server's events, from before the sink is made: stop both watches
+    # when one connects to apply its entries.
+    rm -f "$dir/events"
+    mkfifo "$dir/events"
+    stdbuf -oL pactl subscribe > "$dir/events" &
+    subscriber=$!
+    exec 3< "$dir/events"
+    # The subscription stands once an event comes.
+    until read -r -t 0.2 -u 3 event; do pactl set-sink-mute marker toggle; done
+    create_sink "$kind" "slow$try" Slow
+    while read -r -t 20 -u 3 event; do
+      case $event in
+        *"'new' on sink #"*) break ;;
+      esac
+    done
+    while read -r -t 20 -u 3 event; do
+      case $event in
+        *"'new' on client #"*)
+          kill -STOP "$a_pid" "$b_pid"
+          break
+          ;;
+      esac
+    done
+    exec 3<&-
+    kill "$subscriber" 2> /dev/null || true
+    wait "$subscriber" 2> /dev/null || true
+    subscriber=
+    # The first watch on, a fraction of a millisecond at a time, until its
+    # first write has reached the sink.
+    steps=0
+    while volume=$(volume "slow$try") && [ "$volume" = 65536 ] &&
+      [ "$steps" -lt 500 ]; do
+      kill -CONT "$a_pid"
+      read -r -t 0.0002 -u 4 || true
+      kill -STOP "$a_pid"
+      steps=$((steps + 1))
+    done
+    kill -STOP "$PRIVATE_SERVER_PID"
+    frozen=$(now_ms)
+    kill -CONT "$a_pid" "$b_pid"
+    kill -TERM "$b_pid"
+    echo "try $try: frozen at volume $volume, after $steps steps"
+
+    check "try $try: the application under way ends within the bound" \
+      lines_by "$dir/a.out" $((applied + 1)) "$frozen"
+    while kill -0 "$b_pid" 2> /dev/null &&
+      [ "$(($(now_ms) - frozen))" -lt "$LIMIT_MS" ]; do
+      sleep 0.05
+    done
+    b_status=0
+    if kill -0 "$b_pid" 2> /dev/null; then
+      b_status="still running after $LIMIT_MS ms"
+      kill -KILL "$b_pid"
+    fi
+    wait "$b_pid" || [ "$b_status" != 0 ] || b_status=$?
+    b_pid=
+    echo "try $try: $(($(now_ms) - frozen)) ms after the freeze"
+    kill -CONT "$PRIVATE_SERVER_PID"
+    expect "try $try: SIGTERM while the server is frozen ends watch with 0" \
+      "$b_status" 0
+    a_line=$(sed -n "$((applied + 1))p" "$dir/a.out")
+    b_line=$(sed -n 2p "$dir/b.out")
+    echo "watch: $a_line"
+    echo "watch sent SIGTERM: $b_line"
+    # The first watch was waiting for the server when it froze: its line
+    # tells the notice of the write that waited.
+    case $a_line in
+      *"Slow\" arrived"*"[Kelvaron: "*) break ;;
+    esac
+    echo "try $try: the server froze after the application had ended"
+    [ "$try" -lt 3 ] ||
+      check "the server froze while an application was under way" false
+  done
+
+  applied=$(wc -l < "$dir/a.out")
+  add_device "$kind" sink after After
+  check "after the thaw, the next arrival is applied" \
+    lines_by "$dir/a.out" $((applied + 1)) "$(now_ms)"
+  check "with its entry" grep -q ' Playback "After" arrived: "After" 23456$' \
+    <(tail -n 1 "$dir/a.out")
+  check "and watch still runs" kill -0 "$a_pid"
+  check "nothing was written to stderr" test ! -s "$dir/a.err"
+  checks_done "frozen_watch_test ($kind)"
+}
+
+pids=()
+for kind in pulseaudio pipewire; do
+  frozen_case "$kind" &
+  pids+=("$!")
+done
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+cat "$work/pulseaudio/log" "$work/pipewire/log"
+exit "$status"
