@@ -84,7 +84,7 @@ struct ShapeDestination {
 struct ControlPlace {
   std::uint32_t type = 0;
   std::uint32_t dest = 0;
-  int source = kLine;
+  int source = kDestinationLine;
   std::vector<std::uint32_t> values;  // as the device holds them now
 };
 
@@ -170,7 +170,7 @@ bool Reports(const std::string& name, const char* entry_name) {
 }
 
 // Which line of its destination each entry of the table goes to: the first
-// that bears its name (kLine for the destination line itself), else
+// that bears its name (kDestinationLine for the destination line itself), else
 // kNoLine.
 constexpr int kNoLine = -2;
 using Targets = std::vector<std::vector<int>>;
@@ -186,7 +186,7 @@ Targets TargetsOf(const SettingsTable& table,
       const char* name = section.entries[k].name;
       int target = kNoLine;
       if (Reports(d.line.name, name)) {
-        target = kLine;
+        target = kDestinationLine;
       } else {
         for (std::size_t s = 0; s < d.sources.size(); ++s) {
           if (Reports(d.sources[s].name, name)) {
@@ -238,9 +238,11 @@ bool Asked(const SettingsTable& table, const Targets& targets,
   }
   // A list of the destination line: item i stands for the line of source
   // i, item 0 also for the destination line itself.
-  if (control.source != kLine) return false;
-  for (int line = kLine; line < static_cast<int>(d.sources.size()); ++line) {
-    std::size_t item = line == kLine ? 0 : static_cast<std::size_t>(line);
+  if (control.source != kDestinationLine) return false;
+  for (int line = kDestinationLine; line < static_cast<int>(d.sources.size());
+       ++line) {
+    std::size_t item =
+        line == kDestinationLine ? 0 : static_cast<std::size_t>(line);
     if (item >= items.size()) continue;
     for (const LineEntry* entry :
          EntriesFor(table, targets, control.dest, line)) {
@@ -301,7 +303,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   for (std::uint32_t dest = 0; dest < shape.size(); ++dest) {
     const ShapeDestination& d = shape[dest];
     mixer.AddDestination(d.line.name, d.line.controls);
-    add(d.line, dest, kLine);
+    add(d.line, dest, kDestinationLine);
     for (std::size_t s = 0; s < d.sources.size(); ++s) {
       mixer.AddSource(static_cast<int>(dest), d.sources[s].name,
                       d.sources[s].controls);
