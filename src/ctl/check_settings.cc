@@ -60,8 +60,11 @@ class Checker : public LoadObserver,
                 public WalkObserver,
                 public NoticeReporter {
  public:
-  Checker(MixerApi& mixer, const char* path)
-      : mixer_(mixer), path_(path), dry_run_(mixer) {}
+  Checker(MixerApi& mixer, const char* path, int programs_section)
+      : mixer_(mixer),
+        path_(path),
+        programs_section_(programs_section),
+        dry_run_(mixer) {}
 
   CheckReport Run() {
     std::string error;
@@ -374,6 +377,12 @@ class Checker : public LoadObserver,
   }
 
   void ReportUnmatched(int line, int section, const LineEntry& entry) {
+    if (section == programs_section_ && Destination(section) != nullptr) {
+      AddItem(line, "note: " + Quoted(entry.name) +
+                        " is not playing now: a run sets it while it plays, "
+                        "watch whenever it starts");
+      return;
+    }
     std::string text = Quoted(entry.name) + " matches no line of destination " +
                        std::to_string(section);
     if (const DestinationState* dest = Destination(section)) {
@@ -461,6 +470,7 @@ class Checker : public LoadObserver,
 
   MixerApi& mixer_;
   std::string path_;
+  int programs_section_;
   DryRunMixer dry_run_;
   DeviceState device_;
   bool device_read_ = false;
@@ -490,6 +500,7 @@ class Checker : public LoadObserver,
 
 }  // namespace
 
-CheckReport CheckSettings(MixerApi& mixer, const char* path) {
-  return Checker(mixer, path).Run();
+CheckReport CheckSettings(MixerApi& mixer, const char* path,
+                          int programs_section) {
+  return Checker(mixer, path, programs_section).Run();
 }

@@ -19,7 +19,11 @@ struct CheckReport {
 // Reports, for each entry, the line it sets and what changes (from -> to);
 // an entry that names no line, with the nearest names the device has; the
 // ways the file is read otherwise than it seems to mean (warnings); and the
-// notices a run would show.
-CheckReport CheckSettings(MixerApi& mixer, const char* path);
+// notices a run would show. Section `programs_section` (-1: none) is the
+// destination of the programs playing sound (the endpoint mixer's
+// "Applications"), which come and go: an entry there that names no line is
+// a note that it waits for its program, not a warning.
+CheckReport CheckSettings(MixerApi& mixer, const char* path,
+                          int programs_section = -1);
 
 #endif  // KELVARON_CTL_CHECK_SETTINGS_H_

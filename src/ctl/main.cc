@@ -15,6 +15,7 @@
 #include "ctl/version.h"
 #include "ctl/watch_settings.h"
 #include "events/device_events.h"
+#include "mixer/endpoints/application_model.h"
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/mixer_policies.h"
 #include "mixer/platform_mixer.h"
@@ -83,7 +84,12 @@ int Save(const std::string& path) {
 }
 
 int Check(const std::string& path) {
-  const CheckReport report = CheckSettings(PlatformMixer(), path.c_str());
+  // The endpoint mixer's programs come and go.
+  const bool endpoints =
+      dynamic_cast<EndpointMixer*>(&PlatformMixer()) != nullptr;
+  const CheckReport report = CheckSettings(
+      PlatformMixer(), path.c_str(),
+      endpoints ? static_cast<int>(APPLICATIONS_DESTINATION) : -1);
   std::fputs(report.text.c_str(), stdout);
   return report.clean ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 
 #include "ctl/quoted_name.h"
 #include "mixer/apply_settings.h"
+#include "mixer/endpoints/application_model.h"
 #include "mixer/forwarding_mixer.h"
 #include "mixer/mixer_codes.h"
 #include "notice/notice_reporter.h"
@@ -108,14 +109,14 @@ class Applications {
     Apply(why, nullptr, *table, notices);
   }
 
-  // The entries that name `endpoint` in the section of its destination.
+  // The entries that name `endpoint` (or a program, for a stream of it) in
+  // the section of its destination.
   void ApplyArrival(const EndpointLine& endpoint) {
     const std::uint32_t section = endpoint.destination;
-    const char* line_name = section < ENDPOINT_DESTINATIONS
-                                ? ENDPOINT_DESTINATION_NAMES[section]
-                                : "";
+    const char* line_name = EndpointMixerDestinationName(section);
     const std::string event_text =
-        std::string(line_name) + " " + Quoted(endpoint.name) + " arrived";
+        std::string(line_name) + " " + Quoted(endpoint.name) +
+        (section == APPLICATIONS_DESTINATION ? " started playing" : " arrived");
     NoticeCollector notices;
     auto file = std::make_unique<SettingsTable>();
     LoadSettings(path_, *file, notices);

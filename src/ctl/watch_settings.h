@@ -1,6 +1,7 @@
 // `kelvaronctl watch`: applies the settings file once, as a kelvaron run
 // does, and then again for each device that arrives, the entries that name
-// it in its direction's section only.
+// it in its direction's section only, and for each program that starts to
+// play, the entries that name it in the "Applications" section.
 #ifndef KELVARON_CTL_WATCH_SETTINGS_H_
 #define KELVARON_CTL_WATCH_SETTINGS_H_
 

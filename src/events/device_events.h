@@ -1,6 +1,7 @@
-// What `kelvaronctl watch` waits for: sound devices that arrive while it
-// runs, and the sound system coming back after it went away. Each platform
-// has one source of these events; the build picks its file.
+// What `kelvaronctl watch` waits for: sound devices that arrive and programs
+// that start to play while it runs, and the sound system coming back after
+// it went away. Each platform has one source of these events; the build
+// picks its file.
 #ifndef KELVARON_EVENTS_DEVICE_EVENTS_H_
 #define KELVARON_EVENTS_DEVICE_EVENTS_H_
 
@@ -11,14 +12,16 @@
 
 struct DeviceEvent {
   enum class Kind {
-    kArrived,     // an endpoint was added, or became active
+    kArrived,     // an endpoint was added or became active, or a program
+                  // started to play (a stream of it began)
     kSystemBack,  // the sound system is reachable again after a loss
     kStop,        // the user asked the program to end (SIGINT, SIGTERM)
     kFailed,      // the source itself failed: no more events will come
   };
   Kind kind = Kind::kStop;
   // For kArrived: the endpoint that arrived, as the endpoint model presents
-  // it (LineOfEndpoint), its identifier the one the endpoint system
+  // it (LineOfEndpoint), or the stream that began, as the application model
+  // presents it (LineOfStream); its identifier the one the endpoint system
   // addresses it by.
   EndpointLine endpoint;
   // For kFailed: what failed.

@@ -1,6 +1,7 @@
 // The Linux source of device events: the sound server (PulseAudio, or
 // PipeWire through pipewire-pulse), on a connection of its own that
-// subscribes to the sinks and sources and reports the ones that are new.
+// subscribes to the sinks, sources and sink inputs and reports the ones
+// that are new: a device that arrives, or a program that starts to play.
 // Start returns once the subscription stands, so nothing that arrives while
 // the program applies its file at start is missed. Its main loop blocks
 // until the server sends something, a timer runs out or a signal comes:
@@ -22,6 +23,7 @@
 #include "events/device_events.h"
 #include "mixer/bounded_wait.h"
 #include "mixer/pulse/pulse_client.h"
+#include "mixer/pulse/pulse_streams.h"
 #include "mixer/pulse/pulse_system.h"
 
 namespace {
@@ -168,7 +170,8 @@ class PulseEvents : public DeviceEvents {
       pa_operation* op = pa_context_subscribe(
           context,
           static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
-                                              PA_SUBSCRIPTION_MASK_SOURCE),
+                                              PA_SUBSCRIPTION_MASK_SOURCE |
+                                              PA_SUBSCRIPTION_MASK_SINK_INPUT),
           OnSubscribed, self);
       if (op == nullptr) {
         self->failure_ =
@@ -219,6 +222,9 @@ class PulseEvents : public DeviceEvents {
         op =
             pa_context_get_source_info_by_index(context, index, OnSource, data);
         break;
+      case PA_SUBSCRIPTION_EVENT_SINK_INPUT:
+        op = pa_context_get_sink_input_info(context, index, OnStream, data);
+        break;
       default: break;
     }
     if (op != nullptr) pa_operation_unref(op);
@@ -243,10 +249,20 @@ class PulseEvents : public DeviceEvents {
         Flow::kRecording, info->index, info->name, info->description));
   }
 
-  void Arrived(const EndpointFacts& facts) {
+  // A stream whose program has no name is no line's.
+  static void OnStream(pa_context*, const pa_sink_input_info* info, int eol,
+                       void* data) {
+    if (eol != 0 || info == nullptr) return;
+    const EndpointLine line = LineOfStream(PulseStreamOf(*info).facts);
+    if (!line.name.empty()) static_cast<PulseEvents*>(data)->Arrived(line);
+  }
+
+  void Arrived(const EndpointFacts& facts) { Arrived(LineOfEndpoint(facts)); }
+
+  void Arrived(const EndpointLine& line) {
     DeviceEvent event;
     event.kind = DeviceEvent::Kind::kArrived;
-    event.endpoint = LineOfEndpoint(facts);
+    event.endpoint = line;
     pending_.push_back(std::move(event));
   }
 

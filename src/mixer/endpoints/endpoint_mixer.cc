@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "mixer/endpoints/application_controls.h"
 #include "mixer/level_scale.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
@@ -14,6 +15,9 @@ namespace {
 struct EndpointDevice : TableMixer::Device {
   EndpointModel model;
   std::vector<std::string> ids;  // each endpoint's identifier, by index
+  // The programs playing sound, when the system could list them.
+  bool has_programs = false;
+  OpenPrograms programs;
 };
 
 // The volume and mute controls of the endpoint that line `owner` stands for.
@@ -64,6 +68,16 @@ const std::string& EndpointAt(const EndpointDevice& device,
   return device.ids[dest.sources[static_cast<std::size_t>(source)]];
 }
 
+// The table of the device: the endpoints' two destinations, then the
+// programs' where there is one.
+MixerTable TableOf(const EndpointDevice& device) {
+  MixerTable table = TableOfModel(device.model);
+  if (device.has_programs) {
+    table.destinations.push_back(TableOfPrograms(device.programs.lines));
+  }
+  return table;
+}
+
 // Leaves out the endpoints that share the name of `arrival` in its
 // destination, but for the one that arrived.
 void LeaveOutNamesakes(const EndpointLine& arrival,
@@ -94,13 +108,26 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   auto device = std::make_unique<EndpointDevice>();
   device->model = BuildEndpointModel(endpoints);
   for (const EndpointFacts& e : endpoints) device->ids.push_back(e.id);
-  device->table = TableOfModel(device->model);
+  std::vector<StreamFacts> streams;
+  device->has_programs = system_.DescribeStreams(&streams);
+  if (device->has_programs) {
+    if (arrival_) LeaveOutOtherStreams(*arrival_, streams);
+    device->programs.lines = BuildProgramLines(streams);
+    device->programs.streams = std::move(streams);
+  }
+  device->table = TableOf(*device);
   return device;
 }
 
 bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
                                 std::uint32_t* items) {
   const auto& endpoints = static_cast<const EndpointDevice&>(device);
+  if (place.destination == APPLICATIONS_DESTINATION) {
+    ReadProgramControl(endpoints.programs,
+                       static_cast<std::size_t>(place.source),
+                       ControlAt(device.table, place).type, items);
+    return true;
+  }
   const EndpointModel& model = endpoints.model;
   switch (ControlAt(device.table, place).type) {
     case MIXERCONTROL_CONTROLTYPE_VOLUME:
@@ -125,6 +152,12 @@ bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
 
 bool EndpointMixer::WriteControl(Device& device, const TablePlace& place,
                                  const std::uint32_t* items) {
+  if (place.destination == APPLICATIONS_DESTINATION) {
+    return WriteProgramControl(system_,
+                               static_cast<EndpointDevice&>(device).programs,
+                               static_cast<std::size_t>(place.source),
+                               ControlAt(device.table, place).type, items);
+  }
   const auto& endpoints = static_cast<const EndpointDevice&>(device);
   switch (ControlAt(device.table, place).type) {
     case MIXERCONTROL_CONTROLTYPE_VOLUME:
@@ -144,7 +177,7 @@ bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
   EndpointDestination& dest = endpoints.model.destinations[place.destination];
   if (!system_.MakeDefault(endpoints.ids[dest.sources[chosen]])) return false;
   dest.selected = static_cast<long>(chosen);
-  device.table = TableOfModel(endpoints.model);
+  device.table = TableOf(endpoints);
   return true;
 }
 

@@ -7,7 +7,10 @@
 //     of the source it stands for, with the same control identifiers;
 //   - a destination with sources has a single-select list over them; writing
 //     item k makes source k the default endpoint of its direction, and from
-//     then on the destination line stands for it.
+//     then on the destination line stands for it;
+//   - destination 2 "Applications", where the system can list the programs
+//     playing sound: one line per program, with a volume and a mute
+//     (application_controls.h).
 // The device is opened once at a time, and the endpoints are described when
 // it opens: the sources keep their order until it is closed. Every line
 // reaches the endpoint it stood for when the device opened, by the system's
@@ -17,7 +20,10 @@
 // endpoint is the only source of its name in its destination: the others of
 // that name are left out. A walk over it gives the entries that name the
 // endpoint to that endpoint, also when another endpoint present has the same
-// name, and to none when it has gone again.
+// name, and to none when it has gone again. A mixer made for a stream of a
+// program that started to play is a view in which that stream is the
+// program's line, the program's other streams left out: a walk gives the
+// entries that name the program to that stream alone.
 #ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_MIXER_H_
 #define KELVARON_MIXER_ENDPOINTS_ENDPOINT_MIXER_H_
 
@@ -29,7 +35,8 @@
 
 class EndpointMixer : public TableMixer {
  public:
-  // The whole device when `arrival` is null, else the view for its arrival.
+  // The whole device when `arrival` is null, else the view for its arrival
+  // (an endpoint's, or a stream's as LineOfStream makes it).
   explicit EndpointMixer(EndpointSystem& system,
                          const EndpointLine* arrival = nullptr);
 

@@ -66,3 +66,5 @@ EndpointLine LineOfEndpoint(const EndpointFacts& endpoint) {
   line.name = LineName(endpoint.name.empty() ? endpoint.id : endpoint.name);
   return line;
 }
+
+std::string LineNameOf(const std::string& name) { return LineName(name); }

@@ -66,4 +66,7 @@ EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints);
 // character boundary (before a byte that continues a character).
 EndpointLine LineOfEndpoint(const EndpointFacts& endpoint);
 
+// `name` cut to 63 bytes at a character boundary, as every line's name is.
+std::string LineNameOf(const std::string& name);
+
 #endif  // KELVARON_MIXER_ENDPOINTS_ENDPOINT_MODEL_H_

@@ -9,6 +9,10 @@
 // on failure; one on an endpoint that the last Describe did not list fails,
 // and so does one on an endpoint that has gone since: it never reaches
 // another.
+//
+// The streams (Linux) or sessions (Windows) of the programs playing sound
+// are addressed the same way, by StreamFacts::id; a system that cannot list
+// them has no "Applications" destination (application_model.h).
 #ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
 #define KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
 
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "mixer/endpoints/application_model.h"
 #include "mixer/endpoints/endpoint_model.h"
 
 class EndpointSystem {
@@ -39,6 +44,28 @@ class EndpointSystem {
   virtual bool MakeDefault(const std::string& endpoint) = 0;
   // Lets go of everything Start and Describe took.
   virtual void Stop() = 0;
+
+  // The streams of the programs playing sound now, with their levels and
+  // mutes; false when they cannot be listed (by default: a system without
+  // them).
+  virtual bool DescribeStreams(std::vector<StreamFacts>* streams) {
+    streams->clear();
+    return false;
+  }
+  // What became of a write to a stream that the last DescribeStreams listed.
+  // Streams come and go fast: one that has ended since is kGone, which is no
+  // failure; the write then reaches no other stream.
+  enum class StreamWrite { kWritten, kGone, kFailed };
+  // A level (0..MAX_LEVEL) for the stream's loudest channel, the others
+  // keeping their share of it.
+  virtual StreamWrite WriteStreamVolume(const std::string& /*stream*/,
+                                        std::uint32_t /*level*/) {
+    return StreamWrite::kFailed;
+  }
+  virtual StreamWrite WriteStreamMute(const std::string& /*stream*/,
+                                      bool /*muted*/) {
+    return StreamWrite::kFailed;
+  }
 };
 
 #endif  // KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_

@@ -313,6 +313,7 @@ bool PulseSystem::MakeDefault(const std::string& endpoint) {
 
 void PulseSystem::Stop() {
   devices_.clear();
+  streams_.clear();
   default_sink_.clear();
   default_source_.clear();
   if (context_ != nullptr) {

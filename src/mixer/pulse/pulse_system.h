@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "mixer/endpoints/endpoint_system.h"
+#include "mixer/pulse/pulse_streams.h"
 
 class BoundedWait;
 
@@ -49,6 +50,12 @@ class PulseSystem : public EndpointSystem {
   bool WriteMute(const std::string& endpoint, bool muted) override;
   bool MakeDefault(const std::string& endpoint) override;
   void Stop() override;
+
+  // The sink inputs (pulse_streams.h).
+  bool DescribeStreams(std::vector<StreamFacts>* streams) override;
+  StreamWrite WriteStreamVolume(const std::string& stream,
+                                std::uint32_t level) override;
+  StreamWrite WriteStreamMute(const std::string& stream, bool muted) override;
 
   // One sink or source as the server described it.
   struct Device {
@@ -75,10 +82,18 @@ class PulseSystem : public EndpointSystem {
   // last Describe found there; told with `notice` when the server does not
   // answer.
   bool StillThere(const Device& device, const char* notice);
+  // The stream of that identifier, listed by the last DescribeStreams.
+  PulseStream* FindStream(const std::string& stream);
+  // kWritten when the server's sink input at `stream`'s index is still that
+  // stream, kGone when it is not, kFailed when the server does not answer.
+  StreamWrite StreamStillThere(const PulseStream& stream);
+  // Sends a write to a stream: kGone when the server has no such stream.
+  StreamWrite StreamRequest(pa_operation* operation);
 
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
   std::vector<Device> devices_;
+  std::vector<PulseStream> streams_;
   std::string default_sink_;
   std::string default_source_;
   bool succeeded_ = false;  // the reply to the last request

@@ -1,0 +1,78 @@
+#include "mixer/endpoints/application_controls.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "mixer/level_scale.h"
+#include "mixer/line_ids.h"
+#include "mixer/mixer_codes.h"
+
+TableDestination TableOfPrograms(const std::vector<ProgramLine>& lines) {
+  const std::uint32_t base = APPLICATIONS_DESTINATION * LINE_STRIDE;
+  TableDestination dest;
+  dest.line = {APPLICATIONS_DESTINATION_NAME, base, {}};
+  for (std::size_t s = 0; s < lines.size(); ++s) {
+    const auto id = base + static_cast<std::uint32_t>(s) + 1;
+    dest.sources.push_back(
+        {lines[s].name,
+         id,
+         {{id * CONTROL_KINDS + KIND_VOLUME, MIXERCONTROL_CONTROLTYPE_VOLUME,
+           0},
+          {id * CONTROL_KINDS + KIND_MUTE, MIXERCONTROL_CONTROLTYPE_MUTE, 0}}});
+  }
+  return dest;
+}
+
+void ReadProgramControl(const OpenPrograms& programs, std::size_t line,
+                        std::uint32_t type, std::uint32_t* items) {
+  const std::vector<std::size_t>& streams = programs.lines[line].streams;
+  if (type == MIXERCONTROL_CONTROLTYPE_VOLUME) {
+    std::uint32_t loudest = 0;
+    for (std::size_t i : streams) {
+      loudest = std::max(loudest, programs.streams[i].level);
+    }
+    items[0] = loudest;
+  } else {
+    // A program is heard while any of its streams is.
+    items[0] = !streams.empty() &&
+               std::all_of(streams.begin(), streams.end(), [&](std::size_t i) {
+                 return programs.streams[i].muted;
+               });
+  }
+}
+
+bool WriteProgramControl(EndpointSystem& system, OpenPrograms& programs,
+                         std::size_t line, std::uint32_t type,
+                         const std::uint32_t* items) {
+  using StreamWrite = EndpointSystem::StreamWrite;
+  const bool volume = type == MIXERCONTROL_CONTROLTYPE_VOLUME;
+  if (volume && items[0] > MAX_LEVEL) return false;
+  bool written = true;
+  // A stream that has ended is the program's no more.
+  std::vector<std::size_t> playing;
+  for (std::size_t i : programs.lines[line].streams) {
+    StreamFacts& stream = programs.streams[i];
+    const StreamWrite result =
+        volume ? system.WriteStreamVolume(stream.id, items[0])
+               : system.WriteStreamMute(stream.id, items[0] != 0);
+    if (result == StreamWrite::kFailed) written = false;
+    if (result == StreamWrite::kGone) continue;
+    playing.push_back(i);
+    if (result != StreamWrite::kWritten) continue;
+    if (volume) {
+      stream.level = items[0];
+    } else {
+      stream.muted = items[0] != 0;
+    }
+  }
+  programs.lines[line].streams = std::move(playing);
+  return written;
+}
+
+void LeaveOutOtherStreams(const EndpointLine& arrival,
+                          std::vector<StreamFacts>& streams) {
+  std::erase_if(streams, [&](const StreamFacts& s) {
+    return s.id != arrival.id && LineOfStream(s).name == arrival.name;
+  });
+}

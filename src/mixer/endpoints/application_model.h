@@ -1,0 +1,62 @@
+// The endpoint mixer's third destination, "Applications": its sources are
+// the programs playing sound now, one line per program, whatever number of
+// streams (Linux) or sessions (Windows) it plays on and whatever devices
+// they play to. A line is named by what users recognise the program by and
+// what stays the same from run to run, which each system tells
+// (StreamFacts::program); the system's own sounds are one line of their
+// own, SYSTEM_SOUNDS_LINE.
+//
+// Like the endpoint model, it is built from a plain description of the
+// streams, gathered once when the device is opened.
+#ifndef KELVARON_MIXER_ENDPOINTS_APPLICATION_MODEL_H_
+#define KELVARON_MIXER_ENDPOINTS_APPLICATION_MODEL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mixer/endpoints/endpoint_model.h"
+
+// What the model needs to know of one stream (or session) of a program.
+struct StreamFacts {
+  // UTF-8, as the system gives them.
+  std::string id;       // the system's identifier, unique among those present
+  std::string program;  // the program's name; empty when it has none
+  bool system_sounds = false;  // the system's own sounds (event sounds)
+  // Its level (0..MAX_LEVEL, of its loudest channel) and mute, as listed.
+  std::uint32_t level = 0;
+  bool muted = false;
+};
+
+// The destination after "Playback" and "Recording".
+constexpr std::uint32_t APPLICATIONS_DESTINATION = ENDPOINT_DESTINATIONS;
+constexpr const char* APPLICATIONS_DESTINATION_NAME = "Applications";
+
+// The line of the system's own sounds.
+constexpr const char* SYSTEM_SOUNDS_LINE = "System sounds";
+
+// One program: its line's name and its streams, as indexes into the streams
+// the lines were built from, in their order.
+struct ProgramLine {
+  std::string name;
+  std::vector<std::size_t> streams;
+};
+
+// The lines of `streams`, by name (byte order). A stream whose line would
+// have no name is in none. At most MAX_PROGRAM_LINES lines, the first by
+// name: the room line identifiers have.
+std::vector<ProgramLine> BuildProgramLines(
+    const std::vector<StreamFacts>& streams);
+constexpr std::size_t MAX_PROGRAM_LINES = 0xFFFF;
+
+// The line of a stream, for the model and for whatever tells of a stream
+// (its program starting to play): a source of "Applications", named by
+// SYSTEM_SOUNDS_LINE for the system's own sounds, else by its program, cut
+// as every line's name is; its name is empty when the program has none.
+EndpointLine LineOfStream(const StreamFacts& stream);
+
+// The name of the endpoint mixer's destination `d`, "" past the last.
+const char* EndpointMixerDestinationName(std::uint32_t d);
+
+#endif  // KELVARON_MIXER_ENDPOINTS_APPLICATION_MODEL_H_

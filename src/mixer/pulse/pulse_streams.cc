@@ -1,0 +1,151 @@
+// PulseSystem's part for the streams of programs: their listing and the
+// writes to them.
+#include "mixer/pulse/pulse_streams.h"
+
+#include <pulse/error.h>
+
+#include <optional>
+#include <utility>
+
+#include "mixer/pulse/pulse_system.h"
+#include "mixer/pulse/pulse_volume.h"
+
+namespace {
+
+// The notices of the mixer operations that wait for the server.
+constexpr const char* DESCRIBE_NOTICE = "mixerOpen error";
+constexpr const char* WRITE_NOTICE = "mixerSetControlDetails error";
+
+using StreamWrite = EndpointSystem::StreamWrite;
+
+std::string Property(const pa_proplist* properties, const char* key) {
+  const char* value =
+      properties != nullptr ? pa_proplist_gets(properties, key) : nullptr;
+  return value != nullptr ? value : "";
+}
+
+struct GatheredStreams {
+  std::vector<PulseStream> streams;
+  bool failed = false;
+};
+
+void OnStream(pa_context*, const pa_sink_input_info* info, int eol,
+              void* userdata) {
+  auto* g = static_cast<GatheredStreams*>(userdata);
+  if (eol < 0) g->failed = true;
+  if (eol != 0 || info == nullptr) return;
+  g->streams.push_back(PulseStreamOf(*info));
+}
+
+// What the server has at an index now, if anything.
+void OnStreamNow(pa_context*, const pa_sink_input_info* info, int eol,
+                 void* userdata) {
+  if (eol == 0 && info != nullptr) {
+    *static_cast<std::optional<PulseStream>*>(userdata) = PulseStreamOf(*info);
+  }
+}
+
+void OnSuccess(pa_context*, int success, void* userdata) {
+  *static_cast<bool*>(userdata) = success != 0;
+}
+
+}  // namespace
+
+PulseStream PulseStreamOf(const pa_sink_input_info& info) {
+  PulseStream stream;
+  stream.index = info.index;
+  stream.serial = Property(info.proplist, "object.serial");
+  stream.volume = info.volume;
+  StreamFacts& facts = stream.facts;
+  facts.id = "sink-input#" + std::to_string(info.index);
+  if (!stream.serial.empty()) facts.id += "/" + stream.serial;
+  facts.program = Property(info.proplist, PA_PROP_APPLICATION_NAME);
+  if (facts.program.empty()) {
+    facts.program = Property(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+  }
+  facts.system_sounds = Property(info.proplist, PA_PROP_MEDIA_ROLE) == "event";
+  facts.level = LevelOfPulseVolume(pa_cvolume_max(&info.volume));
+  facts.muted = info.mute != 0;
+  return stream;
+}
+
+bool SameStream(const PulseStream& stream, const PulseStream& now) {
+  return now.index == stream.index && now.serial == stream.serial &&
+         now.facts.program == stream.facts.program &&
+         now.facts.system_sounds == stream.facts.system_sounds;
+}
+
+bool PulseSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
+  streams_.clear();
+  if (context_ == nullptr) return false;
+  GatheredStreams g;
+  if (!Finish(pa_context_get_sink_input_info_list(context_, OnStream, &g),
+              DESCRIBE_NOTICE) ||
+      g.failed) {
+    return false;
+  }
+  streams_ = std::move(g.streams);
+  streams->clear();
+  for (const PulseStream& s : streams_) streams->push_back(s.facts);
+  return true;
+}
+
+PulseStream* PulseSystem::FindStream(const std::string& stream) {
+  if (context_ == nullptr) return nullptr;
+  for (PulseStream& s : streams_) {
+    if (s.facts.id == stream) return &s;
+  }
+  return nullptr;
+}
+
+EndpointSystem::StreamWrite PulseSystem::StreamStillThere(
+    const PulseStream& stream) {
+  std::optional<PulseStream> now;
+  if (!Finish(pa_context_get_sink_input_info(context_, stream.index,
+                                             OnStreamNow, &now),
+              WRITE_NOTICE)) {
+    return StreamWrite::kFailed;
+  }
+  return now && SameStream(stream, *now) ? StreamWrite::kWritten
+                                         : StreamWrite::kGone;
+}
+
+EndpointSystem::StreamWrite PulseSystem::StreamRequest(
+    pa_operation* operation) {
+  if (Request(operation, WRITE_NOTICE)) return StreamWrite::kWritten;
+  // Ended between the question and the write.
+  return context_ != nullptr && pa_context_errno(context_) == PA_ERR_NOENTITY
+             ? StreamWrite::kGone
+             : StreamWrite::kFailed;
+}
+
+EndpointSystem::StreamWrite PulseSystem::WriteStreamVolume(
+    const std::string& stream, std::uint32_t level) {
+  PulseStream* s = FindStream(stream);
+  if (s == nullptr || level > MAX_LEVEL) return StreamWrite::kFailed;
+  const std::uint32_t target = PulseVolumeOfLevel(level);
+  if (pa_cvolume_max(&s->volume) == target) return StreamWrite::kWritten;
+  // The loudest channel becomes the target, the others keep their share.
+  pa_cvolume volume = s->volume;
+  if (!pa_cvolume_valid(&volume)) return StreamWrite::kFailed;
+  pa_cvolume_scale(&volume, target);
+  StreamWrite result = StreamStillThere(*s);
+  if (result != StreamWrite::kWritten) return result;
+  result = StreamRequest(pa_context_set_sink_input_volume(
+      context_, s->index, &volume, OnSuccess, &succeeded_));
+  if (result == StreamWrite::kWritten) s->volume = volume;
+  return result;
+}
+
+EndpointSystem::StreamWrite PulseSystem::WriteStreamMute(
+    const std::string& stream, bool muted) {
+  PulseStream* s = FindStream(stream);
+  if (s == nullptr) return StreamWrite::kFailed;
+  if (s->facts.muted == muted) return StreamWrite::kWritten;
+  StreamWrite result = StreamStillThere(*s);
+  if (result != StreamWrite::kWritten) return result;
+  result = StreamRequest(pa_context_set_sink_input_mute(
+      context_, s->index, muted, OnSuccess, &succeeded_));
+  if (result == StreamWrite::kWritten) s->facts.muted = muted;
+  return result;
+}
