@@ -1,8 +1,11 @@
 // The Windows source of device events: a notification client
 // (endpoint_arrivals.h) registered with a Core Audio system of its own,
-// apart from the mixer's, for endpoints that are added or become active.
-// The thread sleeps in WaitForMultipleObjects until an arrival or the
-// console's Ctrl+C, Ctrl+Break or close sets an event.
+// apart from the mixer's, for endpoints that are added or become active,
+// and a session notification (session_arrivals.h) registered with each
+// render endpoint's session manager, those that arrive later included, for
+// programs that start to play. The thread sleeps in WaitForMultipleObjects
+// until an arrival or the console's Ctrl+C, Ctrl+Break or close sets an
+// event.
 #include "events/core_audio_events.h"
 
 #include <windows.h>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "events/endpoint_arrivals.h"
+#include "events/session_arrivals.h"
 
 namespace {
 
@@ -56,10 +60,18 @@ class CoreAudioEvents : public DeviceEvents {
       return false;
     }
     arrivals_ = std::make_unique<EndpointArrivals>(arrived_);
+    sessions_ = std::make_unique<SessionArrivals>(arrived_);
     if (!system_.Start() || !system_.Watch(arrivals_.get())) {
       failure =
           "the endpoints' notifications could not be registered "
           "(RegisterEndpointNotificationCallback)";
+      return false;
+    }
+    std::vector<EndpointFacts> active;
+    if (!system_.Describe(&active) || !system_.WatchSessions(sessions_.get())) {
+      failure =
+          "the sessions' notifications could not be registered "
+          "(RegisterSessionNotification)";
       return false;
     }
     return true;
@@ -77,6 +89,7 @@ class CoreAudioEvents : public DeviceEvents {
         return failed;
       }
       TakeArrivals();
+      TakeSessions();
     }
     DeviceEvent event = std::move(pending_.front());
     pending_.pop_front();
@@ -91,6 +104,9 @@ class CoreAudioEvents : public DeviceEvents {
     const std::vector<std::string> ids = arrivals_->Take();
     std::vector<EndpointFacts> active;
     if (ids.empty() || !system_.Describe(&active)) return;
+    // The programs on a render endpoint that arrived are watched too; one
+    // that went again meanwhile is tried at its next arrival.
+    system_.WatchSessions(sessions_.get());
     for (const std::string& id : ids) {
       for (const EndpointFacts& facts : active) {
         if (facts.id != id) continue;
@@ -102,8 +118,31 @@ class CoreAudioEvents : public DeviceEvents {
     }
   }
 
-  // Declared before the system, so that it outlives its registration.
+  // The sessions noted since the last call, that are playing now, oldest
+  // first, each as its program's line; those of no program's are passed
+  // over, and so are all when they cannot be described.
+  void TakeSessions() {
+    const std::vector<std::string> ids = sessions_->Take();
+    std::vector<EndpointFacts> active;
+    std::vector<StreamFacts> playing;
+    if (ids.empty() || !system_.Describe(&active) ||
+        !system_.DescribeStreams(&playing)) {
+      return;
+    }
+    for (const std::string& id : ids) {
+      for (const StreamFacts& facts : playing) {
+        if (facts.id != id) continue;
+        DeviceEvent event;
+        event.kind = DeviceEvent::Kind::kArrived;
+        event.endpoint = LineOfStream(facts);
+        if (!event.endpoint.name.empty()) pending_.push_back(std::move(event));
+      }
+    }
+  }
+
+  // Declared before the system, so that they outlive their registrations.
   std::unique_ptr<EndpointArrivals> arrivals_;
+  std::unique_ptr<SessionArrivals> sessions_;
   CoreAudioSystem system_;
   HANDLE arrived_ = nullptr;
   std::deque<DeviceEvent> pending_;

@@ -135,6 +135,7 @@ bool CoreAudioSystem::DescribeFlow(EDataFlow flow,
     fact.id = endpoint.utf8_id;
     fact.name = ToUtf8(name);
     fact.is_default = !default_id.empty() && endpoint.id == default_id;
+    if (flow == eRender) endpoint.render = device;
     facts->push_back(std::move(fact));
     endpoints_.push_back(std::move(endpoint));
   }
@@ -217,8 +218,37 @@ void CoreAudioSystem::StopWatching() {
   client_ = nullptr;
 }
 
+std::vector<CoreAudioSessions::Endpoint> CoreAudioSystem::RenderEndpoints()
+    const {
+  std::vector<CoreAudioSessions::Endpoint> render;
+  for (const Endpoint& e : endpoints_) {
+    if (e.render) render.push_back({e.id, e.render.Get()});
+  }
+  return render;
+}
+
+bool CoreAudioSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
+  return enumerator_ &&
+         sessions_.Describe(RenderEndpoints(), factory_, streams);
+}
+
+EndpointSystem::StreamWrite CoreAudioSystem::WriteStreamVolume(
+    const std::string& stream, std::uint32_t level) {
+  return sessions_.WriteVolume(stream, level);
+}
+
+EndpointSystem::StreamWrite CoreAudioSystem::WriteStreamMute(
+    const std::string& stream, bool muted) {
+  return sessions_.WriteMute(stream, muted);
+}
+
+bool CoreAudioSystem::WatchSessions(IAudioSessionNotification* notification) {
+  return enumerator_ && sessions_.Watch(RenderEndpoints(), notification);
+}
+
 void CoreAudioSystem::Stop() {
   StopWatching();
+  sessions_.Stop();
   endpoints_.clear();
   enumerator_.Reset();
   if (com_initialised_) CoUninitialize();

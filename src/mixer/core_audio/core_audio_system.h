@@ -6,7 +6,8 @@
 // COM is initialised on this thread by Start and released by Stop. Every
 // interface taken is released again, on failure paths as well, and a
 // notification client registered (for the events of watch,
-// events/core_audio_events.cc) is unregistered.
+// events/core_audio_events.cc) is unregistered, and so are the
+// notifications of sessions.
 #ifndef KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SYSTEM_H_
 #define KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SYSTEM_H_
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "mixer/core_audio/core_audio_sessions.h"
 #include "mixer/core_audio/policy_config.h"
 #include "mixer/endpoints/endpoint_system.h"
 
@@ -27,6 +29,9 @@ class CoreAudioFactory {
   virtual ~CoreAudioFactory() = default;
   virtual HRESULT CreateEnumerator(IMMDeviceEnumerator** enumerator) = 0;
   virtual HRESULT CreatePolicyConfig(PolicyConfig** policy) = 0;
+  // The file name of the executable of process `process` ("Discord.exe"),
+  // empty when it cannot be told.
+  virtual std::wstring ProgramFileOf(DWORD process);
 };
 
 // The factory over CoCreateInstance.
@@ -52,12 +57,28 @@ class CoreAudioSystem : public EndpointSystem {
   bool Watch(IMMNotificationClient* client);
   void StopWatching();
 
+  // The sessions of the programs playing sound (core_audio_sessions.h) on
+  // the playback endpoints the last Describe listed.
+  bool DescribeStreams(std::vector<StreamFacts>* streams) override;
+  StreamWrite WriteStreamVolume(const std::string& stream,
+                                std::uint32_t level) override;
+  StreamWrite WriteStreamMute(const std::string& stream, bool muted) override;
+  // Registers `notification` for the sessions created on each playback
+  // endpoint the last Describe listed (at each call, those it was not
+  // registered with yet), until Stop.
+  bool WatchSessions(IAudioSessionNotification* notification);
+
  private:
   struct Endpoint {
     std::wstring id;
     std::string utf8_id;  // as the endpoint mixer addresses it
     Microsoft::WRL::ComPtr<IAudioEndpointVolume> volume;
+    // A playback endpoint's device, for its sessions.
+    Microsoft::WRL::ComPtr<IMMDevice> render;
   };
+
+  // The playback endpoints the last Describe listed.
+  std::vector<CoreAudioSessions::Endpoint> RenderEndpoints() const;
 
   bool DescribeFlow(EDataFlow flow, std::vector<EndpointFacts>* facts);
   // The endpoint of that identifier, listed by the last Describe.
@@ -69,6 +90,7 @@ class CoreAudioSystem : public EndpointSystem {
   Microsoft::WRL::ComPtr<IMMDeviceEnumerator> enumerator_;
   std::vector<Endpoint> endpoints_;
   IMMNotificationClient* client_ = nullptr;
+  CoreAudioSessions sessions_;
 };
 
 #endif  // KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SYSTEM_H_

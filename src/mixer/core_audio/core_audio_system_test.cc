@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,77 +19,14 @@
 #include "ctl/save_settings.h"
 #include "events/core_audio_events.h"
 #include "mixer/apply_settings.h"
+#include "mixer/core_audio/com_test_objects.h"
+#include "mixer/core_audio/core_audio_session_fakes.h"
 #include "mixer/core_audio/core_audio_system.h"
 #include "support/ctl_test_support.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
 
 namespace {
-
-// Counts the COM calls of a run (all but IUnknown's) and fails the one
-// numbered `fail_at` (from 1; 0 fails none).
-struct Faults {
-  int calls = 0;
-  int fail_at = 0;
-  std::string failed;
-
-  bool Fail(const char* call) {
-    if (++calls != fail_at) return false;
-    failed = call;
-    return true;
-  }
-};
-
-// IUnknown for one interface. The test world owns every object and holds
-// one reference to it; everything the code takes it must give back.
-template <class Interface>
-class Object : public Interface {
- public:
-  explicit Object(Faults& faults) : faults_(faults) {}
-  virtual ~Object() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid != __uuidof(IUnknown) && iid != interface_id_) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    *out = static_cast<Interface*>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    if (refs_ == 1) over_released_ = true;  // the world's own reference
-    return refs_ > 0 ? --refs_ : 0;
-  }
-
-  // Only the world's reference left, and never more given back than taken.
-  bool Balanced() const { return refs_ == 1 && !over_released_; }
-
- protected:
-  void SetInterfaceId(const IID& iid) { interface_id_ = iid; }
-  bool Fail(const char* call) { return faults_.Fail(call); }
-
- private:
-  Faults& faults_;
-  IID interface_id_ = __uuidof(IUnknown);
-  ULONG refs_ = 1;
-  bool over_released_ = false;
-};
-
-// Hands out `object` with a reference of its own.
-template <class T, class Interface>
-void HandOut(T* object, Interface** out) {
-  object->AddRef();
-  *out = object;
-}
-
-LPWSTR TaskText(const std::wstring& text) {
-  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  std::wmemcpy(copy, text.c_str(), text.size() + 1);
-  return copy;
-}
 
 class Volume : public Object<IAudioEndpointVolume> {
  public:
@@ -204,7 +142,12 @@ class Store : public Object<IPropertyStore> {
 class Device : public Object<IMMDevice> {
  public:
   Device(Faults& f, EDataFlow flow_, std::wstring id_, std::wstring name)
-      : Object(f), flow(flow_), id(std::move(id_)), store(f), volume(f) {
+      : Object(f),
+        flow(flow_),
+        id(std::move(id_)),
+        store(f),
+        volume(f),
+        sessions(f) {
     SetInterfaceId(__uuidof(IMMDevice));
     store.name = std::move(name);
   }
@@ -212,9 +155,15 @@ class Device : public Object<IMMDevice> {
   std::wstring id;
   Store store;
   Volume volume;
+  SessionManager sessions;
 
   HRESULT STDMETHODCALLTYPE Activate(REFIID iid, DWORD, PROPVARIANT*,
                                      void** out) override {
+    if (iid == __uuidof(IAudioSessionManager2)) {
+      if (Fail("Activate IAudioSessionManager2")) return E_FAIL;
+      HandOut(&sessions, reinterpret_cast<IAudioSessionManager2**>(out));
+      return S_OK;
+    }
     if (Fail("Activate")) return E_FAIL;
     if (iid != __uuidof(IAudioEndpointVolume)) return E_NOINTERFACE;
     volume.AddRef();
@@ -378,6 +327,11 @@ class World : public CoreAudioFactory {
     HandOut(&enumerator, out);
     return S_OK;
   }
+  std::wstring ProgramFileOf(DWORD process) override {
+    if (faults.Fail("ProgramFileOf")) return L"";
+    const auto found = programs.find(process);
+    return found != programs.end() ? found->second : L"";
+  }
   HRESULT CreatePolicyConfig(PolicyConfig** out) override {
     if (faults.Fail("CreatePolicyConfig") || !has_policy) {
       return REGDB_E_CLASSNOTREG;
@@ -392,7 +346,8 @@ class World : public CoreAudioFactory {
                enumerator.playback.Balanced() &&
                enumerator.recording.Balanced() && policy.Balanced();
     for (const auto& d : devices) {
-      all = all && d->Balanced() && d->store.Balanced() && d->volume.Balanced();
+      all = all && d->Balanced() && d->store.Balanced() &&
+            d->volume.Balanced() && d->sessions.Balanced();
     }
     return all;
   }
@@ -402,6 +357,7 @@ class World : public CoreAudioFactory {
   Policy policy;
   bool has_policy = true;
   std::vector<std::unique_ptr<Device>> devices;
+  std::map<DWORD, std::wstring> programs;  // executables' file names
 };
 
 // True when COM is not initialised on this thread.

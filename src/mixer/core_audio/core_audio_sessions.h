@@ -1,0 +1,83 @@
+// The audio sessions of the programs playing sound on Windows, for the
+// Core Audio system: each render endpoint's session manager
+// (IAudioSessionManager2) and its enumerator, and each session's
+// IAudioSessionControl2 and ISimpleAudioVolume.
+//
+// A program is named by its session's display name, else by the file name
+// of its executable ("Discord.exe"). A display name that refers to a
+// resource ("@%SystemRoot%\System32\AudioSrv.Dll,-202") is passed over for
+// the file name, which is the same in every language. The system-sounds
+// session is the system's own sounds. A session is known by its instance
+// identifier, which no other session has; expired sessions, and sessions
+// that end while they are described, are left out. The volume is the
+// session's master volume, which the system applies over its channels'
+// own, so their balance stays. A session whose program has ended takes the
+// writes it is given, which reach nothing else; one whose endpoint has gone
+// refuses them, and is taken as gone.
+#ifndef KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SESSIONS_H_
+#define KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SESSIONS_H_
+
+#include <audiopolicy.h>
+#include <mmdeviceapi.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mixer/endpoints/endpoint_system.h"
+
+class CoreAudioFactory;
+
+class CoreAudioSessions {
+ public:
+  using StreamWrite = EndpointSystem::StreamWrite;
+
+  CoreAudioSessions() = default;
+  ~CoreAudioSessions() { Stop(); }
+  CoreAudioSessions(const CoreAudioSessions&) = delete;
+  CoreAudioSessions& operator=(const CoreAudioSessions&) = delete;
+
+  // A render endpoint: its identifier and the device.
+  struct Endpoint {
+    std::wstring id;
+    IMMDevice* device = nullptr;
+  };
+
+  // The sessions of `endpoints`; false when an endpoint's sessions cannot be
+  // listed.
+  bool Describe(const std::vector<Endpoint>& endpoints,
+                CoreAudioFactory& factory, std::vector<StreamFacts>* streams);
+  StreamWrite WriteVolume(const std::string& session, std::uint32_t level);
+  StreamWrite WriteMute(const std::string& session, bool muted);
+
+  // Registers `notification` with the session manager of each of
+  // `endpoints` it is not registered with yet, and starts the notifications
+  // (they begin once the sessions have been counted). False when a
+  // registration failed; the endpoint is tried again at the next call.
+  bool Watch(const std::vector<Endpoint>& endpoints,
+             IAudioSessionNotification* notification);
+  // Unregisters it everywhere and lets go of every session.
+  void Stop();
+
+ private:
+  struct Session {
+    std::string id;
+    Microsoft::WRL::ComPtr<IAudioSessionControl2> control;
+    Microsoft::WRL::ComPtr<ISimpleAudioVolume> volume;
+  };
+  struct Registration {
+    std::wstring endpoint;
+    Microsoft::WRL::ComPtr<IAudioSessionManager2> manager;
+  };
+
+  bool DescribeEndpoint(IMMDevice* device, CoreAudioFactory& factory,
+                        std::vector<StreamFacts>* streams);
+  const Session* Find(const std::string& session) const;
+
+  std::vector<Session> sessions_;
+  std::vector<Registration> registrations_;
+  IAudioSessionNotification* notification_ = nullptr;
+};
+
+#endif  // KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SESSIONS_H_
