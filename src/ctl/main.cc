@@ -112,11 +112,13 @@ int Watch(const std::string& path) {
 // The process-wide policies, before anything reaches the mixer. Notices of
 // the core, should one be shown outside a check, are lines on stderr, never
 // message boxes; a wait for the mixer that runs out ends a command, but only
-// fails the application under way while watching.
+// fails the application under way while watching, and watching needs what
+// tells it of programs that start to play.
 void InstallPolicies(bool watching) {
   SetNoticePresenter(PrintNoticeLine);
   InstallMixerPolicies(watching ? ExpiredWaits::kFailTheOperation
                                 : ExpiredWaits::kEndTheRun);
+  if (watching) InstallWatchingPolicies();
 }
 
 // A word of the command line that no command or option takes: told, with

@@ -17,4 +17,10 @@ enum class ExpiredWaits {
 
 void InstallMixerPolicies(ExpiredWaits expired);
 
+// For a program that watches for arrivals (kelvaronctl watch), once, on the
+// thread that watches, before anything reaches a mixer: what it needs to be
+// told of them. On Windows, COM's multithreaded apartment, without which no
+// session manager tells of a program that starts to play.
+void InstallWatchingPolicies();
+
 #endif  // KELVARON_MIXER_MIXER_POLICIES_H_

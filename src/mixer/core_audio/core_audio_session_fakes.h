@@ -214,16 +214,16 @@ class SessionManager : public Object<IAudioSessionManager2> {
   }
 
   // Not used by the code under test.
-  HRESULT STDMETHODCALLTYPE GetAudioSessionControl(
-      LPCGUID, DWORD, IAudioSessionControl**) override {
+  HRESULT STDMETHODCALLTYPE
+  GetAudioSessionControl(LPCGUID, DWORD, IAudioSessionControl**) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE GetSimpleAudioVolume(
-      LPCGUID, DWORD, ISimpleAudioVolume**) override {
+  HRESULT STDMETHODCALLTYPE
+  GetSimpleAudioVolume(LPCGUID, DWORD, ISimpleAudioVolume**) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE RegisterDuckNotification(
-      LPCWSTR, IAudioVolumeDuckNotification*) override {
+  HRESULT STDMETHODCALLTYPE
+  RegisterDuckNotification(LPCWSTR, IAudioVolumeDuckNotification*) override {
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE

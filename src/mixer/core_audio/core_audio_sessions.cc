@@ -57,11 +57,10 @@ bool ReadSession(IAudioSessionControl* base, CoreAudioFactory& factory,
                  ComPtr<ISimpleAudioVolume>& volume, StreamFacts* facts) {
   AudioSessionState state = AudioSessionStateExpired;
   LPWSTR id = nullptr;
-  if (FAILED(base->QueryInterface(__uuidof(IAudioSessionControl2),
-                                  reinterpret_cast<void**>(
-                                      control.GetAddressOf()))) ||
-      FAILED(control->GetState(&state)) ||
-      state == AudioSessionStateExpired ||
+  if (FAILED(base->QueryInterface(
+          __uuidof(IAudioSessionControl2),
+          reinterpret_cast<void**>(control.GetAddressOf()))) ||
+      FAILED(control->GetState(&state)) || state == AudioSessionStateExpired ||
       FAILED(control->GetSessionInstanceIdentifier(&id))) {
     return false;
   }
@@ -119,10 +118,9 @@ bool CoreAudioSessions::DescribeEndpoint(IMMDevice* device,
   ComPtr<IAudioSessionManager2> manager;
   ComPtr<IAudioSessionEnumerator> sessions;
   int count = 0;
-  if (FAILED(device->Activate(__uuidof(IAudioSessionManager2), CLSCTX_ALL,
-                              nullptr,
-                              reinterpret_cast<void**>(
-                                  manager.GetAddressOf()))) ||
+  if (FAILED(
+          device->Activate(__uuidof(IAudioSessionManager2), CLSCTX_ALL, nullptr,
+                           reinterpret_cast<void**>(manager.GetAddressOf()))) ||
       FAILED(manager->GetSessionEnumerator(sessions.GetAddressOf())) ||
       FAILED(sessions->GetCount(&count))) {
     return false;
@@ -186,10 +184,9 @@ bool CoreAudioSessions::Watch(const std::vector<Endpoint>& endpoints,
     r.endpoint = endpoint.id;
     ComPtr<IAudioSessionEnumerator> sessions;
     int sessions_count = 0;
-    if (FAILED(endpoint.device->Activate(__uuidof(IAudioSessionManager2), CLSCTX_ALL,
-                                nullptr,
-                                reinterpret_cast<void**>(
-                                    r.manager.GetAddressOf()))) ||
+    if (FAILED(endpoint.device->Activate(
+            __uuidof(IAudioSessionManager2), CLSCTX_ALL, nullptr,
+            reinterpret_cast<void**>(r.manager.GetAddressOf()))) ||
         FAILED(r.manager->RegisterSessionNotification(notification))) {
       registered = false;
       continue;

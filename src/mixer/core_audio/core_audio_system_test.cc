@@ -383,6 +383,33 @@ const char kSettings[] =
     "[Recording]\n"
     "Mikrofon (USB-Ger\xc3\xa4t)\n40000\n";
 
+// Programs playing on the two speakers: one program on both (named by its
+// executable), the system's sounds, one with a display name, one whose
+// display name is a resource, and one whose session has expired.
+void AddTypicalSessions(World& world) {
+  world.programs = {{100, L"Discord.exe"},
+                    {101, L"Discord.exe"},
+                    {102, L"spotify.exe"},
+                    {103, L"Teams.exe"},
+                    {104, L"Game.exe"}};
+  SessionManager& speakers = world.devices[0]->sessions;
+  SessionManager& headphones = world.devices[1]->sessions;
+  speakers.Add(L"{discord-1}", L"", 100);
+  speakers.Add(L"{system}", L"@%SystemRoot%\\System32\\AudioSrv.Dll,-202", 0)
+      .system_sounds = true;
+  headphones.Add(L"{discord-2}", L"", 101).level = 0.5f;
+  headphones.Add(L"{spotify}", L"Spotify", 102);
+  headphones.Add(L"{teams}", L"@C:\\Teams\\teams.dll,-7", 103);
+  headphones.Add(L"{game}", L"", 104).state = AudioSessionStateExpired;
+}
+
+const char kProgramSettings[] =
+    "[Applications]\n"
+    "Discord.exe\n16384,M\n"
+    "System sounds\n3277\n"
+    "Spotify\n65535\n"
+    "Game.exe\n100\n";
+
 WalkResult Walk(World& world, const std::string& settings) {
   TakeNotices();
   CoreAudioSystem system(world);
@@ -463,13 +490,32 @@ TEST(CoreAudioSystemTest, EachCallFailingInTurn) {
       {"SetMute", WALK_DONE, "mixerSetControlDetails error"},
       {"CreatePolicyConfig", WALK_DONE, "mixerSetControlDetails eror"},
       {"SetDefaultEndpoint", WALK_DONE, "mixerSetControlDetails eror"},
+      // Without its sessions' manager, list or count an endpoint has no
+      // programs: nor has the device.
+      {"Activate IAudioSessionManager2", WALK_DONE, nullptr},
+      {"GetSessionEnumerator", WALK_DONE, nullptr},
+      {"IAudioSessionEnumerator::GetCount", WALK_DONE, nullptr},
+      // A session that cannot be described is ending: it is left out.
+      {"GetSession", WALK_DONE, nullptr},
+      {"GetState", WALK_DONE, nullptr},
+      {"GetSessionInstanceIdentifier", WALK_DONE, nullptr},
+      {"GetDisplayName", WALK_DONE, nullptr},
+      {"GetProcessId", WALK_DONE, nullptr},
+      {"ProgramFileOf", WALK_DONE, nullptr},
+      {"GetMasterVolume", WALK_DONE, nullptr},
+      {"ISimpleAudioVolume::GetMute", WALK_DONE, nullptr},
+      {"SetMasterVolume", WALK_DONE, "mixerSetControlDetails error"},
+      {"ISimpleAudioVolume::SetMute", WALK_DONE,
+       "mixerSetControlDetails error"},
   };
   std::vector<std::string> failed;
   for (int k = 1;; ++k) {
     World world;
     AddTypicalEndpoints(world);
+    AddTypicalSessions(world);
     world.faults.fail_at = k;
-    const WalkResult result = Walk(world, kSettings);
+    const WalkResult result =
+        Walk(world, std::string(kSettings) + kProgramSettings);
     const Notices notices = TakeNotices();
     EXPECT_TRUE(world.Balanced()) << "k = " << k;
     if (world.faults.failed.empty()) {
@@ -485,7 +531,8 @@ TEST(CoreAudioSystemTest, EachCallFailingInTurn) {
     }
     ASSERT_NE(want, nullptr) << "unexpected call " << world.faults.failed;
     EXPECT_EQ(result, want->result) << "k = " << k << ": " << want->call;
-    EXPECT_EQ(notices, Notices{want->notice})
+    EXPECT_EQ(notices,
+              want->notice != nullptr ? Notices{want->notice} : Notices{})
         << "k = " << k << ": " << want->call;
   }
   // Every kind of call was made to fail at least once.
@@ -607,7 +654,8 @@ TEST(CoreAudioSystemTest, SaveWritesTheDevices) {
             "Headphones\n65535,M\n"
             "[Recording]\n"
             "Mikrofon (USB-Ger\xc3\xa4t)\n65535,S\n"
-            "Mikrofon (USB-Ger\xc3\xa4t)\n65535,M\n");
+            "Mikrofon (USB-Ger\xc3\xa4t)\n65535,M\n"
+            "[Applications]\n");
   {
     CoreAudioSystem system(world);
     EndpointMixer mixer(system);
@@ -624,6 +672,208 @@ TEST(CoreAudioSystemTest, SaveWritesTheDevices) {
   EXPECT_EQ(set[set.size() - 1].first, world.devices[2]->id);
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
+}
+
+// The sessions of one run: every session of a named program, on any
+// playback endpoint, and no other.
+TEST(CoreAudioSessionsTest, ARunSetsEverySessionOfTheProgramsItNames) {
+  World world;
+  AddTypicalEndpoints(world);
+  AddTypicalSessions(world);
+  EXPECT_EQ(Walk(world,
+                 "[Playback]\n[Recording]\n[Applications]\n"
+                 "Discord.exe\n16384,M\n"
+                 "System sounds\n3277\n"
+                 "Spotify\n32768,S\n"
+                 "spotify.exe\n100\n"
+                 "Game.exe\n100\n"),
+            WALK_DONE);
+  // "S" is told after the volume and mute: there is no list to select in.
+  EXPECT_EQ(TakeNotices(), Notices{"mixerGetLineControls error"});
+  const std::vector<Session*>& speakers =
+      world.devices[0]->sessions.list.sessions;
+  const std::vector<Session*>& headphones =
+      world.devices[1]->sessions.list.sessions;
+  struct Want {
+    const Session* session;
+    float level;
+    BOOL muted;
+  };
+  const Want wants[] = {
+      {speakers[0], 16384.0f / 65535, TRUE},  // Discord.exe, on both
+      {headphones[0], 16384.0f / 65535, TRUE},
+      {speakers[1], 3277.0f / 65535, FALSE},     // the system's sounds
+      {headphones[1], 32768.0f / 65535, FALSE},  // by display name alone
+      {headphones[2], 1.0f, FALSE},              // Teams.exe, not named
+      {headphones[3], 1.0f, FALSE},              // expired
+  };
+  for (const Want& w : wants) {
+    EXPECT_EQ(w.session->level, w.level)
+        << std::string(w.session->id.begin(), w.session->id.end());
+    EXPECT_EQ(w.session->muted, w.muted);
+  }
+
+  CoreAudioSystem system(world);
+  EndpointMixer mixer(system);
+  EXPECT_EQ(StateText(mixer).substr(StateText(mixer).find("destination 2")),
+            "destination 2 \"Applications\"\n"
+            "  line      \"Applications\"   no volume\n"
+            "  source 0  \"Discord.exe\"    volume 16384, muted\n"
+            "  source 1  \"Spotify\"        volume 32768, not muted\n"
+            "  source 2  \"System sounds\"  volume 3277, not muted\n"
+            "  source 3  \"Teams.exe\"      volume 65535, not muted\n");
+  EXPECT_TRUE(world.Balanced());
+}
+
+// A session whose endpoint went away refuses the write: the entry fails for
+// it quietly, and the program's other session is set all the same.
+TEST(CoreAudioSessionsTest, ASessionGoneWithItsEndpointFailsQuietly) {
+  World world;
+  AddTypicalEndpoints(world);
+  AddTypicalSessions(world);
+  Session& gone = *world.devices[1]->sessions.list.sessions[0];
+  gone.gone = AUDCLNT_E_DEVICE_INVALIDATED;
+  EXPECT_EQ(Walk(world,
+                 "[Playback]\n[Recording]\n[Applications]\n"
+                 "Discord.exe\n1000,M\n"),
+            WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  const Session& other = *world.devices[0]->sessions.list.sessions[0];
+  EXPECT_EQ(other.level, 1000.0f / 65535);
+  EXPECT_TRUE(other.muted);
+  EXPECT_EQ(gone.level, 0.5f);
+  EXPECT_FALSE(gone.muted);
+}
+
+// save writes the programs playing, each at its loudest session's level;
+// applied after every control has changed, the file gives them back.
+TEST(CoreAudioSessionsTest, SaveWritesThePrograms) {
+  World world;
+  AddTypicalEndpoints(world);
+  AddTypicalSessions(world);
+  world.devices[0]->sessions.list.sessions[1]->muted = TRUE;
+  const auto save = [&] {
+    CoreAudioSystem system(world);
+    EndpointMixer mixer(system);
+    DeviceState state;
+    std::string error;
+    EXPECT_TRUE(ReadDeviceState(mixer, state, error)) << error;
+    const SavedSettings saved = SaveSettings(state);
+    EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
+    return saved.text;
+  };
+  const std::string saved = save();
+  EXPECT_EQ(saved.substr(saved.find("[Applications]")),
+            "[Applications]\n"
+            "Discord.exe\n65535\n"
+            "Spotify\n65535\n"
+            "System sounds\n65535,M\n"
+            "Teams.exe\n65535\n");
+  {
+    CoreAudioSystem system(world);
+    EndpointMixer mixer(system);
+    ASSERT_TRUE(ChangeEveryControl(mixer));
+    EXPECT_EQ(ApplyText(mixer, saved), 0);
+  }
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(save(), saved);
+  // The program's level is each session's now.
+  EXPECT_EQ(world.devices[1]->sessions.list.sessions[0]->level, 1.0f);
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+}
+
+// A session manager calls the notification on a thread of its own.
+struct Created {
+  IAudioSessionNotification* notification;
+  IAudioSessionControl* session;
+};
+
+DWORD WINAPI NotifyCreated(void* data) {
+  const auto* c = static_cast<const Created*>(data);
+  c->notification->OnSessionCreated(c->session);
+  return 0;
+}
+
+void SessionCreated(SessionManager& manager, Session& session) {
+  ASSERT_NE(manager.notification, nullptr) << "not registered";
+  Created created{manager.notification, &session};
+  HANDLE thread = CreateThread(nullptr, 0, NotifyCreated, &created, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
+
+TEST(CoreAudioEventsTest, SessionsCreatedOnEveryPlaybackEndpointArrive) {
+  World world;
+  AddTypicalEndpoints(world);
+  world.programs = {{200, L"Zoom.exe"}};
+  {
+    std::unique_ptr<DeviceEvents> events = CoreAudioDeviceEvents(world);
+    std::string failure;
+    ASSERT_TRUE(events->Start(failure)) << failure;
+    // Registered with each playback endpoint, and its sessions counted:
+    // until then a session manager sends nothing.
+    for (int d : {0, 1}) {
+      EXPECT_TRUE(world.devices[d]->sessions.list.counted) << d;
+    }
+    EXPECT_EQ(world.devices[2]->sessions.notification, nullptr);
+
+    // A session that expired before it was taken, then one that plays.
+    SessionManager& headphones = world.devices[1]->sessions;
+    headphones.Add(L"{short}", L"", 200).state = AudioSessionStateExpired;
+    SessionCreated(headphones, *headphones.list.sessions.back());
+    SessionCreated(headphones, headphones.Add(L"{zoom}", L"", 200));
+    DeviceEvent event = events->Next();
+    EXPECT_EQ(event.kind, DeviceEvent::Kind::kArrived);
+    EXPECT_EQ(event.endpoint.destination, APPLICATIONS_DESTINATION);
+    EXPECT_EQ(event.endpoint.id, "{zoom}");
+    EXPECT_EQ(event.endpoint.name, "Zoom.exe");
+
+    // A playback endpoint that arrives later is watched too.
+    Device& usb = world.Add(eRender, L"{0.0.0.00000000}.{usb}", L"USB Headset");
+    NotifyFromAnotherThread(
+        {world.enumerator.client, L"{0.0.0.00000000}.{usb}", 0});
+    event = events->Next();
+    EXPECT_EQ(event.endpoint.name, "USB Headset");
+    EXPECT_TRUE(usb.sessions.list.counted);
+    Session& sounds = usb.sessions.Add(L"{sounds}", L"@x.dll,-1", 0);
+    sounds.system_sounds = true;
+    SessionCreated(usb.sessions, sounds);
+    event = events->Next();
+    EXPECT_EQ(event.endpoint.destination, APPLICATIONS_DESTINATION);
+    EXPECT_EQ(event.endpoint.name, "System sounds");
+  }
+  for (int d : {0, 1, 3}) {
+    EXPECT_EQ(world.devices[d]->sessions.notification, nullptr)
+        << "unregistered at exit";
+  }
+  EXPECT_EQ(world.devices[3]->sessions.notification_references_left, 0u)
+      << "every reference to the notification given back";
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+}
+
+TEST(CoreAudioEventsTest, AFailedSessionRegistrationFailsTheStart) {
+  for (int k = 1;; ++k) {
+    World world;
+    AddTypicalEndpoints(world);
+    {
+      std::unique_ptr<DeviceEvents> events = CoreAudioDeviceEvents(world);
+      world.faults.fail_at = k;
+      std::string failure;
+      const bool started = events->Start(failure);
+      if (world.faults.failed != "RegisterSessionNotification") {
+        ASSERT_FALSE(world.faults.failed.empty()) << "never registered";
+        continue;
+      }
+      EXPECT_FALSE(started);
+      EXPECT_NE(failure.find("RegisterSessionNotification"), std::string::npos);
+    }
+    EXPECT_TRUE(world.Balanced());
+    EXPECT_TRUE(ComReleased());
+    break;
+  }
 }
 
 }  // namespace

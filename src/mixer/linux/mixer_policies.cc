@@ -27,3 +27,6 @@ void InstallMixerPolicies(ExpiredWaits expired) {
   // user has asked for a log of their own.
   if (getenv("PULSE_LOG") == nullptr) setenv("PULSE_LOG_SYSLOG", "1", 0);
 }
+
+// The sound server tells of every arrival on any connection.
+void InstallWatchingPolicies() {}

@@ -1,6 +1,14 @@
 // The Windows mixers' policies. Core Audio's and WINMM's calls return on
 // their own and no wait of theirs is bounded by a thread of ours, and
-// neither writes to the console: there is nothing to install.
+// neither writes to the console: there is nothing to install for them.
 #include "mixer/mixer_policies.h"
 
+#include <objbase.h>
+
 void InstallMixerPolicies(ExpiredWaits) {}
+
+// Never uninitialised: the end of the process releases it. The Core Audio
+// systems, asking for an apartment of their own later, run in this one.
+void InstallWatchingPolicies() {
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+}
