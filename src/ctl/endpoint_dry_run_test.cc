@@ -11,6 +11,7 @@
 #include "ctl/check_settings.h"
 #include "ctl/device_state.h"
 #include "ctl/save_settings.h"
+#include "mixer/endpoints/application_model.h"
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "support/ctl_test_support.h"
 #include "support/described_system.h"
@@ -27,11 +28,14 @@ class EndpointDryRunTest : public testing::Test {
     system["Line In"].volume = 2000u;
   }
 
-  std::string Check(const std::string& settings) {
+  std::string Check(const std::string& settings, bool* clean = nullptr) {
     const std::string path =
         (std::filesystem::path(testing::TempDir()) / "endpoints.txt").string();
     std::ofstream(path, std::ios::binary) << settings;
-    const std::string text = CheckSettings(mixer, path.c_str()).text;
+    const CheckReport report = CheckSettings(
+        mixer, path.c_str(), static_cast<int>(APPLICATIONS_DESTINATION));
+    if (clean != nullptr) *clean = report.clean;
+    const std::string text = report.text;
     std::remove(path.c_str());
     // Without the file's name, which is the test's.
     std::string lines;
@@ -195,6 +199,39 @@ TEST_F(EndpointDryRunTest, AnEditedFileSettles) {
             "\"Headset\"\n"
             " a run changes nothing\n"
             " entries: 3, warnings: 3, notices: 0\n");
+}
+
+// The programs playing: save writes them, at their loudest stream's level,
+// and the file settles; check tells what an entry changes on a program
+// playing, and notes one not playing now without a warning: it waits for
+// it, and the file is still clean.
+TEST_F(EndpointDryRunTest, ProgramsSavedCheckedAndWaitedFor) {
+  system.AddStream("Player").facts.level = 1000;
+  system.AddStream("Player").facts.level = 3000;
+  system.AddStream("Chime", true).facts.muted = true;
+  const SavedSettings saved = Save();
+  EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
+  EXPECT_EQ(saved.text.substr(saved.text.find("[Applications]")),
+            "[Applications]\n"
+            "Player\n3000\n"
+            "System sounds\n65535,M\n");
+  ASSERT_TRUE(ChangeEveryControl(mixer));
+  EXPECT_EQ(ApplyText(mixer, saved.text), 0);
+  EXPECT_EQ(system.streams[0].facts.level, 3000u);
+  EXPECT_EQ(Save().text, saved.text);
+  EXPECT_EQ(ChangesOfARun(mixer, saved.text), std::vector<std::string>{});
+
+  bool clean = false;
+  EXPECT_EQ(Check("[Playback]\n[Recording]\n[Applications]\n"
+                  "Player\n2000,M\n"
+                  "Discord\n6553\n",
+                  &clean),
+            "4: \"Player\": volume 3000 -> 2000, mute off -> on\n"
+            "6: note: \"Discord\" is not playing now: a run sets it while it "
+            "plays, watch whenever it starts\n"
+            " a run changes \"Player\": volume 3000 -> 2000, mute off -> on\n"
+            " entries: 2, warnings: 0, notices: 0\n");
+  EXPECT_TRUE(clean);
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ namespace {
 struct Step {
   enum Kind {
     kArrive,      // an endpoint named `name` comes, and is told
-    kUserSets,    // the user sets the first endpoint named `name`
+    kPlays,       // a stream of program `name` begins, and is told
+    kUserSets,    // the user sets the first stream of program `name`, or
+                  // else the first endpoint named so
     kSystemBack,  // the sound system is back
     kStop,        // SIGTERM
     kFail,        // the source fails, as `name` says
@@ -85,7 +87,8 @@ class ScriptedEvents : public DeviceEvents {
       script_.pop_front();
       if (step.during_first_application) continue;
       DeviceEvent event = Happen(step);
-      if (step.kind != Step::kArrive && step.kind != Step::kUserSets) {
+      if (step.kind != Step::kArrive && step.kind != Step::kPlays &&
+          step.kind != Step::kUserSets) {
         return event;
       }
     }
@@ -105,7 +108,14 @@ class ScriptedEvents : public DeviceEvents {
         if (started_) told_.push_back(event);
         break;
       }
-      case Step::kUserSets: system_[step.name].volume = step.volume; break;
+      case Step::kPlays: {
+        system_.AddStream(step.name);
+        event.kind = DeviceEvent::Kind::kArrived;
+        event.endpoint = LineOfStream(system_.streams.back().facts);
+        if (started_) told_.push_back(event);
+        break;
+      }
+      case Step::kUserSets: UserSets(step.name, step.volume); break;
       case Step::kSystemBack:
         event.kind = DeviceEvent::Kind::kSystemBack;
         break;
@@ -116,6 +126,15 @@ class ScriptedEvents : public DeviceEvents {
         break;
     }
     return event;
+  }
+
+  void UserSets(const char* name, std::uint32_t volume) {
+    for (DescribedStream& s : system_.streams) {
+      if (s.facts.program != name) continue;
+      s.facts.level = volume;
+      return;
+    }
+    system_[name].volume = volume;
   }
 
   ScriptedSystem& system_;
@@ -161,7 +180,7 @@ struct Case {
   std::string failure;
   // Each line printed, after its time.
   std::vector<std::string> lines;
-  // The volume each endpoint ends with, by identifier.
+  // The volume each endpoint or stream ends with, by identifier.
   std::map<std::string, std::uint32_t> volumes;
 };
 
@@ -223,6 +242,22 @@ TEST(WatchSettingsTest, Script) {
        {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
         R"(sound server back, the whole file: "Playback" 1000; "Desk" 40000)"},
        {{"id-Speakers", 1000}, {"id-Desk", 40000}}},
+      {"a program that starts to play",
+       "[Playback]\nDesk\n40000\n[Recording]\n[Applications]\n"
+       "Player\n20000,M\nOther\n1\n",
+       {{Step::kUserSets, "Player", 65535},
+        {Step::kPlays, "Player"},
+        {Step::kPlays, "Stranger"},
+        {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: "Desk" 40000; "Player" 20000,M)",
+        R"(Applications "Player" started playing: "Player" 20000,M)",
+        R"(Applications "Stranger" started playing: nothing to apply)"},
+       // The stream already playing keeps what the user set.
+       {{"stream-1", 65535}, {"stream-2", 20000}, {"stream-3", MAX_LEVEL}}},
       {"the source fails",
        kSettings,
        {{Step::kFail, "the event loop failed"}},
@@ -253,6 +288,7 @@ TEST(WatchSettingsTest, Script) {
     ScriptedSystem system;
     system.Add(Flow::kPlayback, "Speakers", true);
     system.Add(Flow::kPlayback, "Desk");
+    system.AddStream("Player");
     ScriptedEvents events(system, c.script, c.start_failure);
     int queries = 0;
     const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
@@ -278,6 +314,10 @@ TEST(WatchSettingsTest, Script) {
     std::remove(path.c_str());
     EXPECT_EQ(lines, c.lines);
     for (const auto& [id, volume] : c.volumes) {
+      if (const DescribedStream* stream = system.FindStream(id)) {
+        EXPECT_EQ(stream->facts.level, volume) << id;
+        continue;
+      }
       ASSERT_NE(system.Find(id), nullptr) << id;
       EXPECT_EQ(system.Find(id)->volume, volume) << id;
     }

@@ -1,6 +1,8 @@
 // For the tests: a system's endpoints held in memory, for the endpoint
-// mixer. `fail` names an operation that fails every time; `calls` records
-// the operations asked for, in order.
+// mixer, and the streams of programs playing sound once one is added (till
+// then it has none to list, like a system without them). `fail` names an
+// operation that fails every time; `calls` records the operations asked
+// for, in order.
 #ifndef KELVARON_SUPPORT_DESCRIBED_SYSTEM_H_
 #define KELVARON_SUPPORT_DESCRIBED_SYSTEM_H_
 
@@ -11,6 +13,11 @@
 
 #include "mixer/endpoints/endpoint_system.h"
 #include "mixer/level_scale.h"
+
+struct DescribedStream {
+  StreamFacts facts;
+  bool ended = false;  // since it was listed: a write finds it gone
+};
 
 struct DescribedEndpoint {
   EndpointFacts facts;
@@ -80,6 +87,42 @@ class DescribedSystem : public EndpointSystem {
   }
   void Stop() override { calls.push_back("Stop"); }
 
+  // A stream of `program` at full level; `id` unique as the system's are.
+  DescribedStream& AddStream(const char* program, bool system_sounds = false) {
+    lists_streams = true;
+    DescribedStream s;
+    s.facts.id = "stream-" + std::to_string(streams.size() + 1);
+    s.facts.program = program;
+    s.facts.system_sounds = system_sounds;
+    s.facts.level = MAX_LEVEL;
+    streams.push_back(s);
+    return streams.back();
+  }
+  bool DescribeStreams(std::vector<StreamFacts>* facts) override {
+    facts->clear();
+    if (!lists_streams || !Call("DescribeStreams")) return false;
+    for (const DescribedStream& s : streams) {
+      if (!s.ended) facts->push_back(s.facts);
+    }
+    return true;
+  }
+  StreamWrite WriteStreamVolume(const std::string& id,
+                                std::uint32_t level) override {
+    return WriteStream("WriteStreamVolume", id,
+                       [&](StreamFacts& s) { s.level = level; });
+  }
+  StreamWrite WriteStreamMute(const std::string& id, bool muted) override {
+    return WriteStream("WriteStreamMute", id,
+                       [&](StreamFacts& s) { s.muted = muted; });
+  }
+  // The stream of identifier `id`, or null.
+  DescribedStream* FindStream(const std::string& id) {
+    for (DescribedStream& s : streams) {
+      if (s.facts.id == id) return &s;
+    }
+    return nullptr;
+  }
+
   // The endpoint of identifier `id`, or null.
   DescribedEndpoint* Find(const std::string& id) {
     for (DescribedEndpoint& e : endpoints) {
@@ -89,6 +132,8 @@ class DescribedSystem : public EndpointSystem {
   }
 
   std::vector<DescribedEndpoint> endpoints;
+  bool lists_streams = false;
+  std::vector<DescribedStream> streams;
   std::string fail;
   std::vector<std::string> calls;
 
@@ -96,6 +141,15 @@ class DescribedSystem : public EndpointSystem {
   bool Call(const char* op) {
     calls.push_back(op);
     return fail != op;
+  }
+
+  template <typename Write>
+  StreamWrite WriteStream(const char* op, const std::string& id, Write write) {
+    DescribedStream* s = FindStream(id);
+    if (!Call(op) || s == nullptr) return StreamWrite::kFailed;
+    if (s->ended) return StreamWrite::kGone;
+    write(s->facts);
+    return StreamWrite::kWritten;
   }
 };
 

@@ -1,0 +1,165 @@
+// The "Applications" destination of the endpoint mixer over streams held in
+// memory: what a walk writes to which stream, what the lines read, and the
+// view for a stream that began.
+#include "mixer/endpoints/application_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mixer/apply_settings.h"
+#include "mixer/endpoints/endpoint_mixer.h"
+#include "support/ctl_test_support.h"
+#include "support/described_system.h"
+#include "support/show_error_recorder.h"
+#include "support/table_from_text.h"
+
+namespace {
+
+// A system whose first stream ends once the streams have been listed, and
+// before anything is written to them.
+class EndingSystem : public DescribedSystem {
+ public:
+  bool DescribeStreams(std::vector<StreamFacts>* facts) override {
+    const bool listed = DescribedSystem::DescribeStreams(facts);
+    if (end_first) streams[0].ended = true;
+    return listed;
+  }
+  bool end_first = false;
+};
+
+class ApplicationControlsTest : public testing::Test {
+ protected:
+  void SetUp() override { Fill(); }
+
+  void Fill() {
+    TakeNotices();
+    system = EndingSystem();
+    system.Add(Flow::kPlayback, "Speakers", true);
+    system.AddStream("Player");        // stream-1
+    system.AddStream("Game");          // stream-2
+    system.AddStream("Player");        // stream-3
+    system.AddStream("Player", true);  // stream-4: the system's sounds
+  }
+
+  WalkResult Apply(const std::string& settings,
+                   const EndpointLine* arrival = nullptr) {
+    EndpointMixer mixer(system, arrival);
+    return ApplySettings(mixer, *TableFromText(settings), TestNotices());
+  }
+
+  // "level[,M]" of each stream, in order.
+  std::vector<std::string> Streams() const {
+    std::vector<std::string> states;
+    for (const DescribedStream& s : system.streams) {
+      states.push_back(std::to_string(s.facts.level) +
+                       (s.facts.muted ? ",M" : ""));
+    }
+    return states;
+  }
+
+  EndingSystem system;
+};
+
+TEST_F(ApplicationControlsTest, ARunSetsEveryStreamOfTheProgramsItNames) {
+  struct Case {
+    const char* what;
+    const char* applications;  // the third section
+    const char* fail;          // an operation of the system that fails
+    Notices notices;
+    std::vector<std::string> streams;
+  };
+  const Case cases[] = {
+      {"volume and mute",
+       "Player\n20000,M\n",
+       "",
+       {},
+       {"20000,M", "65535", "20000,M", "65535"}},
+      {"the system's sounds",
+       "System sounds\n100\n",
+       "",
+       {},
+       {"65535", "65535", "65535", "100"}},
+      {"S: told after the volume and mute, there being no list",
+       "Game\n300,S\n",
+       "",
+       Notices{"mixerGetLineControls error"},
+       {"65535", "300", "65535", "65535"}},
+      {"a program not playing",
+       "Browser\n5\n",
+       "",
+       {},
+       {"65535", "65535", "65535", "65535"}},
+      {"a level above 65535 is refused",
+       "Game\n65536\n",
+       "",
+       Notices{"mixerSetControlDetails error"},
+       {"65535", "65535", "65535", "65535"}},
+      {"a write the system refuses",
+       "Player\n20000,M\n",
+       "WriteStreamMute",
+       Notices{"mixerSetControlDetails error"},
+       {"20000", "65535", "20000", "65535"}},
+      {"no streams listed: no destination, the devices set all the same",
+       "Player\n1\n",
+       "DescribeStreams",
+       {},
+       {"65535", "65535", "65535", "65535"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill();
+    system.fail = c.fail;
+    EXPECT_EQ(Apply(std::string("[Playback]\nSpeakers\n1000\n[Recording]\n"
+                                "[Applications]\n") +
+                    c.applications),
+              WALK_DONE);
+    EXPECT_EQ(TakeNotices(), c.notices);
+    EXPECT_EQ(Streams(), c.streams);
+    EXPECT_EQ(system["Speakers"].volume, 1000u);
+  }
+}
+
+// A program's line reads as its loudest stream, muted when all its streams
+// are.
+TEST_F(ApplicationControlsTest, ALineReadsAsItsLoudestStream) {
+  system.streams[0].facts.level = 1000;
+  system.streams[0].facts.muted = true;
+  system.streams[2].facts.level = 40000;
+  system.streams[1].facts.muted = true;
+  EndpointMixer mixer(system);
+  const std::string state = StateText(mixer);
+  EXPECT_EQ(state.substr(state.find("destination 2")),
+            "destination 2 \"Applications\"\n"
+            "  line      \"Applications\"   no volume\n"
+            "  source 0  \"Game\"           volume 65535, muted\n"
+            "  source 1  \"Player\"         volume 40000, not muted\n"
+            "  source 2  \"System sounds\"  volume 65535, not muted\n");
+}
+
+// A stream that ends between the listing and the write fails the entry for
+// itself, quietly, and for no other stream.
+TEST_F(ApplicationControlsTest, AStreamThatEndsMidRunIsPassedOver) {
+  system.end_first = true;
+  EXPECT_EQ(Apply("[Playback]\n[Recording]\n[Applications]\nPlayer\n20000,M\n"
+                  "Game\n300\n"),
+            WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(Streams(),
+            (std::vector<std::string>{"65535", "300", "20000,M", "65535"}));
+}
+
+// The view for a stream that began: the program's line is that stream
+// alone, whatever other streams the program plays.
+TEST_F(ApplicationControlsTest, TheViewOfAStreamThatBeganReachesItAlone) {
+  const EndpointLine began = LineOfStream(system.streams[2].facts);
+  EXPECT_EQ(
+      Apply("[Playback]\n[Recording]\n[Applications]\nPlayer\n20000\n", &began),
+      WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(Streams(),
+            (std::vector<std::string>{"65535", "65535", "20000", "65535"}));
+}
+
+}  // namespace
