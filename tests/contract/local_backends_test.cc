@@ -35,6 +35,9 @@ class DescribedSubject : public ContractSubject {
     system_.Add(Flow::kPlayback, "Headphones");
     system_.Add(Flow::kRecording, "Microphone");
     system_.Add(Flow::kRecording, "Line In", true);
+    system_.AddStream("Player");
+    system_.AddStream("Player");
+    system_.AddStream("Chime", true);
   }
   MixerApi& mixer() override { return mixer_; }
 

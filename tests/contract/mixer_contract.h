@@ -12,6 +12,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mixer/mixer_api.h"
@@ -56,6 +57,9 @@ class MixerContractTest : public testing::TestWithParam<ContractBackend> {
   // of each of `types`, with those controls; false when none has.
   bool FindLineWith(std::uint32_t type_a, std::uint32_t type_b, MixerControl* a,
                     MixerControl* b);
+  // Every line that has a control of each of `types`, with those controls.
+  std::vector<std::pair<MixerControl, MixerControl>> LinesWith(
+      std::uint32_t type_a, std::uint32_t type_b);
 
   MixerApi& mixer() { return subject_->mixer(); }
 

@@ -90,19 +90,30 @@ std::uint32_t MixerContractTest::Write(const MixerControl& control,
 
 bool MixerContractTest::FindLineWith(std::uint32_t type_a, std::uint32_t type_b,
                                      MixerControl* a, MixerControl* b) {
+  const auto lines = LinesWith(type_a, type_b);
+  if (lines.empty()) return false;
+  *a = lines.front().first;
+  *b = lines.front().second;
+  return true;
+}
+
+std::vector<std::pair<MixerControl, MixerControl>> MixerContractTest::LinesWith(
+    std::uint32_t type_a, std::uint32_t type_b) {
+  std::vector<std::pair<MixerControl, MixerControl>> lines;
   MixerCaps caps;
-  if (mixer().GetDevCaps(handle_, &caps) != MIXER_OK) return false;
+  if (mixer().GetDevCaps(handle_, &caps) != MIXER_OK) return lines;
   for (std::uint32_t d = 0; d < caps.cDestinations; ++d) {
     const std::uint32_t sources = Line(d).cConnections;
     for (long s = -1; s < static_cast<long>(sources); ++s) {
       const MixerLine line = Line(d, s);
-      if (Lookup(line.dwLineID, type_a, a) == MIXER_OK &&
-          Lookup(line.dwLineID, type_b, b) == MIXER_OK) {
-        return true;
+      MixerControl a, b;
+      if (Lookup(line.dwLineID, type_a, &a) == MIXER_OK &&
+          Lookup(line.dwLineID, type_b, &b) == MIXER_OK) {
+        lines.emplace_back(a, b);
       }
     }
   }
-  return false;
+  return lines;
 }
 
 TEST_P(MixerContractTest, DeviceZeroOpensAndClosesOnce) {
@@ -170,17 +181,22 @@ TEST_P(MixerContractTest, ControlLookupByType) {
             MIXER_FAILED);
 }
 
+// On every line that has both: the devices, and on the endpoint mixer the
+// programs playing sound.
 TEST_P(MixerContractTest, VolumeAndMuteReadBackWhatWasWritten) {
-  MixerControl volume, mute;
-  ASSERT_TRUE(FindLineWith(MIXERCONTROL_CONTROLTYPE_VOLUME,
-                           MIXERCONTROL_CONTROLTYPE_MUTE, &volume, &mute));
-  for (std::uint32_t level : {0u, 65535u}) {
-    ASSERT_EQ(Write(volume, {level}), MIXER_OK);
-    EXPECT_EQ(Read(volume), Items{level});
-  }
-  for (std::uint32_t muted : {1u, 0u}) {
-    ASSERT_EQ(Write(mute, {muted}), MIXER_OK);
-    EXPECT_EQ(Read(mute), Items{muted});
+  const auto lines = LinesWith(MIXERCONTROL_CONTROLTYPE_VOLUME,
+                               MIXERCONTROL_CONTROLTYPE_MUTE);
+  ASSERT_FALSE(lines.empty());
+  for (const auto& [volume, mute] : lines) {
+    SCOPED_TRACE("volume control " + std::to_string(volume.dwControlID));
+    for (std::uint32_t level : {0u, 65535u}) {
+      ASSERT_EQ(Write(volume, {level}), MIXER_OK);
+      EXPECT_EQ(Read(volume), Items{level});
+    }
+    for (std::uint32_t muted : {1u, 0u}) {
+      ASSERT_EQ(Write(mute, {muted}), MIXER_OK);
+      EXPECT_EQ(Read(mute), Items{muted});
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the mixer contract tests of the libpulse system against a private
-# PulseAudio server with two sinks and two sources, and stops the server it
-# started.
+# PulseAudio server with two sinks and two sources and programs playing
+# sound, and stops the server it started.
 # Usage: pulse_contract.sh PATH-TO-TEST-BINARY [GTEST-ARGUMENTS...]
 set -euo pipefail
 
@@ -24,5 +24,9 @@ add_device pulseaudio sink contract_a "Speakers"
 add_device pulseaudio sink contract_b "Headphones"
 add_device pulseaudio source contract_c "Microphone"
 add_device pulseaudio source contract_d "Line In"
+# Programs playing sound: two streams of one, and the event sounds.
+add_stream Player
+add_stream Player
+add_stream Chime media.role=event
 export KELVARON_PRIVATE_SERVER=1
 "$TESTS" "$@"

@@ -6,12 +6,17 @@
 # or PipeWire's own (taken out of Debian's pipewire-alsa package into a
 # temporary folder, since that package cannot be installed beside
 # PulseAudio).
-# Usage: endpoints_test.sh pulseaudio|pipewire PATH-TO-KELVARON [PATH-TO-KELVARONCTL]
+# The programs playing sound are streams of pacat, some of one program, some
+# of another, and the server's tests of streams (PATH-TO-STREAMS-TESTS) run
+# against the same server.
+# Usage: endpoints_test.sh pulseaudio|pipewire PATH-TO-KELVARON
+#          [PATH-TO-KELVARONCTL [PATH-TO-STREAMS-TESTS]]
 set -euo pipefail
 
 KIND=$1
 KELVARON=$(realpath "$2")
 KELVARONCTL=$(realpath "${3:-$(dirname "$2")/kelvaronctl}")
+STREAMS_TESTS=${4:+$(realpath "$4")}
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=private_server.sh
 source "$HERE/private_server.sh"
@@ -69,7 +74,7 @@ run "$KELVARONCTL" list
 expect "list: exit status" "$STATUS" "0"
 expect "list: names in order" "$(listed_names | paste -sd'|')" \
   "Speakers|Kopfhörer (USB)|Microphone|Webcam-Mikrofon"
-expect "list: destinations" "$(grep -c '^destination' "$WORK/out")" "2"
+expect "list: destinations" "$(grep -c '^destination' "$WORK/out")" "3"
 
 echo "== $KIND: volume, balance, mute and S"
 pactl set-sink-volume usb 65536 32768
@@ -111,7 +116,7 @@ expect "save: no output" "$OUT$ERR" ""
 expect "save: the devices, no destination line" "$(cat saved.txt)" \
   "$(printf '%s\n' '[Playback]' 'Kopfhörer (USB)' '30000,S' 'Kopfhörer (USB)' \
     '30000,M' 'Speakers' '49999,M' '[Recording]' 'Webcam-Mikrofon' '65535,S' \
-    'Microphone' '16384,M')"
+    'Microphone' '16384,M' '[Applications]')"
 before="$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)"
 pactl set-sink-volume usb 1000
 pactl set-sink-mute usb 0
@@ -208,6 +213,68 @@ run "$KELVARONCTL" check old.txt
 expect "check warns at the destination line's entry" \
   "$STATUS $(grep -c '^old.txt:2: warning: "Playback" stands for' "$WORK/out")" "1 1"
 
+echo "== $KIND: the programs playing sound"
+streams=()
+add_stream "Radio Player"
+streams+=("$STREAM_PID")
+add_stream "Radio Player"
+streams+=("$STREAM_PID")
+add_stream Chat
+streams+=("$STREAM_PID")
+add_stream Chime media.role=event
+streams+=("$STREAM_PID")
+radio=${streams[0]}
+pactl set-sink-input-volume "$(stream_index "$radio")" 65536 32768
+run "$KELVARONCTL" list
+expect "list: one line per program, the event sounds as one" \
+  "$(sed -n '/^destination 2/,$p' "$WORK/out")" \
+  "$(printf '%s\n' 'destination 2 "Applications"' \
+    '  line      "Applications"   no volume' \
+    '  source 0  "Chat"           volume 65535, not muted' \
+    '  source 1  "Radio Player"   volume 65535, not muted' \
+    '  source 2  "System sounds"  volume 65535, not muted')"
+settings p.txt "[Playback]" "[Recording]" "[Applications]" "Radio Player" \
+  "20000,M" "System sounds" "6553" "Browser" "100"
+run "$KELVARON" p.txt
+expect "programs: no output" "$STATUS $OUT$ERR" "0 "
+expect "both streams of the program, each keeping its balance" \
+  "$(stream_states "Radio Player")" "20000 10000 yes|20000 20000 yes"
+expect "the event sounds" "$(stream_states Chime)" "6553 6553 no"
+expect "the other program untouched" "$(stream_states Chat)" "65536 65536 no"
+settings q.txt "[Playback]" "[Recording]" "[Applications]" "Chat" "100,S"
+run "$KELVARON" q.txt
+expect "S on a program: its notice, after its level" \
+  "$STATUS $ERR $(stream_states Chat)" \
+  "0 Kelvaron: mixerGetLineControls error 100 100 no"
+run "$KELVARONCTL" check p.txt
+expect "check: a program not playing is a note, not a warning" \
+  "$STATUS $(grep -c 'p.txt:8: note: "Browser" is not playing now' "$WORK/out")" \
+  "0 1"
+pactl set-sink-input-mute "$(stream_index "$radio")" 0
+run "$KELVARONCTL" save programs.txt
+expect "save: the programs playing" \
+  "$STATUS $(sed -n '/^\[Applications\]$/,$p' programs.txt | paste -sd'|')" \
+  "0 [Applications]|Chat|100|Radio Player|20000|System sounds|6553"
+pactl set-sink-input-volume "$(stream_index "$radio")" 1000 500
+run "$KELVARON" programs.txt
+run "$KELVARONCTL" save again.txt
+expect "save, run, save: the same file" \
+  "$(cmp programs.txt again.txt && echo same) $(stream_states "Radio Player")" \
+  "same 20000 10000 no|20000 20000 no"
+if [ -n "$STREAMS_TESTS" ]; then
+  add_stream Ending
+  KELVARON_ENDING_STREAM=$STREAM_PID
+  add_stream Ending
+  streams+=("$STREAM_PID")
+  run env KELVARON_ENDING_STREAM="$KELVARON_ENDING_STREAM" \
+    KELVARON_ENDING_PROGRAM=Ending "$STREAMS_TESTS" \
+    --gtest_filter='*MidRun*'
+  expect "a stream that ends mid-run (the server's tests of streams)" \
+    "$STATUS $(grep -c '^\[  PASSED  \] 1 test' "$WORK/out")" "0 1"
+  [ "$STATUS" = 0 ] || cat "$WORK/out" >&2
+fi
+# The programs end.
+for pid in "${streams[@]}"; do end_stream "$pid"; done
 echo "== $KIND: a user whose cookie cannot be loaded"
 # The client library complains on stderr; the program must stay silent.
 # Not even root can make a folder in /proc.

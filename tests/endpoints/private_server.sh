@@ -11,6 +11,15 @@
 #   private_server_stop        stop them, by their PIDs, last started first
 #   add_device KIND sink|source NAME DESCRIPTION
 #                              a stereo device, there when this returns
+#   add_stream PROGRAM [PROPERTY=VALUE...]
+#                              a stream of silence to the default sink
+#                              (pacat) whose application.name is PROGRAM,
+#                              there when this returns; STREAM_PID is its
+#                              process, which private_server_stop stops too
+#   end_stream PID             stops that stream, gone when this returns
+#   stream_states PROGRAM      each stream of PROGRAM, "LEFT RIGHT MUTE",
+#                              "|" between them, in the server's order
+#   stream_index PID           the server's index of the stream of process PID
 
 private_server_env() {
   PRIVATE_SERVER_DIR=$1
@@ -107,4 +116,53 @@ add_device() {
   fi
   _private_server_wait "$direction $name" \
     sh -c "pactl list short ${direction}s | cut -f2 | grep -qx '$name'"
+}
+
+# Whether the server lists more (or fewer) streams of PROGRAM than COUNT.
+_private_server_more_streams() {  # PROGRAM COUNT
+  [ "$(pactl list sink-inputs | grep -cF "application.name = \"$1\"")" -gt "$2" ]
+}
+_private_server_fewer_streams() {  # COUNT
+  [ "$(pactl list short sink-inputs | wc -l)" -lt "$1" ]
+}
+
+add_stream() {
+  local program=$1 before property properties=()
+  shift
+  for property in "$@"; do properties+=("--property=$property"); done
+  before=$(pactl list sink-inputs | grep -cF "application.name = \"$program\"" || true)
+  _private_server_spawn "stream-${#PRIVATE_SERVER_PIDS[@]}" pacat --raw \
+    "--property=application.name=$program" "${properties[@]}" /dev/zero
+  STREAM_PID=${PRIVATE_SERVER_PIDS[-1]}
+  _private_server_wait "the stream of $program" \
+    _private_server_more_streams "$program" "$before"
+}
+
+end_stream() {
+  local pid=$1 i count
+  count=$(pactl list short sink-inputs | wc -l)
+  kill "$pid" 2> /dev/null || true
+  wait "$pid" 2> /dev/null || true
+  for i in "${!PRIVATE_SERVER_PIDS[@]}"; do
+    [ "${PRIVATE_SERVER_PIDS[$i]}" = "$pid" ] && unset "PRIVATE_SERVER_PIDS[$i]"
+  done
+  PRIVATE_SERVER_PIDS=("${PRIVATE_SERVER_PIDS[@]}")
+  _private_server_wait "the end of stream $pid" \
+    _private_server_fewer_streams "$count"
+}
+
+stream_states() {
+  pactl list sink-inputs | awk -v p="$1" '
+    function done_() { if (name == p) { out = out sep vol " " mute; sep = "|" } }
+    /^Sink Input #/ { done_(); name = "" }
+    $1 == "Mute:" { mute = $2 }
+    $1 == "Volume:" { vol = $3 " " $10 }
+    $1 == "application.name" { name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name) }
+    END { done_(); print out }'
+}
+
+stream_index() {
+  pactl list sink-inputs | awk -v pid="$1" '
+    /^Sink Input #/ { index_ = substr($3, 2) }
+    $1 == "application.process.id" && $3 == "\"" pid "\"" { print index_ }'
 }

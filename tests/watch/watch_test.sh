@@ -3,7 +3,9 @@
 # while it runs get what the settings file says of them and nothing else, an
 # edited file counts from the next arrival, an unreadable one gives its
 # notice, a restarted server gets the whole file once, SIGTERM and SIGINT end
-# it with status 0, and the ALSA mixer makes it refuse with status 2.
+# it with status 0, and the ALSA mixer makes it refuse with status 2. A
+# program that starts to play gets its entry on each of its streams, and a
+# stream already playing keeps what the user set.
 #
 # Usage: watch_test.sh pulseaudio|pipewire KELVARONCTL
 set -euo pipefail
@@ -90,6 +92,9 @@ USB Microphone
 13107,M
 Headset
 100
+[Applications]
+Radio Player
+20000,M
 TEXT
 
 echo "== $kind: watch starts and applies the whole file once"
@@ -194,6 +199,29 @@ check "the one that arrived got it" \
   test "$(volume sink desk2)" = "$(volume_of_level 40000)"
 check "the one already there kept what the user set" \
   test "$(volume sink desk1)" = 65536
+
+echo "== a program named in the file starts to play"
+add_stream "Radio Player"
+first=$STREAM_PID
+wait_lines 11
+check "its line tells of its entry" \
+  grep -q ' Applications "Radio Player" started playing: "Radio Player" 20000,M$' \
+  <(line 11)
+check "its stream got its level and mute" \
+  test "$(stream_states "Radio Player")" = "20000 20000 yes"
+pactl set-sink-input-volume "$(stream_index "$first")" 65536
+add_stream "Radio Player"
+wait_lines 12
+check "a second stream of it got the entry" \
+  grep -q ' Applications "Radio Player" started playing: "Radio Player" 20000,M$' \
+  <(line 12)
+check "the stream already playing kept what the user set" \
+  test "$(stream_states "Radio Player")" = "65536 65536 yes|20000 20000 yes"
+add_stream Stranger
+wait_lines 13
+check "a program the file does not name: nothing to apply" \
+  grep -q ' Applications "Stranger" started playing: nothing to apply$' \
+  <(line 13)
 
 echo "== SIGTERM"
 kill -TERM "$watch_pid"
