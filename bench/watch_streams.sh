@@ -106,10 +106,11 @@ sleep 0.2  # the stamping loops read to the end of what they were given
 
 # The k-th "new" event on a sink input, the k-th start and the k-th line
 # after watch's first, for the first TIMED starts.
-grep "Event 'new' on sink-input" "$WORK/events.log" | head -n "$TIMED" |
-  cut -d' ' -f1 > "$WORK/new.txt"
-head -n "$TIMED" "$WORK/spawned.log" > "$WORK/spawn.txt"
-tail -n +2 "$OUT" | head -n "$TIMED" | cut -d' ' -f1 > "$WORK/applied.txt"
+# (awk reads to the end: a reader that stops early fails the pipeline.)
+first() { awk -v n="$TIMED" 'NR <= n { print $1 }'; }
+grep "Event 'new' on sink-input" "$WORK/events.log" | first > "$WORK/new.txt"
+first < "$WORK/spawned.log" > "$WORK/spawn.txt"
+tail -n +2 "$OUT" | first > "$WORK/applied.txt"
 # Milliseconds from each line of file A to the same line of file B, sorted.
 spans() {
   paste "$1" "$2" | awk '{ printf "%.3f\n", ($2 - $1) * 1000 }' | sort -n
