@@ -22,60 +22,15 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 CTL=$(realpath "${1:-$ROOT/build/linux/kelvaronctl}")
 IDLE_SECONDS=${IDLE_SECONDS:-60}
 ARRIVALS=${ARRIVALS:-1000}
-# shellcheck source=../tests/endpoints/private_server.sh
-source "$ROOT/tests/endpoints/private_server.sh"
+# shellcheck source=watch_bench.sh
+source "$ROOT/bench/watch_bench.sh"
 
-WORK=$(mktemp -d /tmp/kelvaron-bench-XXXXXX)
-WATCH_PID=
-SUBSCRIBE_PID=
-cleanup() {
-  for pid in $WATCH_PID $SUBSCRIBE_PID; do
-    kill "$pid" 2> /dev/null || true
-    wait "$pid" 2> /dev/null || true
-  done
-  private_server_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-private_server_env "$WORK/server"
-private_server_start pulseaudio
-add_device pulseaudio sink speakers Speakers
-pactl set-default-sink speakers
-
-printf '[Playback]\nHeadset\n32768,S\n[Recording]\n' > "$WORK/sndvol.txt"
-OUT=$WORK/watch.out
-"$CTL" watch "$WORK/sndvol.txt" > "$OUT" &
-WATCH_PID=$!
-
-wait_lines() {  # bounded: 10 s
-  local tries=0
-  until [ "$(wc -l < "$OUT")" -ge "$1" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -ge 10000 ]; then
-      echo "watch did not print line $1" >&2
-      exit 1
-    fi
-    sleep 0.001
-  done
-}
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$WATCH_PID/stat"; }
-rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$WATCH_PID/status"; }
-
+watch_bench_start "$CTL" '[Playback]\nHeadset\n32768,S\n[Recording]\n'
 wait_lines 1
-echo "== idle for $IDLE_SECONDS s"
-before=$(cpu_ticks)
-sleep "$IDLE_SECONDS"
-after=$(cpu_ticks)
-echo "CPU time while idle: $((after - before)) ticks ($(getconf CLK_TCK) per second)"
+measure_idle "$IDLE_SECONDS"
 
 echo "== $ARRIVALS arrivals and departures"
-# Each event line of the server, stamped as it is read.
-stamp() {
-  while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done
-}
-pactl subscribe 2> /dev/null > >(stamp > "$WORK/events.log") &
-SUBSCRIBE_PID=$!
-sleep 0.5  # the subscription itself is not an event to wait for
+subscribe_start
 rss_100=
 for ((i = 1; i <= ARRIVALS; i++)); do
   module=$(pactl load-module module-null-sink sink_name=headset \
@@ -87,22 +42,15 @@ for ((i = 1; i <= ARRIVALS; i++)); do
   if [ "$i" = 100 ]; then rss_100=$(rss_kib); fi
 done
 rss_last=$(rss_kib)
-sleep 0.5
-kill "$SUBSCRIBE_PID" 2> /dev/null || true
-wait "$SUBSCRIBE_PID" 2> /dev/null || true
-SUBSCRIBE_PID=
-sleep 0.2  # the stamping loop reads to the end of what pactl wrote
+subscribe_stop
 
 # From each new sink to the next change of the server's default.
 awk '
   /Event .new. on sink #/ { start = $1; next }
   /Event .change. on server/ && start != "" {
     printf "%.3f\n", ($1 - start) * 1000; start = ""
-  }' "$WORK/events.log" | sort -n > "$WORK/latency.txt"
-count=$(wc -l < "$WORK/latency.txt")
-median=$(awk -v n="$count" 'NR == int((n + 1) / 2)' "$WORK/latency.txt")
-p90=$(awk -v n="$count" 'NR == int(n * 0.9 + 0.5)' "$WORK/latency.txt")
-echo "arrival to applied: median $median ms, 90th percentile $p90 ms ($count arrivals timed)"
+  }' "$WORK/events.log" > "$WORK/latency.txt"
+echo "arrival to applied: $(percentiles < "$WORK/latency.txt") ($(wc -l < "$WORK/latency.txt") arrivals timed)"
 echo "resident size: $rss_100 KiB after 100 arrivals, $rss_last KiB after $ARRIVALS"
 applied=$(grep -c 'arrived: "Headset" 32768,S$' "$OUT" || true)
 echo "arrivals applied: $applied of $ARRIVALS"

@@ -25,63 +25,16 @@ CTL=$(realpath "${1:-$ROOT/build/linux/kelvaronctl}")
 IDLE_SECONDS=${IDLE_SECONDS:-60}
 TIMED=${TIMED:-100}
 STREAMS=${STREAMS:-1000}
-# shellcheck source=../tests/endpoints/private_server.sh
-source "$ROOT/tests/endpoints/private_server.sh"
+# shellcheck source=watch_bench.sh
+source "$ROOT/bench/watch_bench.sh"
 
-WORK=$(mktemp -d /tmp/kelvaron-bench-XXXXXX)
-WATCH_PID=
-SUBSCRIBE_PID=
-PLAYER_PID=
-cleanup() {
-  for pid in $PLAYER_PID $WATCH_PID $SUBSCRIBE_PID; do
-    kill "$pid" 2> /dev/null || true
-    wait "$pid" 2> /dev/null || true
-  done
-  private_server_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-private_server_env "$WORK/server"
-private_server_start pulseaudio
-add_device pulseaudio sink speakers Speakers
-pactl set-default-sink speakers
-
-# Each line read, stamped as it is read.
-stamp() {
-  while IFS= read -r line; do echo "$EPOCHREALTIME $line"; done
-}
-
-printf '[Playback]\n[Recording]\n[Applications]\nBench Player\n20000\n' \
-  > "$WORK/sndvol.txt"
-OUT=$WORK/watch.out
-"$CTL" watch "$WORK/sndvol.txt" > >(stamp > "$OUT") &
-WATCH_PID=$!
-
-wait_lines() {  # bounded: 10 s
-  local tries=0
-  until [ "$(wc -l < "$OUT")" -ge "$1" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -ge 10000 ]; then
-      echo "watch did not print line $1" >&2
-      exit 1
-    fi
-    sleep 0.001
-  done
-}
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$WATCH_PID/stat"; }
-rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$WATCH_PID/status"; }
-
+watch_bench_start "$CTL" \
+  '[Playback]\n[Recording]\n[Applications]\nBench Player\n20000\n'
 wait_lines 1
-echo "== idle for $IDLE_SECONDS s"
-before=$(cpu_ticks)
-sleep "$IDLE_SECONDS"
-after=$(cpu_ticks)
-echo "CPU time while idle: $((after - before)) ticks ($(getconf CLK_TCK) per second)"
+measure_idle "$IDLE_SECONDS"
 
 echo "== $STREAMS programs starting and ending"
-pactl subscribe 2> /dev/null > >(stamp > "$WORK/events.log") &
-SUBSCRIBE_PID=$!
-sleep 0.5  # the subscription itself is not an event to wait for
+subscribe_start
 : > "$WORK/spawned.log"
 rss_timed=
 unset_levels=0
@@ -98,11 +51,7 @@ for ((i = 1; i <= STREAMS; i++)); do
   if [ "$i" = "$TIMED" ]; then rss_timed=$(rss_kib); fi
 done
 rss_last=$(rss_kib)
-sleep 0.5
-kill "$SUBSCRIBE_PID" 2> /dev/null || true
-wait "$SUBSCRIBE_PID" 2> /dev/null || true
-SUBSCRIBE_PID=
-sleep 0.2  # the stamping loops read to the end of what they were given
+subscribe_stop
 
 # The k-th "new" event on a sink input, the k-th start and the k-th line
 # after watch's first, for the first TIMED starts.
@@ -111,13 +60,9 @@ first() { awk -v n="$TIMED" 'NR <= n { print $1 }'; }
 grep "Event 'new' on sink-input" "$WORK/events.log" | first > "$WORK/new.txt"
 first < "$WORK/spawned.log" > "$WORK/spawn.txt"
 tail -n +2 "$OUT" | first > "$WORK/applied.txt"
-# Milliseconds from each line of file A to the same line of file B, sorted.
+# Milliseconds from each line of file A to the same line of file B.
 spans() {
-  paste "$1" "$2" | awk '{ printf "%.3f\n", ($2 - $1) * 1000 }' | sort -n
-}
-percentiles() {  # "median M ms, 90th percentile P ms"
-  awk '{ v[NR] = $1 } END {
-    printf "median %s ms, 90th percentile %s ms", v[int((NR + 1) / 2)], v[int(NR * 0.9 + 0.5)] }'
+  paste "$1" "$2" | awk '{ printf "%.3f\n", ($2 - $1) * 1000 }'
 }
 echo "start to applied (the server's announcement to watch's line): $(spans "$WORK/new.txt" "$WORK/applied.txt" | percentiles) ($(wc -l < "$WORK/new.txt") starts)"
 echo "the server's announcement (pacat started to its \"new\" event): $(spans "$WORK/spawn.txt" "$WORK/new.txt" | percentiles)"

@@ -628,6 +628,16 @@ TEST(CoreAudioEventsTest, AFailedRegistrationFailsTheStartAndLeavesNothing) {
   EXPECT_TRUE(ComReleased());
 }
 
+// What kelvaronctl save makes of the world's endpoints.
+SavedSettings Save(World& world) {
+  CoreAudioSystem system(world);
+  EndpointMixer mixer(system);
+  DeviceState state;
+  std::string error;
+  EXPECT_TRUE(ReadDeviceState(mixer, state, error)) << error;
+  return SaveSettings(state);
+}
+
 // kelvaronctl's save on the endpoints: no entry for the destination lines,
 // which stand for the defaults; the default with "S", a muted device with
 // "M", a muted default with "S" and then "M". Applied after every control
@@ -638,14 +648,7 @@ TEST(CoreAudioSystemTest, SaveWritesTheDevices) {
   world.devices[0]->volume.level = 0.5f;
   world.devices[1]->volume.muted = TRUE;
   world.devices[2]->volume.muted = TRUE;
-  const auto save = [&] {
-    CoreAudioSystem system(world);
-    EndpointMixer mixer(system);
-    DeviceState state;
-    std::string error;
-    EXPECT_TRUE(ReadDeviceState(mixer, state, error)) << error;
-    return SaveSettings(state);
-  };
+  const auto save = [&] { return Save(world); };
   const SavedSettings saved = save();
   EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
   EXPECT_EQ(saved.text,
@@ -753,12 +756,7 @@ TEST(CoreAudioSessionsTest, SaveWritesThePrograms) {
   AddTypicalSessions(world);
   world.devices[0]->sessions.list.sessions[1]->muted = TRUE;
   const auto save = [&] {
-    CoreAudioSystem system(world);
-    EndpointMixer mixer(system);
-    DeviceState state;
-    std::string error;
-    EXPECT_TRUE(ReadDeviceState(mixer, state, error)) << error;
-    const SavedSettings saved = SaveSettings(state);
+    const SavedSettings saved = Save(world);
     EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
     return saved.text;
   };
