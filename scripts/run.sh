@@ -37,6 +37,8 @@ if ! pactl info > /dev/null 2>&1; then
   add_device pulseaudio source headset-mic "USB Headset Microphone"
   pactl set-default-sink speakers
   pactl set-default-source mic
+  # A program playing sound (silence), for the third section.
+  add_stream "Music Player"
 fi
 
 echo "== settings: $SETTINGS"
