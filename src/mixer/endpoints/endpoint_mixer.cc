@@ -111,7 +111,9 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   std::vector<StreamFacts> streams;
   device->has_programs = system_.DescribeStreams(&streams);
   if (device->has_programs) {
-    if (arrival_) LeaveOutOtherStreams(*arrival_, streams);
+    if (arrival_ && arrival_->destination == APPLICATIONS_DESTINATION) {
+      LeaveOutOtherStreams(*arrival_, streams);
+    }
     device->programs.lines = BuildProgramLines(streams);
     device->programs.streams = std::move(streams);
   }
