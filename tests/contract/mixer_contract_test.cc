@@ -184,8 +184,8 @@ TEST_P(MixerContractTest, ControlLookupByType) {
 // On every line that has both: the devices, and on the endpoint mixer the
 // programs playing sound.
 TEST_P(MixerContractTest, VolumeAndMuteReadBackWhatWasWritten) {
-  const auto lines = LinesWith(MIXERCONTROL_CONTROLTYPE_VOLUME,
-                               MIXERCONTROL_CONTROLTYPE_MUTE);
+  const auto lines =
+      LinesWith(MIXERCONTROL_CONTROLTYPE_VOLUME, MIXERCONTROL_CONTROLTYPE_MUTE);
   ASSERT_FALSE(lines.empty());
   for (const auto& [volume, mute] : lines) {
     SCOPED_TRACE("volume control " + std::to_string(volume.dwControlID));
