@@ -134,8 +134,7 @@ std::uint32_t DryRunMixer::SetControlDetails(MixerHandle handle,
     return MIXER_FAILED;
   }
   written_[write.control_id] = write.after;
-  const bool single_list =
-      write.control_type == MIXERCONTROL_CONTROLTYPE_MUX;
+  const bool single_list = write.control_type == MIXERCONTROL_CONTROLTYPE_MUX;
   writes_.push_back(write);
   if (single_list) FollowInCallsList(handle, write);
   return MIXER_OK;

@@ -128,9 +128,8 @@ void RunReview::CallsFights(std::vector<Finding>& findings) const {
     for (auto at = selections.begin(); at != selections.end(); ++at) {
       if (at->implied) continue;
       const auto later =
-          std::find_if(at + 1, selections.end(), [&](const ListChoice& s) {
-            return s.item != at->item;
-          });
+          std::find_if(at + 1, selections.end(),
+                       [&](const ListChoice& s) { return s.item != at->item; });
       if (later == selections.end()) continue;
       const std::string first = ItemName(section, at->item);
       const std::string then = ItemName(section, later->item);

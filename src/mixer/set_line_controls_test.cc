@@ -127,12 +127,12 @@ TEST_F(SetLineControlsTest, CommunicationsList) {
       mixer.AddSource(0, name, {Volume(1), Mute(1)});
     }
     failures.clear();
-    if (c.fail_write > 0) failures = {{MixerOp::SetControlDetails, c.fail_write}};
+    if (c.fail_write > 0)
+      failures = {{MixerOp::SetControlDetails, c.fail_write}};
     EXPECT_EQ(Set(0, 2, 700, c.mode), c.notices) << c.mode;
     EXPECT_EQ(mixer.Values(0, 2, VOLUME_CONTROL), Items{700}) << c.mode;
     EXPECT_EQ(mixer.Values(0, 2, MUTE_CONTROL), c.mute) << c.mode;
-    EXPECT_EQ(mixer.Values(0, kDestinationLine, SINGLE_SELECT_LIST),
-              c.mux_list)
+    EXPECT_EQ(mixer.Values(0, kDestinationLine, SINGLE_SELECT_LIST), c.mux_list)
         << c.mode;
     EXPECT_EQ(mixer.Values(0, kDestinationLine, COMMUNICATIONS_LIST),
               c.communications)

@@ -330,8 +330,7 @@ class Policy : public Object<PolicyConfig> {
   std::vector<std::pair<std::wstring, ERole>> defaults_set;
 
   // Makes the device the default of its direction in that role alone.
-  HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(PCWSTR id,
-                                               ERole role) override {
+  HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(PCWSTR id, ERole role) override {
     if (Fail("SetDefaultEndpoint")) return E_FAIL;
     if (role < eConsole || role > eCommunications) return E_INVALIDARG;
     for (const Collection* flow :
@@ -529,7 +528,7 @@ TEST(CoreAudioSystemTest, WithoutThePolicyConfigTheListWriteFails) {
   const std::string roles = world.Roles();
   EXPECT_EQ(Walk(world, kSettings), WALK_DONE);
   EXPECT_EQ(TakeNotices(), (Notices{"mixerSetControlDetails eror",
-                                     "mixerSetControlDetails eror"}));
+                                    "mixerSetControlDetails eror"}));
   EXPECT_EQ(world.devices[1]->volume.level, 20000.0f / 65535);
   EXPECT_EQ(world.devices[2]->volume.level, 40000.0f / 65535);
   EXPECT_FALSE(world.devices[2]->volume.muted);
@@ -783,8 +782,7 @@ TEST(CoreAudioRolesTest, TheRolesAfterARun) {
     const char* file;
     const char* roles;
   } cases[] = {
-      {"S alone: every role", Start::kBuiltIn,
-       "[Playback]\nHeadset\n30000,S\n",
+      {"S alone: every role", Start::kBuiltIn, "[Playback]\nHeadset\n30000,S\n",
        "Speakers:\n"
        "Headset: console multimedia communications\n"
        "Microphone: console multimedia communications\n"
@@ -977,9 +975,7 @@ class OneArrival : public DeviceEvents {
   explicit OneArrival(World& world)
       : world_(world), events_(CoreAudioDeviceEvents(world)) {}
 
-  bool Start(std::string& failure) override {
-    return events_->Start(failure);
-  }
+  bool Start(std::string& failure) override { return events_->Start(failure); }
   // The headset's arrival, then the end.
   DeviceEvent Next() override {
     if (arrived_) return DeviceEvent{};
