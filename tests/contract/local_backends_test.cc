@@ -66,12 +66,11 @@ std::unique_ptr<ContractSubject> MakeWithCalls() {
 
 INSTANTIATE_TEST_SUITE_P(
     Local, MixerContractTest,
-    testing::Values(ContractBackend{"Simulated", Make<SimulatedSubject>},
-                    ContractBackend{"DescribedEndpoints",
-                                    Make<DescribedSubject>},
-                    ContractBackend{"DescribedEndpointsWithCalls",
-                                    MakeWithCalls},
-                    ContractBackend{"AlsaTestCard", Make<FakeCardSubject>}),
+    testing::Values(
+        ContractBackend{"Simulated", Make<SimulatedSubject>},
+        ContractBackend{"DescribedEndpoints", Make<DescribedSubject>},
+        ContractBackend{"DescribedEndpointsWithCalls", MakeWithCalls},
+        ContractBackend{"AlsaTestCard", Make<FakeCardSubject>}),
     BackendName);
 
 }  // namespace
