@@ -181,9 +181,10 @@ export KELVARON_MIXER=winmm
 
 # Wine's mixer device 0 has one destination, "Master Volume", with a volume
 # and a mute control, and one source of the same name; an entry of that name
-# is written to the destination. The path holds blanks and is relative.
+# is written to the destination. The path holds blanks and is relative. The
+# mark C (the default communications device) is no mark on WINMM.
 mkdir -p "settings dir"
-printf '[Speakers]\r\nMaster Volume\r\n30000,M\r\nMaster Volume\r\n20000\r\n' \
+printf '[Speakers]\r\nMaster Volume\r\n30000,M\r\nMaster Volume\r\n20000,C\r\n' \
   >"settings dir/mixer settings.txt"
 run_case settings "$base_overrides" "settings dir/mixer settings.txt"
 expect_case "settings for Wine's own mixer lines" 0 ""
@@ -191,7 +192,7 @@ writes=$(driver_writes)
 [ "$writes" = $'volume 0.457771\nmute 1\nvolume 0.305180\nmute 0' ] ||
   fail "driver was handed:
 $writes"
-echo "ok: the driver got volume 30000/65535 muted, then 20000/65535 unmuted"
+echo "ok: the driver got volume 30000/65535 muted, then 20000/65535 unmuted (C: no mark)"
 
 # A missing settings file: one notice, then the mixer is still opened and
 # closed, and the run ends normally.
