@@ -351,20 +351,20 @@ WINEDLLOVERRIDES=$base_overrides wine "$watch_exe" wine.txt \
 echo "ok: kelvaron-watch.exe starts kelvaronctl watch and passes on its status"
 
 # Without the variable, the endpoint mixer: Wine lists its own "PulseAudio"
-# endpoint (the default of each direction), the server's sinks and source,
-# and each sink's monitor as a recording device; its getter always reads
-# 100 %.
+# endpoint (the default of each direction, in every role: the default
+# communications device too), the server's sinks and source, and each
+# sink's monitor as a recording device; its getter always reads 100 %.
 unset KELVARON_MIXER
 ctl endpoints list
 [ "$status" = 0 ] || fail "endpoints list: exit status $status"
 want='destination 0 "Playback", single-select list
-  line      "Playback"    volume 65535, not muted, selected: "PulseAudio"
-  source 0  "PulseAudio"  volume 65535, not muted, selected
+  line      "Playback"    volume 65535, not muted, selected: "PulseAudio", communications: "PulseAudio"
+  source 0  "PulseAudio"  volume 65535, not muted, selected, communications
   source 1  "Headphones"  volume 65535, not muted, not selected
   source 2  "Speakers"    volume 65535, not muted, not selected
 destination 1 "Recording", single-select list
-  line      "Recording"              volume 65535, not muted, selected: "PulseAudio"
-  source 0  "PulseAudio"             volume 65535, not muted, selected
+  line      "Recording"              volume 65535, not muted, selected: "PulseAudio", communications: "PulseAudio"
+  source 0  "PulseAudio"             volume 65535, not muted, selected, communications
   source 1  "Microphone"             volume 65535, not muted, not selected
   source 2  "Monitor of Headphones"  volume 65535, not muted, not selected
   source 3  "Monitor of Speakers"    volume 65535, not muted, not selected'
