@@ -7,7 +7,12 @@
 //     of the source it stands for, with the same control identifiers;
 //   - a destination with sources has a single-select list over them; writing
 //     item k makes source k the default endpoint of its direction, and from
-//     then on the destination line stands for it.
+//     then on the destination line stands for it;
+//   - where the system keeps a default for calls apart from the default
+//     (Windows), such a destination has a communications list over the same
+//     sources too; writing item k makes source k the default for calls
+//     alone, and the destination line stays what it stood for. A device made
+//     the default is the default for calls as well.
 // The device is opened once at a time, and the endpoints are described when
 // it opens: the sources keep their order until it is closed. Every line
 // reaches the endpoint it stood for when the device opened, by the system's
