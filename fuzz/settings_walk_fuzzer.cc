@@ -62,7 +62,7 @@ void CheckTable(const SettingsTable& table) {
       Check(std::memchr(entry.name, '\0', NAME_SIZE) != nullptr);
       Check(std::memchr(entry.level, '\0', LEVEL_SIZE) != nullptr);
       Check(entry.mode == MODE_NONE || entry.mode == MODE_MUTE ||
-            entry.mode == MODE_SELECT);
+            entry.mode == MODE_SELECT || entry.mode == MODE_COMMUNICATIONS);
     }
   }
 }
@@ -114,8 +114,9 @@ std::vector<std::uint32_t> ConsumeItems(FuzzedDataProvider& data,
 SimControl List(FuzzedDataProvider& data, std::uint32_t type,
                 std::size_t count) {
   std::vector<std::uint32_t> items = ConsumeItems(data, count);
-  SimControl list =
-      type == MULTI_SELECT_LIST ? MixerList(items) : MuxList(items);
+  SimControl list = type == MULTI_SELECT_LIST    ? MixerList(items)
+                    : type == SINGLE_SELECT_LIST ? MuxList(items)
+                                                 : CommunicationsList(items);
   if (count == 0) list.values = ConsumeItems(data, 1);
   return list;
 }
@@ -148,11 +149,13 @@ std::vector<ShapeDestination> ConsumeShape(FuzzedDataProvider& data) {
       items = data.PickValueInArray<std::size_t>(
           {0, 1, 2, 3, 6, MAX_CONTROL_ITEMS, MAX_CONTROL_ITEMS + 1});
     }
-    const int lists = data.ConsumeIntegralInRange(0, 3);
+    const int lists = data.ConsumeIntegralInRange(0, 7);
     if (lists & 1)
       d.line.controls.push_back(List(data, MULTI_SELECT_LIST, items));
     if (lists & 2)
       d.line.controls.push_back(List(data, SINGLE_SELECT_LIST, items));
+    if (lists & 4)
+      d.line.controls.push_back(List(data, COMMUNICATIONS_LIST, items));
     for (ShapeLine& source : d.sources) {
       source.name = ConsumeLineName(data);
       if (data.ConsumeIntegralInRange(0, 7) != 0) {
@@ -252,7 +255,12 @@ bool Asked(const SettingsTable& table, const Targets& targets,
         wanted = control.values;
         wanted[item] = entry->mode == MODE_SELECT ? 1 : 0;
       } else {
-        if (entry->mode != MODE_SELECT) continue;
+        // A single-select list is written for "S", a communications list
+        // for "C": this item alone.
+        const LineMode mode = control.type == SINGLE_SELECT_LIST
+                                  ? MODE_SELECT
+                                  : MODE_COMMUNICATIONS;
+        if (entry->mode != mode) continue;
         wanted.assign(items.size(), 0);
         wanted[item] = 1;
       }

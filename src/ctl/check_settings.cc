@@ -338,17 +338,35 @@ class Checker : public LoadObserver,
       }
       const std::size_t comma = stored.value_text.find(',');
       if (comma != std::string::npos) {
-        const std::string mark = stored.value_text.substr(comma + 1);
-        if (mark != "M" && mark != "S") {
-          const char* read_as = entry.mode == MODE_MUTE     ? "\"M\""
-                                : entry.mode == MODE_SELECT ? "\"S\""
-                                                            : "no mark";
-          Warn(line, "the mark " + Quoted(mark) +
-                         " is not exactly \"M\" or \"S\": it is read as " +
-                         read_as);
-        }
+        ReportMark(line, stored.value_text.substr(comma + 1), entry.mode,
+                   key.first);
       }
     }
+  }
+
+  // A mark other than "M" or "S", or "C" where it does nothing.
+  void ReportMark(int line, const std::string& mark, LineMode mode,
+                  int section) {
+    // Whether the destination has a communications list, where that is
+    // known: "C" does nothing without one.
+    const DestinationState* dest = Destination(section);
+    const bool calls = dest != nullptr && dest->communications_list.present;
+    const bool no_calls = dest != nullptr && !calls;
+    if (mark == "M" || mark == "S" || (mark == "C" && !no_calls)) return;
+    if (mark == "C") {
+      Warn(line,
+           "the mark \"C\" (the default communications device) has no "
+           "effect on this mixer: the entry is applied as one without a mark");
+      return;
+    }
+    const char* read_as = mode == MODE_MUTE     ? "\"M\""
+                          : mode == MODE_SELECT ? "\"S\""
+                          : mode == MODE_COMMUNICATIONS && !no_calls
+                              ? "\"C\""
+                              : "no mark";
+    Warn(line, "the mark " + Quoted(mark) + " is not exactly " +
+                   (calls ? "\"M\", \"S\" or \"C\"" : "\"M\" or \"S\"") +
+                   ": it is read as " + read_as);
   }
 
   const DestinationState* Destination(int section) const {

@@ -59,6 +59,14 @@ TEST(CheckWarnings, AtTheirLines) {
   system.Add(Flow::kRecording, "Microphone", true);
   EndpointMixer endpoints(system);
 
+  // Windows: a default for calls apart from the default.
+  DescribedSystem desk;
+  desk.communications = true;
+  desk.Add(Flow::kPlayback, "Speakers", true);
+  desk.Add(Flow::kPlayback, "Headset");
+  desk.endpoints[0].facts.is_communications_default = true;
+  EndpointMixer calls(desk);
+
   const std::string one_s = " (one \"S\" per section)\n";
   const struct {
     const char* what;
@@ -106,6 +114,28 @@ TEST(CheckWarnings, AtTheirLines) {
        "is: the entry is passed over; the device reports it cut short, as "
        "\"Lautsprecher im Wohnzimmer, mit einem Namen l\xc3\xa4nger als "
        "erlaub\", the name to write\n"},
+      {"C on a legacy mixer", legacy, "[Speakers]\n[Recording]\nMic\n500,C\n",
+       "f:4: warning: the mark \"C\" (the default communications device) has "
+       "no effect on this mixer: the entry is applied as one without a mark\n"},
+      {"C on a sound server", endpoints, "[Playback]\nHeadset\n1,C\n",
+       "f:3: warning: the mark \"C\" (the default communications device) has "
+       "no effect on this mixer: the entry is applied as one without a mark\n"},
+      {"C on Windows", calls, "[Playback]\nSpeakers\n1,S\nHeadset\n1,C\n", ""},
+      {"a mark that starts with C", calls, "[Playback]\nHeadset\n1,Cx\n",
+       "f:3: warning: the mark \"Cx\" is not exactly \"M\", \"S\" or \"C\": "
+       "it is read as \"C\"\n"},
+      {"a mark that starts with C, on a sound server", endpoints,
+       "[Playback]\nHeadset\n1,Cx\n",
+       "f:3: warning: the mark \"Cx\" is not exactly \"M\" or \"S\": it is "
+       "read as no mark\n"},
+      {"C before S", calls, "[Playback]\nHeadset\n1,C\nSpeakers\n1,S\n",
+       "f:2: warning: this makes \"Headset\" the default communications "
+       "device, and line 4 then makes \"Speakers\" the default, for calls as "
+       "well: undone at every run (put \"C\" after \"S\")\n"},
+      {"two C", calls, "[Playback]\nHeadset\n1,C\nSpeakers\n1,C\n",
+       "f:2: warning: this makes \"Headset\" the default communications "
+       "device, and line 4 then makes \"Speakers\" that device: undone at "
+       "every run (one \"C\" per section)\n"},
       {"an empty file", endpoints, "", "f: warning: the file holds no entry\n"},
       {"headers only", legacy, "[Speakers]\n[Recording]\n",
        "f: warning: the file holds no entry\n"},

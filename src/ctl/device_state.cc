@@ -77,7 +77,9 @@ class Reader {
       if (!ReadLine(line, dest.line) ||
           !ReadControl(line, MIXERCONTROL_CONTROLTYPE_MIXER,
                        dest.multiple_list) ||
-          !ReadControl(line, MIXERCONTROL_CONTROLTYPE_MUX, dest.single_list)) {
+          !ReadControl(line, MIXERCONTROL_CONTROLTYPE_MUX, dest.single_list) ||
+          !ReadControl(line, KELVARON_CONTROLTYPE_COMMUNICATIONS,
+                       dest.communications_list)) {
         return false;
       }
       for (std::uint32_t s = 0; s < line.cConnections; ++s) {

@@ -1,7 +1,7 @@
 // The state of mixer device 0 as a run sees it: its destinations in order,
 // each with its own line and its source lines, and the current items of the
-// controls the walk uses (volume, mute, and the destination's selection
-// lists). Read through the seam alone, like a run.
+// controls the walk uses (volume, mute, and the destination's selection and
+// communications lists). Read through the seam alone, like a run.
 #ifndef KELVARON_CTL_DEVICE_STATE_H_
 #define KELVARON_CTL_DEVICE_STATE_H_
 
@@ -32,6 +32,9 @@ struct DestinationState {
   LineState line;
   ControlState multiple_list;  // MIXER: several sources at once
   ControlState single_list;    // MUX: one source
+  // The source for calls (the endpoint mixer's default communications
+  // device, on Windows), where the destination has such a list.
+  ControlState communications_list;
   std::vector<LineState> sources;
   // The source whose device the destination's own line is, where the line
   // carries that source's very volume control: the endpoint mixer's

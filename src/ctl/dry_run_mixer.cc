@@ -129,9 +129,49 @@ std::uint32_t DryRunMixer::SetControlDetails(MixerHandle handle,
                   (write.control_type == MIXERCONTROL_CONTROLTYPE_VOLUME &&
                    std::any_of(write.after.begin(), write.after.end(),
                                [](std::uint32_t v) { return v > MAX_LEVEL; }));
-  if (!write.refused) written_[write.control_id] = write.after;
-  writes_.push_back(std::move(write));
-  return writes_.back().refused ? MIXER_FAILED : MIXER_OK;
+  if (write.refused) {
+    writes_.push_back(std::move(write));
+    return MIXER_FAILED;
+  }
+  written_[write.control_id] = write.after;
+  const bool single_list = write.control_type == MIXERCONTROL_CONTROLTYPE_MUX;
+  writes_.push_back(write);
+  if (single_list) FollowInCallsList(handle, write);
+  return MIXER_OK;
+}
+
+void DryRunMixer::FollowInCallsList(MixerHandle handle,
+                                    const RecordedWrite& list_write) {
+  for (const auto& [d, list] : single_lists_) {
+    if (list.dwControlID != list_write.control_id) continue;
+    MixerLine line;
+    MixerControl calls;
+    if (!QueryDestination(inner(), handle, d, line) ||
+        !FindControl(inner(), handle, line, KELVARON_CONTROLTYPE_COMMUNICATIONS,
+                     calls)) {
+      return;
+    }
+    RecordedWrite write;
+    write.control_id = calls.dwControlID;
+    write.control_type = KELVARON_CONTROLTYPE_COMMUNICATIONS;
+    write.implied = true;
+    write.after = list_write.after;
+    write.before.assign(write.after.size(), 0);
+    MixerControlDetails current;
+    if (!FillDetailsRecord(calls, write.before.data(),
+                           static_cast<std::uint32_t>(write.before.size()),
+                           current) ||
+        ItemCount(current) != write.after.size() ||
+        GetControlDetails(handle, &current,
+                          MIXER_OBJECTF_HMIXER |
+                              MIXER_GETCONTROLDETAILSF_VALUE) != MIXER_OK) {
+      return;  // a list that does not follow this one
+    }
+    types_[write.control_id] = write.control_type;
+    written_[write.control_id] = write.after;
+    writes_.push_back(std::move(write));
+    return;
+  }
 }
 
 std::vector<RecordedWrite> NetChanges(

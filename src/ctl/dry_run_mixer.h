@@ -7,7 +7,10 @@
 // On a mixer whose destination line stands for the source selected in its
 // single-select list (the endpoint mixer: the line is the default device,
 // and shares that source's controls), a recorded selection moves the line
-// too: its volume and mute are then those of the newly selected source.
+// too: its volume and mute are then those of the newly selected source. A
+// recorded selection in a single-select list whose destination also has a
+// communications list selects the same item there, as the device does
+// (mixer_api.h): that is recorded too, as an implied write.
 #ifndef KELVARON_CTL_DRY_RUN_MIXER_H_
 #define KELVARON_CTL_DRY_RUN_MIXER_H_
 
@@ -24,6 +27,10 @@ struct RecordedWrite {
   std::vector<std::uint32_t> before;
   std::vector<std::uint32_t> after;
   bool refused = false;  // failed as the device would fail it
+  // Not a write of the run but what the device does with the one before it:
+  // a destination's communications list selecting what its single-select
+  // list was written to select.
+  bool implied = false;
 };
 
 class DryRunMixer : public ForwardingMixer {
@@ -49,6 +56,9 @@ class DryRunMixer : public ForwardingMixer {
   // recorded there, or the line is a line of its own.
   bool StandIn(MixerHandle handle, std::uint32_t d, std::uint32_t type,
                const MixerControl& own, MixerControl* control);
+  // Records the write that `list_write`, a write to a destination's
+  // single-select list, implies for its communications list, if it has one.
+  void FollowInCallsList(MixerHandle handle, const RecordedWrite& list_write);
   // The control of `type` on source `s` of destination `d`, on the device.
   bool SourceControl(MixerHandle handle, std::uint32_t d, std::uint32_t s,
                      std::uint32_t type, MixerControl* control);

@@ -22,6 +22,19 @@ std::string Controls(const LineState& line) {
   return text;
 }
 
+// The names of the items selected in `list`, a list over the sources of
+// `dest`; "none" when there is none.
+std::string Selected(const DestinationState& dest, const ControlState& list) {
+  std::string selected;
+  for (std::size_t i = 0; i < list.items.size(); ++i) {
+    if (list.items[i] == 0) continue;
+    selected += selected.empty() ? "" : ", ";
+    selected += i < dest.sources.size() ? Quoted(dest.sources[i].name)
+                                        : "item " + std::to_string(i);
+  }
+  return selected.empty() ? "none" : selected;
+}
+
 }  // namespace
 
 std::string ListMixer(const DeviceState& state) {
@@ -43,16 +56,9 @@ std::string ListMixer(const DeviceState& state) {
 
     text += "  line      " + Padded(Quoted(dest.line.name), width) + "  " +
             Controls(dest.line);
-    if (list != nullptr) {
-      std::string selected;
-      for (std::size_t i = 0; i < list->items.size(); ++i) {
-        if (!dest.selected(i)) continue;
-        selected += selected.empty() ? "" : ", ";
-        selected += i < dest.sources.size() ? Quoted(dest.sources[i].name)
-                                            : "item " + std::to_string(i);
-      }
-      text += ", selected: " + (selected.empty() ? "none" : selected);
-    }
+    if (list != nullptr) text += ", selected: " + Selected(dest, *list);
+    const ControlState& calls = dest.communications_list;
+    if (calls.present) text += ", communications: " + Selected(dest, calls);
     text += "\n";
 
     for (std::size_t s = 0; s < dest.sources.size(); ++s) {
@@ -61,6 +67,9 @@ std::string ListMixer(const DeviceState& state) {
               Padded(Quoted(source.name), width) + "  " + Controls(source);
       if (list != nullptr && s < list->items.size()) {
         text += dest.selected(s) ? ", selected" : ", not selected";
+      }
+      if (s < calls.items.size() && calls.items[s] != 0) {
+        text += ", communications";
       }
       text += "\n";
     }

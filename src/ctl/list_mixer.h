@@ -9,8 +9,9 @@
 // For each destination, its index and name; then its own line and its
 // sources, each with its index, its name in quotes (spelled as a settings
 // file must spell it, without the quotes), its volume on the file's scale,
-// its mute, and whether it is selected in the destination's list. Columns
-// line up on a terminal, whatever characters the names hold.
+// its mute, whether it is selected in the destination's list, and whether it
+// is the one for calls (where the destination has a communications list).
+// Columns line up on a terminal, whatever characters the names hold.
 std::string ListMixer(const DeviceState& state);
 
 #endif  // KELVARON_CTL_LIST_MIXER_H_

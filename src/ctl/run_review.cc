@@ -58,32 +58,32 @@ int RunReview::UndoneBy(std::size_t w) const {
   return 0;
 }
 
-std::vector<Finding> RunReview::SelectionFights() const {
-  struct Selection {
-    const AppliedEntry* entry;
-    std::size_t item;
-  };
-  std::map<int, std::vector<Selection>> sections;
+std::map<int, std::vector<RunReview::ListChoice>> RunReview::SelectionsOf(
+    std::uint32_t type) const {
+  std::map<int, std::vector<ListChoice>> sections;
   for (const AppliedEntry& e : entries_) {
     for (std::size_t w = e.first_write; w < e.end_write; ++w) {
-      if (writes_[w].refused ||
-          writes_[w].control_type != MIXERCONTROL_CONTROLTYPE_MUX) {
-        continue;
-      }
+      const RecordedWrite& write = writes_[w];
+      if (write.refused || write.control_type != type) continue;
       std::size_t item = 0;
-      SelectedItems(writes_[w].after.data(), writes_[w].after.size(), &item);
-      sections[e.section].push_back({&e, item});
+      SelectedItems(write.after.data(), write.after.size(), &item);
+      sections[e.section].push_back({&e, item, write.implied});
     }
   }
+  return sections;
+}
+
+std::vector<Finding> RunReview::SelectionFights() const {
   std::vector<Finding> findings;
-  for (const auto& [section, selections] : sections) {
+  for (const auto& [section, selections] :
+       SelectionsOf(MIXERCONTROL_CONTROLTYPE_MUX)) {
     const DestinationState* dest = Destination(section);
     const bool defaults = dest != nullptr && dest->line_stands_for >= 0;
     for (std::size_t i = 0; i < selections.size(); ++i) {
       const auto later = std::find_if(
           selections.begin() + static_cast<std::ptrdiff_t>(i) + 1,
           selections.end(),
-          [&](const Selection& s) { return s.item != selections[i].item; });
+          [&](const ListChoice& s) { return s.item != selections[i].item; });
       if (later == selections.end()) continue;
       const std::string first = ItemName(section, selections[i].item);
       const std::string then = ItemName(section, later->item);
@@ -104,7 +104,7 @@ std::vector<Finding> RunReview::SelectionFights() const {
       if (e.section != section || e.line_id != dest->line.line_id) continue;
       const auto other =
           std::find_if(selections.begin(), selections.end(),
-                       [&](const Selection& s) { return s.entry != &e; });
+                       [&](const ListChoice& s) { return s.entry != &e; });
       if (other == selections.end()) continue;
       findings.push_back(
           {e.line, Quoted(e.name) +
@@ -115,7 +115,40 @@ std::vector<Finding> RunReview::SelectionFights() const {
                        "instead"});
     }
   }
+  CallsFights(findings);
   return findings;
+}
+
+// Entries that make a device the default for calls ("C") whose choice a later
+// entry of the section undoes: another "C", or an "S", which makes its
+// device the default for calls as well.
+void RunReview::CallsFights(std::vector<Finding>& findings) const {
+  for (const auto& [section, selections] :
+       SelectionsOf(KELVARON_CONTROLTYPE_COMMUNICATIONS)) {
+    for (auto at = selections.begin(); at != selections.end(); ++at) {
+      if (at->implied) continue;
+      const auto later =
+          std::find_if(at + 1, selections.end(),
+                       [&](const ListChoice& s) { return s.item != at->item; });
+      if (later == selections.end()) continue;
+      const std::string first = ItemName(section, at->item);
+      const std::string then = ItemName(section, later->item);
+      const std::string by = std::to_string(later->entry->line);
+      findings.push_back(
+          {at->entry->line,
+           later->implied
+               ? "this makes " + first +
+                     " the default communications device, and line " + by +
+                     " then makes " + then +
+                     " the default, for calls as well: undone at every run "
+                     "(put \"C\" after \"S\")"
+               : "this makes " + first +
+                     " the default communications device, and line " + by +
+                     " then makes " + then +
+                     " that device: undone at every run (one \"C\" per "
+                     "section)"});
+    }
+  }
 }
 
 std::string RunReview::NetEffect() const {
@@ -180,6 +213,9 @@ std::string RunReview::Change(int section, const RecordedWrite& write) const {
     case MIXERCONTROL_CONTROLTYPE_MUX:
       return "selected " + Selection(section, write.before) + " -> " +
              Selection(section, write.after);
+    case KELVARON_CONTROLTYPE_COMMUNICATIONS:
+      return "communications " + Selection(section, write.before) + " -> " +
+             Selection(section, write.after);
   }
   return "control " + std::to_string(write.control_id) + " changed";
 }
@@ -202,7 +238,8 @@ std::string RunReview::Owner(const RecordedWrite& write, int* section) const {
       *section = static_cast<int>(d);
       const DestinationState& dest = dests[d];
       if (is(dest.line.volume) || is(dest.line.mute) ||
-          is(dest.multiple_list) || is(dest.single_list)) {
+          is(dest.multiple_list) || is(dest.single_list) ||
+          is(dest.communications_list)) {
         return Quoted(dest.line.name);
       }
     }

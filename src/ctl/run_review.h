@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ class RunReview {
   // -> off`, or `no change`.
   std::string Changes(const AppliedEntry& entry) const;
   // Entries of a section that select different items of its single-select
-  // list, at each but the last; and, where the destination's line stands
-  // for the selected device, an entry naming the line in such a section.
+  // list, at each but the last; where the destination's line stands for the
+  // selected device, an entry naming the line in such a section; and an
+  // entry selecting an item of the communications list that a later entry
+  // selects another item of (through either list).
   std::vector<Finding> SelectionFights() const;
   // `a run changes "Headset": volume 65535 -> 32768; ...`, or `a run
   // changes nothing`.
@@ -55,6 +58,15 @@ class RunReview {
                         const std::vector<std::uint32_t>& items) const;
   std::string Change(int section, const RecordedWrite& write) const;
   int UndoneBy(std::size_t w) const;
+  // An item selected by a write to a list, and the entry that wrote it.
+  struct ListChoice {
+    const AppliedEntry* entry;
+    std::size_t item;
+    bool implied;  // the write is implied (RecordedWrite::implied)
+  };
+  // The selections of the writes to lists of `type`, by section, in order.
+  std::map<int, std::vector<ListChoice>> SelectionsOf(std::uint32_t type) const;
+  void CallsFights(std::vector<Finding>& findings) const;
   std::string Owner(const RecordedWrite& write, int* section) const;
 
   const DeviceState* device_;

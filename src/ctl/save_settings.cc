@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "ctl/dry_run_mixer.h"
@@ -174,39 +175,69 @@ class Saver {
     return false;
   }
 
+  std::string ItemName(std::size_t item) const {
+    return item < dest_->sources.size() ? Quoted(dest_->sources[item].name)
+                                        : "item " + std::to_string(item);
+  }
+
   void NoCarrier(std::size_t item) {
-    const std::string name = item < dest_->sources.size()
-                                 ? Quoted(dest_->sources[item].name)
-                                 : "item " + std::to_string(item);
-    Unwritable("the selection of " + name +
+    Unwritable("the selection of " + ItemName(item) +
                " in its single-select list has no line to carry the mark "
                "\"S\" (a muted line cannot have it)");
+  }
+
+  // The item selected in the destination's communications list, where it
+  // has one and it is not `default_item` (which "S" makes the default for
+  // calls as well); false, told where several are, when there is none.
+  bool CallsSelection(std::optional<std::size_t> default_item,
+                      std::size_t* item) {
+    const ControlState& list = dest_->communications_list;
+    if (!list.present) return false;
+    const std::size_t selected =
+        SelectedItems(list.items.data(), list.items.size(), item);
+    if (selected > 1) {
+      Unwritable(std::to_string(selected) +
+                 " items of its communications list are selected; a settings "
+                 "file can select one");
+    }
+    return selected == 1 && *item != default_item;
   }
 
   // A destination whose own line only stands for the device selected in
   // its single-select list (the endpoint mixer's default device): the line
   // gets no entry, since what it sets would depend on which device is the
   // default when the entry is applied. Every device gets its level, "M"
-  // when it is muted, and the selected one "S"; as an entry marked "S" also
-  // unmutes, a muted selected device gets a second entry, with "M", right
-  // after it. Applied twice, such a section changes nothing the second
-  // time.
+  // when it is muted, the selected one "S", and the one selected in the
+  // communications list, where it is another, "C". An entry marked "S" also
+  // makes its device the default for calls, so the "C" entry comes after it:
+  // the default is source 0, the first device of the section. As an entry
+  // marked "S" or "C" also unmutes, a muted device with either gets a
+  // second entry, with "M", right after it. Applied twice, such a section
+  // changes nothing the second time.
   void PlanDevices(std::vector<Planned>& lines) {
     std::size_t item = 0;
     const bool selection = dest_->single_list.present && SingleSelection(&item);
+    std::size_t calls = 0;
+    const bool for_calls =
+        CallsSelection(selection ? std::optional(item) : std::nullopt, &calls);
     for (std::size_t k = 1; k < lines.size(); ++k) {
       Planned& p = lines[k];
       const char mute = p.line->muted() ? 'M' : '\0';
-      if (selection && p.item == item) {
-        p.marks = {'S'};
-        if (mute != 0) p.marks.push_back(mute);
-      } else {
-        p.marks = {mute};
-      }
+      const char mark = selection && p.item == item    ? 'S'
+                        : for_calls && p.item == calls ? 'C'
+                                                       : '\0';
+      p.marks = {mark != 0 ? mark : mute};
+      if (mark != 0 && mute != 0) p.marks.push_back(mute);
     }
     Decide(lines, 1);
-    if (selection && (item + 1 >= lines.size() || !lines[item + 1].written)) {
-      NoCarrier(item);
+    const auto carried = [&](std::size_t i) {
+      return i + 1 < lines.size() && lines[i + 1].written;
+    };
+    if (selection && !carried(item)) NoCarrier(item);
+    if (for_calls && !carried(calls)) {
+      Unwritable("the selection of " + ItemName(calls) +
+                 " in its communications list has no line to carry the mark "
+                 "\"C\"");
     }
   }
 

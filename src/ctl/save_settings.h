@@ -21,7 +21,9 @@ struct SavedSettings {
 // destination's list. Where the destination's own line is a line of its own
 // (the legacy mixers) it comes first, then each source; where it only stands
 // for the selected source (the endpoint mixer's default device) it gets no
-// entry, and a muted selected source gets an entry with "S" and then one
+// entry, the source selected in the communications list (the default
+// communications device), where it is another, gets "C" after the "S"
+// entry, and a muted source with "S" or "C" gets that entry and then one
 // with "M".
 SavedSettings SaveSettings(const DeviceState& state);
 

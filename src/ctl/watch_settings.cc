@@ -40,6 +40,7 @@ class AppliedEntries : public WalkObserver {
     std::string text = Quoted(e.name) + " " + e.level;
     if (e.mode == MODE_MUTE) text += ",M";
     if (e.mode == MODE_SELECT) text += ",S";
+    if (e.mode == MODE_COMMUNICATIONS) text += ",C";
     applied_.push_back(std::move(text));
   }
   void EntryEnds() override {}

@@ -30,6 +30,16 @@
 //     cChannels * max(1, cMultipleItems) items at paDetails (cbDetails is 4).
 //     A request whose dwControlID, cChannels, cMultipleItems or cbDetails does
 //     not fit the control is a failure, and no item is touched.
+//   - A destination line with a single-select list (MUX) may have a
+//     communications list as well (KELVARON_CONTROLTYPE_COMMUNICATIONS,
+//     mixer_codes.h): one item for each item of the MUX list, exactly one of
+//     them selected (nonzero); a write that selects other than one is a
+//     failure. A write to it changes nothing else; a write to the MUX list
+//     selects the same item in it too (a device made the default is the
+//     default for calls as well), so that what a run does to both lists
+//     follows from its writes. A backend without a default for calls has no
+//     such list, and the core then takes an entry marked "C" as one without
+//     a mark.
 #ifndef KELVARON_MIXER_MIXER_API_H_
 #define KELVARON_MIXER_MIXER_API_H_
 

@@ -1,7 +1,8 @@
 // Flags and control type codes of the mixer operations, with the values and
-// names of the Windows multimedia mixer interface. Backends other than WINMM
-// read them; the WINMM backend passes them to the platform unchanged, so it
-// must not include this header next to the platform's own definitions.
+// names of the Windows multimedia mixer interface, and one control type of
+// Kelvaron's own. Backends other than WINMM read them; the WINMM backend
+// passes them to the platform unchanged, so it must not include this header
+// next to the platform's own definitions.
 #ifndef KELVARON_MIXER_MIXER_CODES_H_
 #define KELVARON_MIXER_MIXER_CODES_H_
 
@@ -25,5 +26,13 @@ constexpr std::uint32_t MIXERCONTROL_CONTROLTYPE_MUTE = 0x20010002u;
 constexpr std::uint32_t MIXERCONTROL_CONTROLTYPE_MIXER = 0x71010001u;
 // Single-select list: exactly one of a destination's sources feeds it.
 constexpr std::uint32_t MIXERCONTROL_CONTROLTYPE_MUX = 0x70010001u;
+
+// Kelvaron's own: the communications list, a single-select list over the
+// same sources as the destination's MUX list, picking the one used for calls
+// (the endpoint mixer's default communications device on Windows). WINMM has
+// no control of this type (the platform refuses a lookup of it like that of
+// any type a line lacks), nor does any other legacy mixer. mixer_api.h says
+// what a backend that has one must do.
+constexpr std::uint32_t KELVARON_CONTROLTYPE_COMMUNICATIONS = 0x70010100u;
 
 #endif  // KELVARON_MIXER_MIXER_CODES_H_

@@ -31,7 +31,8 @@ void WriteMultipleSelect(MixerApi& mixer, MixerHandle device,
   }
 }
 
-// The destination's single-select list: this line's item alone selected.
+// A single-select list of the destination (its MUX list, or its
+// communications list): this line's item alone selected.
 // Its two notices are spelled "eror": those are the texts users and their
 // scripts know, kept letter for letter.
 void WriteSingleSelect(MixerApi& mixer, MixerHandle device,
@@ -98,6 +99,14 @@ void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
   }
 
   MixerControl list;
+  // "C" picks the line in the destination's communications list, where it
+  // has one; elsewhere the entry goes on as one without a mark.
+  if (mode == MODE_COMMUNICATIONS &&
+      FindControl(mixer, device, destination,
+                  KELVARON_CONTROLTYPE_COMMUNICATIONS, list)) {
+    WriteSingleSelect(mixer, device, list, list_index, notices);
+    return;
+  }
   if (FindControl(mixer, device, destination, MIXERCONTROL_CONTROLTYPE_MIXER,
                   list)) {
     WriteMultipleSelect(mixer, device, list, mode, list_index, notices);

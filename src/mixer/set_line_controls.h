@@ -13,7 +13,10 @@
 // the selection list of destination `dest_index` (selected for MODE_SELECT).
 // A multiple-select list gets this item set or cleared and the others kept;
 // where the destination has none, an entry marked "S" selects this item alone
-// in its single-select list. A line without a mute control, or a destination
+// in its single-select list. An entry marked "C" selects this item alone in
+// the destination's communications list and leaves its other lists as they
+// are; where the destination has no communications list, it is written as an
+// entry without a mark. A line without a mute control, or a destination
 // without a multiple-select list for an entry not marked "S", is passed over
 // silently; every other failure is told by a notice to `notices`, and the steps
 // that follow it are not taken.

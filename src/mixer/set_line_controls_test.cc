@@ -74,6 +74,8 @@ TEST_F(SetLineControlsTest, ResultingStateForEachMode) {
       {MODE_NONE, {0}, {1, 0, 1}, {1, 0, 0}},
       {MODE_MUTE, {1}, {1, 0, 1}, {1, 0, 0}},
       {MODE_SELECT, {0}, {1, 1, 1}, {0, 1, 0}},
+      // Without a communications list: as no mark.
+      {MODE_COMMUNICATIONS, {0}, {1, 0, 1}, {1, 0, 0}},
   };
   for (const auto& c : cases) {
     mixer = SimulatedMixer();
@@ -88,6 +90,52 @@ TEST_F(SetLineControlsTest, ResultingStateForEachMode) {
     EXPECT_EQ(mixer.Values(1, 1, VOLUME_CONTROL), Items{300}) << c.mode;
     EXPECT_EQ(mixer.Values(1, 1, MUTE_CONTROL), c.mute) << c.mode;
     EXPECT_EQ(mixer.Values(1, kDestinationLine, SINGLE_SELECT_LIST), c.mux_list)
+        << c.mode;
+  }
+}
+
+// A destination with a single-select list and a communications list (the
+// endpoint mixer on Windows), item 0 selected in both; the entry is for
+// source 2, muted.
+TEST_F(SetLineControlsTest, CommunicationsList) {
+  const struct {
+    LineMode mode;
+    Items mute, mux_list, communications;
+    Notices notices;
+    int fail_write = 0;  // the nth write fails
+  } cases[] = {
+      {MODE_NONE, {0}, {1, 0, 0}, {1, 0, 0}, {}},
+      {MODE_MUTE, {1}, {1, 0, 0}, {1, 0, 0}, {}},
+      // The device's communications list follows its single-select list.
+      {MODE_SELECT, {0}, {0, 0, 1}, {0, 0, 1}, {}},
+      {MODE_COMMUNICATIONS, {0}, {1, 0, 0}, {0, 0, 1}, {}},
+      // Refused, as where the device cannot set the default for calls: the
+      // volume and mute are written all the same, and the notice is that
+      // of "S".
+      {MODE_COMMUNICATIONS,
+       {0},
+       {1, 0, 0},
+       {1, 0, 0},
+       {"mixerSetControlDetails eror"},
+       3},
+  };
+  for (const auto& c : cases) {
+    mixer = SimulatedMixer();
+    mixer.AddDestination("Playback", {Volume(1), MuxList({1, 0, 0}),
+                                      CommunicationsList({1, 0, 0})});
+    for (const char* name : {"Speakers", "Headphones", "Headset"}) {
+      mixer.AddSource(0, name, {Volume(1), Mute(1)});
+    }
+    failures.clear();
+    if (c.fail_write > 0)
+      failures = {{MixerOp::SetControlDetails, c.fail_write}};
+    EXPECT_EQ(Set(0, 2, 700, c.mode), c.notices) << c.mode;
+    EXPECT_EQ(mixer.Values(0, 2, VOLUME_CONTROL), Items{700}) << c.mode;
+    EXPECT_EQ(mixer.Values(0, 2, MUTE_CONTROL), c.mute) << c.mode;
+    EXPECT_EQ(mixer.Values(0, kDestinationLine, SINGLE_SELECT_LIST), c.mux_list)
+        << c.mode;
+    EXPECT_EQ(mixer.Values(0, kDestinationLine, COMMUNICATIONS_LIST),
+              c.communications)
         << c.mode;
   }
 }

@@ -132,7 +132,8 @@ std::uint32_t TableMixer::SetControlDetails(MixerHandle handle,
   Device* device = Resolve(handle, details, &place, &control);
   if (device == nullptr) return MIXER_FAILED;
   bool written = false;
-  if (control->type == MIXERCONTROL_CONTROLTYPE_MUX) {
+  if (control->type == MIXERCONTROL_CONTROLTYPE_MUX ||
+      control->type == KELVARON_CONTROLTYPE_COMMUNICATIONS) {
     std::size_t chosen = 0;
     written = OneSelected(details->paDetails, control->items, &chosen) &&
               SelectItem(*device, place, chosen);

@@ -10,8 +10,8 @@
 //   - a details request is checked against its control before the backend
 //     sees it: a known control identifier, one channel, 4-byte items, as
 //     many items as the control has, and an item buffer; a write to a
-//     single-select list must select exactly one item, and comes to the
-//     backend as the item chosen.
+//     single-select list (a MUX list, or a communications list) must select
+//     exactly one item, and comes to the backend as the item chosen.
 #ifndef KELVARON_MIXER_TABLE_MIXER_H_
 #define KELVARON_MIXER_TABLE_MIXER_H_
 
@@ -100,8 +100,8 @@ class TableMixer : public MixerApi {
   // for another endpoint); `place` is not used afterwards.
   virtual bool WriteControl(Device& device, const TablePlace& place,
                             const std::uint32_t* items) = 0;
-  // Selects item `chosen` of the single-select list at `place`, and no
-  // other; by default, WriteControl with those items.
+  // Selects item `chosen` of the single-select list at `place` (of either
+  // kind), and no other; by default, WriteControl with those items.
   virtual bool SelectItem(Device& device, const TablePlace& place,
                           std::size_t chosen);
   // Lets go of a device that Close took off the open ones.

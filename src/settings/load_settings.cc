@@ -17,6 +17,7 @@ bool TakeValue(const char* value, LineEntry& entry) {
     char mark = value[level_length + 1];
     if (mark == 'M') entry.mode = MODE_MUTE;
     if (mark == 'S') entry.mode = MODE_SELECT;
+    if (mark == 'C') entry.mode = MODE_COMMUNICATIONS;
   }
   return true;
 }

@@ -19,7 +19,7 @@
 namespace {
 
 // The table as text: one "section:name=level/mark" a line, mark one of
-// "-", "M", "S".
+// "-", "M", "S", "C".
 std::string Dump(const SettingsTable& table) {
   std::string text;
   for (int s = 0; s < MAX_SECTIONS; ++s) {
@@ -27,7 +27,7 @@ std::string Dump(const SettingsTable& table) {
     for (int k = 0; k < section.count; ++k) {
       const LineEntry& e = section.entries[k];
       text += std::to_string(s) + ":" + e.name + "=" + e.level + "/" +
-              "-MS"[e.mode] + "\n";
+              "-MSC"[e.mode] + "\n";
     }
   }
   return text;
@@ -84,6 +84,7 @@ TEST(LoadSettings, Format) {
        "0:A=80 /M\n"},
       {"blank after the comma is no mark", "[a]\nA\n800, M\n", "0:A=800/-\n"},
       {"lower-case mark is no mark", "[a]\nA\n800,m\n", "0:A=800/-\n"},
+      {"mark C", "[a]\nA\n800,C\nB\n1,c\n", "0:A=800/C\n0:B=1/-\n"},
       {"anything after the mark is ignored", "[a]\nA\n1,Sxyz,M\n", "0:A=1/S\n"},
       {"comma at the end of the text", "[a]\nA\n1,", "0:A=1/-\n"},
       {"CR LF file", "[a]\r\nMaster\r\n80,M\r\nWave\r\n5\r\n",

@@ -14,6 +14,10 @@ enum LineMode : std::int32_t {
   MODE_NONE = 0,    // no mark: not muted, not selected
   MODE_MUTE = 1,    // mark "M"
   MODE_SELECT = 2,  // mark "S": selected in the destination's list
+  // Mark "C": selected in the destination's communications list (the
+  // endpoint mixer on Windows: the default communications device), not
+  // muted; where the destination has none, as no mark.
+  MODE_COMMUNICATIONS = 3,
 };
 
 struct LineEntry {

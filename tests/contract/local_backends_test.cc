@@ -1,6 +1,6 @@
 // The seam's contract on the backends that run in the test process alone:
-// the simulated device, the endpoint mixer over endpoints held in memory,
-// and ALSA on the test card.
+// the simulated device, the endpoint mixer over endpoints held in memory
+// (with and without a default for calls), and ALSA on the test card.
 #include "alsa/fake_card_test.h"
 #include "mixer/alsa/alsa_mixer.h"
 #include "mixer/endpoints/endpoint_mixer.h"
@@ -17,7 +17,8 @@ class SimulatedSubject : public ContractSubject {
                           {Volume(100), Mute(0), MixerList({1, 0})});
     mixer_.AddSource(0, "Wave", {Volume(200), Mute(0)});
     mixer_.AddSource(0, "CD", {Volume(300)});
-    mixer_.AddDestination("Recording", {Volume(400), MuxList({1, 0, 0})});
+    mixer_.AddDestination("Recording", {Volume(400), MuxList({1, 0, 0}),
+                                        CommunicationsList({0, 0, 1})});
     mixer_.AddSource(1, "Mic", {Volume(500), Mute(1)});
     mixer_.AddSource(1, "Line", {Volume(600)});
     mixer_.AddSource(1, "Phone", {});
@@ -30,7 +31,9 @@ class SimulatedSubject : public ContractSubject {
 
 class DescribedSubject : public ContractSubject {
  public:
-  DescribedSubject() {
+  // `communications`: with a default for calls apart (as on Windows).
+  explicit DescribedSubject(bool communications = false) {
+    system_.communications = communications;
     system_.Add(Flow::kPlayback, "Speakers", true);
     system_.Add(Flow::kPlayback, "Headphones");
     system_.Add(Flow::kRecording, "Microphone");
@@ -60,12 +63,17 @@ std::unique_ptr<ContractSubject> Make() {
   return std::make_unique<Subject>();
 }
 
+std::unique_ptr<ContractSubject> MakeWithCalls() {
+  return std::make_unique<DescribedSubject>(true);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Local, MixerContractTest,
-    testing::Values(ContractBackend{"Simulated", Make<SimulatedSubject>},
-                    ContractBackend{"DescribedEndpoints",
-                                    Make<DescribedSubject>},
-                    ContractBackend{"AlsaTestCard", Make<FakeCardSubject>}),
+    testing::Values(
+        ContractBackend{"Simulated", Make<SimulatedSubject>},
+        ContractBackend{"DescribedEndpoints", Make<DescribedSubject>},
+        ContractBackend{"DescribedEndpointsWithCalls", MakeWithCalls},
+        ContractBackend{"AlsaTestCard", Make<FakeCardSubject>}),
     BackendName);
 
 }  // namespace

@@ -22,7 +22,8 @@ constexpr std::uint32_t kValue =
     MIXER_OBJECTF_HMIXER | MIXER_GETCONTROLDETAILSF_VALUE;
 constexpr std::uint32_t kTypes[] = {
     MIXERCONTROL_CONTROLTYPE_VOLUME, MIXERCONTROL_CONTROLTYPE_MUTE,
-    MIXERCONTROL_CONTROLTYPE_MIXER, MIXERCONTROL_CONTROLTYPE_MUX};
+    MIXERCONTROL_CONTROLTYPE_MIXER, MIXERCONTROL_CONTROLTYPE_MUX,
+    KELVARON_CONTROLTYPE_COMMUNICATIONS};
 // Filled into buffers, to tell an item that a refused request touched.
 constexpr std::uint32_t kUntouched = 0xA5A5A5A5u;
 
@@ -216,6 +217,37 @@ TEST_P(MixerContractTest, SingleSelectListTakesExactlyOneItem) {
   EXPECT_EQ(Write(mux, none), MIXER_FAILED);
   EXPECT_EQ(Write(mux, two), MIXER_FAILED);
   EXPECT_EQ(Read(mux), one);
+}
+
+// Where a destination has a communications list: one item for each of its
+// single-select list's, exactly one selected, a write to it changing nothing
+// else, and a write to the single-select list selecting the same item in it.
+TEST_P(MixerContractTest, ACommunicationsListFollowsItsSingleSelectList) {
+  MixerControl mux, calls;
+  if (!FindLineWith(MIXERCONTROL_CONTROLTYPE_MUX,
+                    KELVARON_CONTROLTYPE_COMMUNICATIONS, &mux, &calls)) {
+    GTEST_SKIP() << "no communications list";
+  }
+  ASSERT_EQ(calls.cMultipleItems, mux.cMultipleItems);
+  ASSERT_GE(mux.cMultipleItems, 2u);
+  const Items none(mux.cMultipleItems, 0);
+  Items first = none;
+  first[0] = 1;
+  Items second = none;
+  second[1] = 1;
+  ASSERT_EQ(Write(mux, first), MIXER_OK);
+  EXPECT_EQ(Read(calls), first);
+  ASSERT_EQ(Write(calls, second), MIXER_OK);
+  EXPECT_EQ(Read(calls), second);
+  EXPECT_EQ(Read(mux), first);
+
+  Items two = none;
+  two[0] = two[1] = 1;
+  EXPECT_EQ(Write(calls, none), MIXER_FAILED);
+  EXPECT_EQ(Write(calls, two), MIXER_FAILED);
+  EXPECT_EQ(Read(calls), second);
+  ASSERT_EQ(Write(mux, first), MIXER_OK);
+  EXPECT_EQ(Read(calls), first);
 }
 
 TEST_P(MixerContractTest, RequestsThatDoNotFitAreRefused) {

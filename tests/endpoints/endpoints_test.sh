@@ -93,6 +93,22 @@ expect "Recording stands for the new default" "$(state source cam)" \
   "65536 65536 no"
 expect "Microphone" "$(state source mic)" "0 0 yes"
 
+echo "== $KIND: C (the default communications device) is no mark here"
+pactl set-sink-mute spk 1
+settings calls.txt "[Playback]" "Speakers" "20000,C" "[Recording]" \
+  "Microphone" "30000,C"
+run "$KELVARON" calls.txt
+expect "C: no output" "$STATUS $OUT$ERR" "0 "
+expect "C: the defaults stay" "$(pactl get-default-sink) $(pactl get-default-source)" \
+  "usb cam"
+expect "C: volume set, unmuted" "$(state sink spk)" "20000 20000 no"
+run "$KELVARONCTL" check calls.txt
+expect "C: check warns at each" \
+  "$STATUS $(grep -c 'warning: the mark "C" (the default communications device) has no effect on this mixer' "$WORK/out")" \
+  "1 2"
+pactl set-sink-volume spk 10000
+pactl set-sink-mute spk 1
+
 echo "== $KIND: a level above 65535 is refused"
 settings b.txt "[Playback]" "Speakers" "70000" "[Recording]" "Microphone" \
   "16384"

@@ -61,6 +61,12 @@ bool ChangeEveryControl(MixerApi& mixer) {
       std::fill(items.begin(), items.end(), 0u);
       items[(selected + 1) % items.size()] = 1;
       ok &= Write(mixer, device, dest.single_list, items);
+      if (dest.communications_list.present && items.size() > 1) {
+        // Another device for calls than the new default, which the write
+        // above made the one for calls as well.
+        std::rotate(items.begin(), items.end() - 1, items.end());
+        ok &= Write(mixer, device, dest.communications_list, items);
+      }
     }
   }
   return mixer.Close(device) == MIXER_OK && ok;

@@ -26,7 +26,8 @@ class CountingMixer : public ForwardingMixer {
 };
 
 // Gives every volume, mute and selection list of device 0 another value
-// through the seam; false when the device does not take it.
+// through the seam (a communications list another item than the new one of
+// its single-select list); false when the device does not take it.
 bool ChangeEveryControl(MixerApi& mixer);
 
 // The device's state as `kelvaronctl list` shows it.

@@ -83,6 +83,16 @@ class DescribedSystem : public EndpointSystem {
       if (other.facts.flow == e->facts.flow) other.facts.is_default = false;
     }
     e->facts.is_default = true;
+    if (communications) SetCommunicationsDefault(*e);
+    return true;
+  }
+  bool HasCommunicationsDefault() const override { return communications; }
+  bool MakeCommunicationsDefault(const std::string& id) override {
+    DescribedEndpoint* e = Find(id);
+    if (!Call("MakeCommunicationsDefault") || e == nullptr || !communications) {
+      return false;
+    }
+    SetCommunicationsDefault(*e);
     return true;
   }
   void Stop() override { calls.push_back("Stop"); }
@@ -134,10 +144,21 @@ class DescribedSystem : public EndpointSystem {
   std::vector<DescribedEndpoint> endpoints;
   bool lists_streams = false;
   std::vector<DescribedStream> streams;
+  // Whether the system keeps a default for calls apart (as Windows does).
+  bool communications = false;
   std::string fail;
   std::vector<std::string> calls;
 
  private:
+  void SetCommunicationsDefault(DescribedEndpoint& e) {
+    for (DescribedEndpoint& other : endpoints) {
+      if (other.facts.flow == e.facts.flow) {
+        other.facts.is_communications_default = false;
+      }
+    }
+    e.facts.is_communications_default = true;
+  }
+
   bool Call(const char* op) {
     calls.push_back(op);
     return fail != op;

@@ -41,6 +41,7 @@ const char* TypeName(std::uint32_t type) {
     case MIXERCONTROL_CONTROLTYPE_MUTE: return "MUTE";
     case MIXERCONTROL_CONTROLTYPE_MIXER: return "MIXER";
     case MIXERCONTROL_CONTROLTYPE_MUX: return "MUX";
+    case KELVARON_CONTROLTYPE_COMMUNICATIONS: return "COMMUNICATIONS";
   }
   return "?";
 }
@@ -76,6 +77,10 @@ SimControl MixerList(std::vector<std::uint32_t> items) {
 
 SimControl MuxList(std::vector<std::uint32_t> items) {
   return MakeControl(MIXERCONTROL_CONTROLTYPE_MUX, std::move(items));
+}
+
+SimControl CommunicationsList(std::vector<std::uint32_t> items) {
+  return MakeControl(KELVARON_CONTROLTYPE_COMMUNICATIONS, std::move(items));
 }
 
 std::string CallText(const MixerCall& call) {
@@ -212,6 +217,15 @@ bool SimulatedMixer::WriteControl(Device&, const TablePlace& place,
                                   const std::uint32_t* items) {
   SimControl& control = ControlOf(place);
   control.values.assign(items, items + control.values.size());
+  if (control.type == MIXERCONTROL_CONTROLTYPE_MUX) {
+    // The line's communications list follows its MUX list (mixer_api.h).
+    for (SimControl& other : LineAt(destinations_, place).controls) {
+      if (other.type == KELVARON_CONTROLTYPE_COMMUNICATIONS &&
+          other.values.size() == control.values.size()) {
+        other.values = control.values;
+      }
+    }
+  }
   return true;
 }
 

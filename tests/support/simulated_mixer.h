@@ -22,6 +22,8 @@ constexpr std::uint32_t VOLUME_CONTROL = MIXERCONTROL_CONTROLTYPE_VOLUME;
 constexpr std::uint32_t MUTE_CONTROL = MIXERCONTROL_CONTROLTYPE_MUTE;
 constexpr std::uint32_t MULTI_SELECT_LIST = MIXERCONTROL_CONTROLTYPE_MIXER;
 constexpr std::uint32_t SINGLE_SELECT_LIST = MIXERCONTROL_CONTROLTYPE_MUX;
+constexpr std::uint32_t COMMUNICATIONS_LIST =
+    KELVARON_CONTROLTYPE_COMMUNICATIONS;
 
 enum class MixerOp {
   GetNumDevs,
@@ -47,6 +49,9 @@ SimControl Mute(std::uint32_t value);
 SimControl MixerList(std::vector<std::uint32_t> items);
 // A single-select list with these item values.
 SimControl MuxList(std::vector<std::uint32_t> items);
+// A communications list with these item values; a write to a MUX list of
+// the same line selects the same item in it.
+SimControl CommunicationsList(std::vector<std::uint32_t> items);
 
 struct SimLine {
   std::string name;

@@ -181,9 +181,10 @@ export KELVARON_MIXER=winmm
 
 # Wine's mixer device 0 has one destination, "Master Volume", with a volume
 # and a mute control, and one source of the same name; an entry of that name
-# is written to the destination. The path holds blanks and is relative.
+# is written to the destination. The path holds blanks and is relative. The
+# mark C (the default communications device) is no mark on WINMM.
 mkdir -p "settings dir"
-printf '[Speakers]\r\nMaster Volume\r\n30000,M\r\nMaster Volume\r\n20000\r\n' \
+printf '[Speakers]\r\nMaster Volume\r\n30000,M\r\nMaster Volume\r\n20000,C\r\n' \
   >"settings dir/mixer settings.txt"
 run_case settings "$base_overrides" "settings dir/mixer settings.txt"
 expect_case "settings for Wine's own mixer lines" 0 ""
@@ -191,7 +192,7 @@ writes=$(driver_writes)
 [ "$writes" = $'volume 0.457771\nmute 1\nvolume 0.305180\nmute 0' ] ||
   fail "driver was handed:
 $writes"
-echo "ok: the driver got volume 30000/65535 muted, then 20000/65535 unmuted"
+echo "ok: the driver got volume 30000/65535 muted, then 20000/65535 unmuted (C: no mark)"
 
 # A missing settings file: one notice, then the mixer is still opened and
 # closed, and the run ends normally.
@@ -350,20 +351,20 @@ WINEDLLOVERRIDES=$base_overrides wine "$watch_exe" wine.txt \
 echo "ok: kelvaron-watch.exe starts kelvaronctl watch and passes on its status"
 
 # Without the variable, the endpoint mixer: Wine lists its own "PulseAudio"
-# endpoint (the default of each direction), the server's sinks and source,
-# and each sink's monitor as a recording device; its getter always reads
-# 100 %.
+# endpoint (the default of each direction, in every role: the default
+# communications device too), the server's sinks and source, and each
+# sink's monitor as a recording device; its getter always reads 100 %.
 unset KELVARON_MIXER
 ctl endpoints list
 [ "$status" = 0 ] || fail "endpoints list: exit status $status"
 want='destination 0 "Playback", single-select list
-  line      "Playback"    volume 65535, not muted, selected: "PulseAudio"
-  source 0  "PulseAudio"  volume 65535, not muted, selected
+  line      "Playback"    volume 65535, not muted, selected: "PulseAudio", communications: "PulseAudio"
+  source 0  "PulseAudio"  volume 65535, not muted, selected, communications
   source 1  "Headphones"  volume 65535, not muted, not selected
   source 2  "Speakers"    volume 65535, not muted, not selected
 destination 1 "Recording", single-select list
-  line      "Recording"              volume 65535, not muted, selected: "PulseAudio"
-  source 0  "PulseAudio"             volume 65535, not muted, selected
+  line      "Recording"              volume 65535, not muted, selected: "PulseAudio", communications: "PulseAudio"
+  source 0  "PulseAudio"             volume 65535, not muted, selected, communications
   source 1  "Microphone"             volume 65535, not muted, not selected
   source 2  "Monitor of Headphones"  volume 65535, not muted, not selected
   source 3  "Monitor of Speakers"    volume 65535, not muted, not selected'

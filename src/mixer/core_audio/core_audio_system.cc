@@ -22,6 +22,8 @@ constexpr PROPERTYKEY FRIENDLY_NAME_KEY = {
 // The roles a default endpoint is set for: what the control panel's "Set
 // Default" makes of a device.
 constexpr ERole ROLES[] = {eConsole, eMultimedia, eCommunications};
+// The role of the default communications device alone.
+constexpr ERole COMMUNICATIONS_ROLE[] = {eCommunications};
 
 // Windows' wide strings are UTF-16.
 std::string ToUtf8(const std::wstring& text) {
@@ -50,6 +52,18 @@ bool ReadName(IMMDevice* device, std::wstring* name) {
   }
   PropVariantClear(&value);
   return true;
+}
+
+// The identifier of the default endpoint of `flow` in `role`; empty when
+// there is none. False when it cannot be asked.
+bool DefaultId(IMMDeviceEnumerator* enumerator, EDataFlow flow, ERole role,
+               std::wstring* id) {
+  // A direction without any endpoint has no default either.
+  ComPtr<IMMDevice> device;
+  const HRESULT result =
+      enumerator->GetDefaultAudioEndpoint(flow, role, device.GetAddressOf());
+  return result == E_NOTFOUND ||
+         (SUCCEEDED(result) && ReadId(device.Get(), id));
 }
 
 class ComFactory : public CoreAudioFactory {
@@ -100,16 +114,13 @@ bool CoreAudioSystem::Describe(std::vector<EndpointFacts>* endpoints) {
 
 bool CoreAudioSystem::DescribeFlow(EDataFlow flow,
                                    std::vector<EndpointFacts>* facts) {
-  // A direction without any endpoint has no default either.
+  // The destination line stands for the console role's default.
   std::wstring default_id;
-  {
-    ComPtr<IMMDevice> device;
-    const HRESULT result = enumerator_->GetDefaultAudioEndpoint(
-        flow, eConsole, device.GetAddressOf());
-    if (result != E_NOTFOUND &&
-        (FAILED(result) || !ReadId(device.Get(), &default_id))) {
-      return false;
-    }
+  std::wstring communications_id;
+  if (!DefaultId(enumerator_.Get(), flow, eConsole, &default_id) ||
+      !DefaultId(enumerator_.Get(), flow, eCommunications,
+                 &communications_id)) {
+    return false;
   }
   ComPtr<IMMDeviceCollection> collection;
   UINT count = 0;
@@ -135,6 +146,8 @@ bool CoreAudioSystem::DescribeFlow(EDataFlow flow,
     fact.id = endpoint.utf8_id;
     fact.name = ToUtf8(name);
     fact.is_default = !default_id.empty() && endpoint.id == default_id;
+    fact.is_communications_default =
+        !communications_id.empty() && endpoint.id == communications_id;
     if (flow == eRender) endpoint.render = device;
     facts->push_back(std::move(fact));
     endpoints_.push_back(std::move(endpoint));
@@ -191,11 +204,20 @@ bool CoreAudioSystem::WriteMute(const std::string& endpoint, bool muted) {
 }
 
 bool CoreAudioSystem::MakeDefault(const std::string& endpoint) {
+  return SetDefaultRoles(endpoint, ROLES);
+}
+
+bool CoreAudioSystem::MakeCommunicationsDefault(const std::string& endpoint) {
+  return SetDefaultRoles(endpoint, COMMUNICATIONS_ROLE);
+}
+
+bool CoreAudioSystem::SetDefaultRoles(const std::string& endpoint,
+                                      std::span<const ERole> roles) {
   const Endpoint* e = Find(endpoint);
   if (e == nullptr) return false;
   ComPtr<PolicyConfig> policy;
   if (FAILED(factory_.CreatePolicyConfig(policy.GetAddressOf()))) return false;
-  for (ERole role : ROLES) {
+  for (ERole role : roles) {
     if (FAILED(policy->SetDefaultEndpoint(e->id.c_str(), role))) {
       return false;
     }

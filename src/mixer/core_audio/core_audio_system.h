@@ -1,7 +1,9 @@
 // The endpoints of Windows Vista and later, through the Core Audio API: the
 // MMDevice enumerator, each endpoint's property store (its friendly name)
 // and its IAudioEndpointVolume, and the policy-config interface for setting
-// the default endpoint.
+// the default endpoint. Windows keeps a default of each direction for three
+// roles: the console and multimedia roles make the default device, the
+// communications role the default communications device.
 //
 // COM is initialised on this thread by Start and released by Stop. Every
 // interface taken is released again, on failure paths as well, and a
@@ -15,6 +17,7 @@
 #include <mmdeviceapi.h>
 #include <wrl/client.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,8 @@ class CoreAudioSystem : public EndpointSystem {
   bool ReadMute(const std::string& endpoint, bool* muted) override;
   bool WriteMute(const std::string& endpoint, bool muted) override;
   bool MakeDefault(const std::string& endpoint) override;
+  bool HasCommunicationsDefault() const override { return true; }
+  bool MakeCommunicationsDefault(const std::string& endpoint) override;
   void Stop() override;
 
   // Registers `client` with the enumerator, until StopWatching or Stop;
@@ -81,6 +86,10 @@ class CoreAudioSystem : public EndpointSystem {
   std::vector<CoreAudioSessions::Endpoint> RenderEndpoints() const;
 
   bool DescribeFlow(EDataFlow flow, std::vector<EndpointFacts>* facts);
+  // Makes the endpoint the default in each of `roles`, through the
+  // policy-config interface.
+  bool SetDefaultRoles(const std::string& endpoint,
+                       std::span<const ERole> roles);
   // The endpoint of that identifier, listed by the last Describe.
   const Endpoint* Find(const std::string& endpoint) const;
   IAudioEndpointVolume* Volume(const std::string& endpoint) const;

@@ -9,24 +9,35 @@
 // (no blank line: the order matters)
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ctl/check_settings.h"
 #include "ctl/device_state.h"
 #include "ctl/save_settings.h"
+#include "ctl/watch_settings.h"
 #include "events/core_audio_events.h"
 #include "mixer/apply_settings.h"
 #include "mixer/core_audio/com_test_objects.h"
 #include "mixer/core_audio/core_audio_session_fakes.h"
 #include "mixer/core_audio/core_audio_system.h"
+#include "mixer/core_audio/utf8_from_utf16.h"
 #include "support/ctl_test_support.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
 
 namespace {
+
+std::string ToUtf8(const std::wstring& text) {
+  return Utf8FromUtf16(std::u16string(text.begin(), text.end()));
+}
 
 class Volume : public Object<IAudioEndpointVolume> {
  public:
@@ -211,7 +222,9 @@ class Enumerator : public Object<IMMDeviceEnumerator> {
   }
   Collection playback;
   Collection recording;
-  Device* defaults[2] = {nullptr, nullptr};
+  // The default of each direction (render, capture) in each role (console,
+  // multimedia, communications), kept apart as Windows keeps them.
+  Device* defaults[2][3] = {};
 
   HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(
       EDataFlow flow, DWORD state, IMMDeviceCollection** out) override {
@@ -220,10 +233,11 @@ class Enumerator : public Object<IMMDeviceEnumerator> {
     HandOut(flow == eRender ? &playback : &recording, out);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow flow, ERole,
+  HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow flow, ERole role,
                                                     IMMDevice** out) override {
     if (Fail("GetDefaultAudioEndpoint")) return E_FAIL;
-    Device* device = defaults[flow == eRender ? 0 : 1];
+    if (role < eConsole || role > eCommunications) return E_INVALIDARG;
+    Device* device = defaults[flow == eRender ? 0 : 1][role];
     if (device == nullptr) {
       *out = nullptr;
       return E_NOTFOUND;
@@ -258,16 +272,26 @@ class Enumerator : public Object<IMMDeviceEnumerator> {
 
 class Policy : public Object<PolicyConfig> {
  public:
-  explicit Policy(Faults& f) : Object(f) {
+  Policy(Faults& f, Enumerator& enumerator)
+      : Object(f), enumerator_(enumerator) {
     SetInterfaceId(IID_KelvaronPolicyConfig);
   }
   std::vector<std::pair<std::wstring, ERole>> defaults_set;
 
-  HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(PCWSTR device,
-                                               ERole role) override {
+  // Makes the device the default of its direction in that role alone.
+  HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(PCWSTR id, ERole role) override {
     if (Fail("SetDefaultEndpoint")) return E_FAIL;
-    defaults_set.emplace_back(device, role);
-    return S_OK;
+    if (role < eConsole || role > eCommunications) return E_INVALIDARG;
+    for (const Collection* flow :
+         {&enumerator_.playback, &enumerator_.recording}) {
+      for (Device* device : flow->devices) {
+        if (device->id != id) continue;
+        enumerator_.defaults[device->flow == eRender ? 0 : 1][role] = device;
+        defaults_set.emplace_back(id, role);
+        return S_OK;
+      }
+    }
+    return E_NOTFOUND;
   }
   HRESULT STDMETHODCALLTYPE GetMixFormat(PCWSTR, void**) override {
     return E_NOTIMPL;
@@ -305,21 +329,51 @@ class Policy : public Object<PolicyConfig> {
   HRESULT STDMETHODCALLTYPE SetEndpointVisibility(PCWSTR, INT) override {
     return E_NOTIMPL;
   }
+
+ private:
+  Enumerator& enumerator_;
 };
 
 // A machine's endpoints, and the factory that hands out its objects.
 class World : public CoreAudioFactory {
  public:
-  World() : enumerator(faults), policy(faults) {}
+  World() : enumerator(faults), policy(faults, enumerator) {}
 
+  // A device; the default of its direction in every role when `is_default`.
   Device& Add(EDataFlow flow, const wchar_t* id, const wchar_t* name,
               bool is_default = false) {
     devices.push_back(std::make_unique<Device>(faults, flow, id, name));
     Device* d = devices.back().get();
     (flow == eRender ? enumerator.playback : enumerator.recording)
         .devices.push_back(d);
-    if (is_default) enumerator.defaults[flow == eRender ? 0 : 1] = d;
+    if (is_default) {
+      for (ERole role : {eConsole, eMultimedia, eCommunications}) {
+        MakeDefault(*d, role);
+      }
+    }
     return *d;
+  }
+
+  void MakeDefault(Device& device, ERole role) {
+    enumerator.defaults[device.flow == eRender ? 0 : 1][role] = &device;
+  }
+
+  // The roles each device is the default in, as "Name: console multimedia
+  // communications", the devices in the order they were added, one a line.
+  std::string Roles() const {
+    static const char* const kRoleNames[] = {"console", "multimedia",
+                                             "communications"};
+    std::string text;
+    for (const auto& d : devices) {
+      text += ToUtf8(d->store.name) + ":";
+      for (int role = eConsole; role <= eCommunications; ++role) {
+        if (enumerator.defaults[d->flow == eRender ? 0 : 1][role] == d.get()) {
+          text += std::string(" ") + kRoleNames[role];
+        }
+      }
+      text += "\n";
+    }
+    return text;
   }
 
   HRESULT CreateEnumerator(IMMDeviceEnumerator** out) override {
@@ -381,7 +435,7 @@ const char kSettings[] =
     "Speakers (Realtek(R) Audio)\n30000,M\n"
     "Headphones\n20000,S\n"
     "[Recording]\n"
-    "Mikrofon (USB-Ger\xc3\xa4t)\n40000\n";
+    "Mikrofon (USB-Ger\xc3\xa4t)\n40000,C\n";
 
 // Programs playing on the two speakers: one program on both (named by its
 // executable), the system's sounds, one with a display name, one whose
@@ -441,19 +495,27 @@ TEST(CoreAudioSystemTest, ARunSetsTheEndpoints) {
   EXPECT_FALSE(headphones.volume.muted);
   EXPECT_EQ(world.devices[2]->volume.level, 40000.0f / 65535);
   using Set = std::vector<std::pair<std::wstring, ERole>>;
-  EXPECT_EQ(world.policy.defaults_set, (Set{{headphones.id, eConsole},
-                                            {headphones.id, eMultimedia},
-                                            {headphones.id, eCommunications}}));
+  EXPECT_EQ(world.policy.defaults_set,
+            (Set{{headphones.id, eConsole},
+                 {headphones.id, eMultimedia},
+                 {headphones.id, eCommunications},
+                 {world.devices[2]->id, eCommunications}}));
 }
 
+// "S" and "C" alike: the volume and mute, then the notice; no role changes.
 TEST(CoreAudioSystemTest, WithoutThePolicyConfigTheListWriteFails) {
   World world;
   AddTypicalEndpoints(world);
   world.has_policy = false;
+  world.devices[2]->volume.muted = TRUE;
+  const std::string roles = world.Roles();
   EXPECT_EQ(Walk(world, kSettings), WALK_DONE);
-  EXPECT_EQ(TakeNotices(), Notices{"mixerSetControlDetails eror"});
+  EXPECT_EQ(TakeNotices(), (Notices{"mixerSetControlDetails eror",
+                                    "mixerSetControlDetails eror"}));
   EXPECT_EQ(world.devices[1]->volume.level, 20000.0f / 65535);
   EXPECT_EQ(world.devices[2]->volume.level, 40000.0f / 65535);
+  EXPECT_FALSE(world.devices[2]->volume.muted);
+  EXPECT_EQ(world.Roles(), roles);
 }
 
 TEST(CoreAudioSystemTest, NoRecordingEndpointAndANamelessOne) {
@@ -848,6 +910,309 @@ TEST(CoreAudioEventsTest, SessionsCreatedOnEveryPlaybackEndpointArrive) {
   }
   EXPECT_EQ(world.devices[3]->sessions.notification_references_left, 0u)
       << "every reference to the notification given back";
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+}
+
+// The roles of the endpoints: Windows keeps a default device (the console
+// and multimedia roles) and a default communications device apart, in each
+// direction. A desk with built-in speakers and microphone and a headset.
+void AddDesk(World& world) {
+  world.Add(eRender, L"{0.0.0.00000000}.{spk}", L"Speakers", true);
+  world.Add(eRender, L"{0.0.0.00000000}.{hs}", L"Headset");
+  world.Add(eCapture, L"{0.0.1.00000000}.{mic}", L"Microphone", true);
+  world.Add(eCapture, L"{0.0.1.00000000}.{hsmic}", L"Headset Microphone");
+}
+
+enum class Start { kBuiltIn, kHeadsetForAll, kHeadsetForCalls };
+
+void Begin(World& world, Start start) {
+  AddDesk(world);
+  if (start == Start::kBuiltIn) return;
+  for (Device* headset : {world.devices[1].get(), world.devices[3].get()}) {
+    world.MakeDefault(*headset, eCommunications);
+    if (start == Start::kHeadsetForCalls) continue;
+    world.MakeDefault(*headset, eConsole);
+    world.MakeDefault(*headset, eMultimedia);
+  }
+}
+
+// Speakers by default, the headset for calls.
+const char kDesk[] =
+    "[Playback]\n"
+    "Speakers\n40000,S\n"
+    "Headset\n30000,C\n"
+    "[Recording]\n"
+    "Microphone\n40000,S\n"
+    "Headset Microphone\n30000,C\n";
+
+const char kDeskRoles[] =
+    "Speakers: console multimedia\n"
+    "Headset: communications\n"
+    "Microphone: console multimedia\n"
+    "Headset Microphone: communications\n";
+
+TEST(CoreAudioRolesTest, TheRolesAfterARun) {
+  const char kBuiltInRoles[] =
+      "Speakers: console multimedia communications\n"
+      "Headset:\n"
+      "Microphone: console multimedia communications\n"
+      "Headset Microphone:\n";
+  const struct {
+    const char* what;
+    Start start;
+    const char* file;
+    const char* roles;
+  } cases[] = {
+      {"S alone: every role", Start::kBuiltIn, "[Playback]\nHeadset\n30000,S\n",
+       "Speakers:\n"
+       "Headset: console multimedia communications\n"
+       "Microphone: console multimedia communications\n"
+       "Headset Microphone:\n"},
+      {"the desk, from the built-in devices", Start::kBuiltIn, kDesk,
+       kDeskRoles},
+      {"the desk, from the headset for all", Start::kHeadsetForAll, kDesk,
+       kDeskRoles},
+      {"the desk, as it is", Start::kHeadsetForCalls, kDesk, kDeskRoles},
+      {"C alone leaves the default", Start::kBuiltIn,
+       "[Playback]\nHeadset\n30000,C\n",
+       "Speakers: console multimedia\n"
+       "Headset: communications\n"
+       "Microphone: console multimedia communications\n"
+       "Headset Microphone:\n"},
+      {"C on the default device", Start::kHeadsetForCalls,
+       "[Playback]\nSpeakers\n1,C\n[Recording]\nMicrophone\n1,C\n",
+       kBuiltInRoles},
+      {"C before S is undone by it", Start::kBuiltIn,
+       "[Playback]\nHeadset\n1,C\nSpeakers\n1,S\n", kBuiltInRoles},
+      {"C on the destination line: the default device", Start::kHeadsetForCalls,
+       "[Playback]\nPlayback\n1,C\n[Recording]\nRecording\n1,C\n",
+       kBuiltInRoles},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    Begin(world, c.start);
+    EXPECT_EQ(Walk(world, c.file), WALK_DONE);
+    EXPECT_EQ(TakeNotices(), Notices{});
+    EXPECT_EQ(world.Roles(), c.roles);
+  }
+}
+
+// What kelvaronctl reads of the device, saves of it and checks against it.
+struct Ctl {
+  explicit Ctl(World& world) : system(world) {}
+
+  std::string List() { return StateText(mixer); }
+  SavedSettings Save() {
+    DeviceState state;
+    std::string error;
+    EXPECT_TRUE(ReadDeviceState(mixer, state, error)) << error;
+    return SaveSettings(state);
+  }
+  // check's report on a file holding `text`, without the file's name.
+  std::string Check(const std::string& text) {
+    const std::string path =
+        (std::filesystem::path(testing::TempDir()) / "desk.txt").string();
+    std::ofstream(path, std::ios::binary) << text;
+    const std::string report = CheckSettings(mixer, path.c_str()).text;
+    std::remove(path.c_str());
+    std::string lines;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+      lines += line.substr(path.size()) + "\n";
+    }
+    return lines;
+  }
+
+  CoreAudioSystem system;
+  EndpointMixer mixer{system};
+};
+
+TEST(CoreAudioRolesTest, ListShowsTheDefaultForCalls) {
+  World world;
+  Begin(world, Start::kHeadsetForCalls);
+  world.devices[1]->volume.muted = TRUE;
+  EXPECT_EQ(Ctl(world).List(),
+            "destination 0 \"Playback\", single-select list\n"
+            "  line      \"Playback\"  volume 65535, not muted, selected: "
+            "\"Speakers\", communications: \"Headset\"\n"
+            "  source 0  \"Speakers\"  volume 65535, not muted, selected\n"
+            "  source 1  \"Headset\"   volume 65535, muted, not selected, "
+            "communications\n"
+            "destination 1 \"Recording\", single-select list\n"
+            "  line      \"Recording\"           volume 65535, not muted, "
+            "selected: \"Microphone\", communications: \"Headset "
+            "Microphone\"\n"
+            "  source 0  \"Microphone\"          volume 65535, not muted, "
+            "selected\n"
+            "  source 1  \"Headset Microphone\"  volume 65535, not muted, not "
+            "selected, communications\n"
+            "destination 2 \"Applications\"\n"
+            "  line      \"Applications\"  no volume\n");
+  EXPECT_TRUE(world.Balanced());
+}
+
+// save, a change of every control and role, the file applied, save again:
+// the same file, and every role of every endpoint back.
+TEST(CoreAudioRolesTest, SaveAndApplyGiveEveryRoleBack) {
+  const struct {
+    const char* what;
+    Start start;
+    bool headsets_muted;
+    const char* saved;
+  } cases[] = {
+      {"the default for calls too", Start::kBuiltIn, false,
+       "[Playback]\nSpeakers\n65535,S\nHeadset\n65535\n"
+       "[Recording]\nMicrophone\n65535,S\nHeadset Microphone\n65535\n"
+       "[Applications]\n"},
+      {"another device for calls", Start::kHeadsetForCalls, false,
+       "[Playback]\nSpeakers\n65535,S\nHeadset\n65535,C\n"
+       "[Recording]\nMicrophone\n65535,S\nHeadset Microphone\n65535,C\n"
+       "[Applications]\n"},
+      {"a muted device for calls", Start::kHeadsetForCalls, true,
+       "[Playback]\nSpeakers\n65535,S\nHeadset\n65535,C\nHeadset\n65535,M\n"
+       "[Recording]\nMicrophone\n65535,S\nHeadset Microphone\n65535,C\n"
+       "Headset Microphone\n65535,M\n"
+       "[Applications]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    Begin(world, c.start);
+    world.devices[1]->volume.muted = c.headsets_muted;
+    world.devices[3]->volume.muted = c.headsets_muted;
+    const std::string roles = world.Roles();
+    const SavedSettings saved = Ctl(world).Save();
+    EXPECT_EQ(saved.text, c.saved);
+    EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
+    {
+      Ctl ctl(world);
+      // As save itself checks: the file changes nothing.
+      EXPECT_EQ(ChangesOfARun(ctl.mixer, saved.text),
+                std::vector<std::string>{});
+      ASSERT_TRUE(ChangeEveryControl(ctl.mixer));
+      EXPECT_NE(world.Roles(), roles);
+      EXPECT_EQ(ApplyText(ctl.mixer, saved.text), 0);
+    }
+    EXPECT_EQ(TakeNotices(), Notices{});
+    EXPECT_EQ(world.Roles(), roles);
+    EXPECT_EQ(Ctl(world).Save().text, saved.text);
+    EXPECT_TRUE(world.Balanced());
+    EXPECT_TRUE(ComReleased());
+  }
+}
+
+// check before a run tells the change of the default for calls at the entry
+// that makes it; after the run, a run changes nothing.
+TEST(CoreAudioRolesTest, CheckBeforeAndAfterARun) {
+  World world;
+  Begin(world, Start::kHeadsetForAll);
+  EXPECT_EQ(
+      Ctl(world).Check(kDesk),
+      ":2: \"Speakers\": volume 65535 -> 40000, selected \"Headset\" -> "
+      "\"Speakers\", communications \"Headset\" -> \"Speakers\" (undone by "
+      "line 4)\n"
+      ":4: \"Headset\": volume 65535 -> 30000, communications \"Speakers\" "
+      "-> \"Headset\"\n"
+      ":7: \"Microphone\": volume 65535 -> 40000, selected \"Headset "
+      "Microphone\" -> \"Microphone\", communications \"Headset Microphone\" "
+      "-> \"Microphone\" (undone by line 9)\n"
+      ":9: \"Headset Microphone\": volume 65535 -> 30000, communications "
+      "\"Microphone\" -> \"Headset Microphone\"\n"
+      ": a run changes \"Speakers\": volume 65535 -> 40000; \"Playback\": "
+      "selected \"Headset\" -> \"Speakers\"; \"Headset\": volume 65535 -> "
+      "30000; \"Microphone\": volume 65535 -> 40000; \"Recording\": "
+      "selected \"Headset Microphone\" -> \"Microphone\"; \"Headset "
+      "Microphone\": volume 65535 -> 30000\n"
+      ": entries: 4, warnings: 0, notices: 0\n");
+  EXPECT_EQ(world.Roles(),
+            "Speakers:\n"
+            "Headset: console multimedia communications\n"
+            "Microphone:\n"
+            "Headset Microphone: console multimedia communications\n")
+      << "check changes nothing";
+  EXPECT_EQ(Walk(world, kDesk), WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(world.Roles(), kDeskRoles);
+  // Each "S" still makes its device the default for calls for a moment.
+  EXPECT_EQ(
+      Ctl(world).Check(kDesk),
+      ":2: \"Speakers\": communications \"Headset\" -> \"Speakers\" (undone "
+      "by line 4)\n"
+      ":4: \"Headset\": communications \"Speakers\" -> \"Headset\"\n"
+      ":7: \"Microphone\": communications \"Headset Microphone\" -> "
+      "\"Microphone\" (undone by line 9)\n"
+      ":9: \"Headset Microphone\": communications \"Microphone\" -> "
+      "\"Headset Microphone\"\n"
+      ": a run changes nothing\n"
+      ": entries: 4, warnings: 0, notices: 0\n");
+  // A file whose "C" is already the device's: no change.
+  EXPECT_EQ(Ctl(world).Check("[Playback]\nHeadset\n30000,C\n"),
+            ":2: \"Headset\": no change\n"
+            ": a run changes nothing\n"
+            ": entries: 1, warnings: 0, notices: 0\n");
+  EXPECT_TRUE(world.Balanced());
+}
+
+// watch: a headset plugged in whose entry has "C" becomes the default
+// communications device, the default staying what it is.
+class OneArrival : public DeviceEvents {
+ public:
+  explicit OneArrival(World& world)
+      : world_(world), events_(CoreAudioDeviceEvents(world)) {}
+
+  bool Start(std::string& failure) override { return events_->Start(failure); }
+  // The headset's arrival, then the end.
+  DeviceEvent Next() override {
+    if (arrived_) return DeviceEvent{};
+    arrived_ = true;
+    world_.Add(eRender, L"{0.0.0.00000000}.{hs}", L"Headset");
+    NotifyFromAnotherThread(
+        {world_.enumerator.client, L"{0.0.0.00000000}.{hs}", 0});
+    return events_->Next();
+  }
+
+ private:
+  World& world_;
+  std::unique_ptr<DeviceEvents> events_;
+  bool arrived_ = false;
+};
+
+TEST(CoreAudioRolesTest, WatchMakesAnArrivingHeadsetTheOneForCalls) {
+  World world;
+  world.Add(eRender, L"{0.0.0.00000000}.{spk}", L"Speakers", true);
+  const std::filesystem::path folder(testing::TempDir());
+  const std::string path = (folder / "watched.txt").string();
+  const std::string log = (folder / "watch.log").string();
+  std::ofstream(path, std::ios::binary)
+      << "[Playback]\nSpeakers\n40000,S\nHeadset\n30000,C\n";
+  {
+    CoreAudioSystem system(world);
+    const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
+      return std::make_unique<EndpointMixer>(system, arrival);
+    };
+    OneArrival events(world);
+    std::FILE* out = std::fopen(log.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::string failure;
+    EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0)
+        << failure;
+    std::fclose(out);
+  }
+  EXPECT_EQ(world.Roles(),
+            "Speakers: console multimedia\n"
+            "Headset: communications\n");
+  EXPECT_EQ(world.devices[1]->volume.level, 30000.0f / 65535);
+  std::ifstream in(log, std::ios::binary);
+  const std::string printed((std::istreambuf_iterator<char>(in)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find("Playback \"Headset\" arrived: \"Headset\" 30000,C\n"),
+            std::string::npos)
+      << printed;
+  in.close();
+  std::remove(path.c_str());
+  std::remove(log.c_str());
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
 }

@@ -28,6 +28,21 @@ void AddEndpointControls(std::uint32_t owner, TableLine* line) {
       {owner * CONTROL_KINDS + KIND_MUTE, MIXERCONTROL_CONTROLTYPE_MUTE, 0});
 }
 
+// The communications list's identifier: the list kind of the last line slot
+// of the destination, which no endpoint's line reaches.
+constexpr std::uint32_t CommunicationsListId(std::uint32_t base) {
+  return (base + LINE_STRIDE - 1) * CONTROL_KINDS + KIND_LIST;
+}
+
+// The items of a list over the sources of `dest` in which source `chosen`
+// alone is selected (none when it is -1).
+void ListItems(const EndpointDestination& dest, long chosen,
+               std::uint32_t* items) {
+  for (std::size_t i = 0; i < dest.sources.size(); ++i) {
+    items[i] = static_cast<long>(i) == chosen ? 1 : 0;
+  }
+}
+
 // The table of the model. A destination line stands for its default
 // endpoint: its volume and mute are that source's own controls, with the
 // same identifiers, so a reader of the seam sees the two lines as one device.
@@ -46,6 +61,11 @@ MixerTable TableOfModel(const EndpointModel& model) {
     if (sources > 0) {
       out.line.controls.push_back({base * CONTROL_KINDS + KIND_LIST,
                                    MIXERCONTROL_CONTROLTYPE_MUX, sources});
+      if (model.communications_role) {
+        out.line.controls.push_back({CommunicationsListId(base),
+                                     KELVARON_CONTROLTYPE_COMMUNICATIONS,
+                                     sources});
+      }
     }
     for (std::uint32_t s = 0; s < sources; ++s) {
       TableLine source{dest.source_names[s], base + s + 1, {}};
@@ -107,6 +127,7 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   if (arrival_) LeaveOutNamesakes(*arrival_, endpoints);
   auto device = std::make_unique<EndpointDevice>();
   device->model = BuildEndpointModel(endpoints);
+  device->model.communications_role = system_.HasCommunicationsDefault();
   for (const EndpointFacts& e : endpoints) device->ids.push_back(e.id);
   std::vector<StreamFacts> streams;
   device->has_programs = system_.DescribeStreams(&streams);
@@ -142,11 +163,14 @@ bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
       items[0] = muted ? 1 : 0;
       return true;
     }
+    case KELVARON_CONTROLTYPE_COMMUNICATIONS: {
+      const EndpointDestination& dest = model.destinations[place.destination];
+      ListItems(dest, dest.communications, items);
+      return true;
+    }
     default: {
       const EndpointDestination& dest = model.destinations[place.destination];
-      for (std::size_t i = 0; i < dest.sources.size(); ++i) {
-        items[i] = static_cast<long>(i) == dest.selected ? 1 : 0;
-      }
+      ListItems(dest, dest.selected, items);
       return true;
     }
   }
@@ -177,7 +201,21 @@ bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
   // destination line stands for it.
   auto& endpoints = static_cast<EndpointDevice&>(device);
   EndpointDestination& dest = endpoints.model.destinations[place.destination];
+  if (ControlAt(device.table, place).type ==
+      KELVARON_CONTROLTYPE_COMMUNICATIONS) {
+    // The default for calls alone: the line still stands for the default.
+    if (!system_.MakeCommunicationsDefault(
+            endpoints.ids[dest.sources[chosen]])) {
+      return false;
+    }
+    dest.communications = static_cast<long>(chosen);
+    return true;
+  }
   if (!system_.MakeDefault(endpoints.ids[dest.sources[chosen]])) return false;
+  // In every role: the default for calls too.
+  if (endpoints.model.communications_role) {
+    dest.communications = static_cast<long>(chosen);
+  }
   dest.selected = static_cast<long>(chosen);
   device.table = TableOf(endpoints);
   return true;

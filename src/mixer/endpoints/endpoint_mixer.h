@@ -8,6 +8,11 @@
 //   - a destination with sources has a single-select list over them; writing
 //     item k makes source k the default endpoint of its direction, and from
 //     then on the destination line stands for it;
+//   - where the system keeps a default for calls apart from the default
+//     (Windows), such a destination has a communications list over the same
+//     sources too; writing item k makes source k the default for calls
+//     alone, and the destination line stays what it stood for. A device made
+//     the default is the default for calls as well;
 //   - destination 2 "Applications", where the system can list the programs
 //     playing sound: one line per program, with a volume and a mute
 //     (application_controls.h).

@@ -152,6 +152,59 @@ TEST_F(EndpointMixerTest, WholeRun) {
   EXPECT_EQ(system.calls.back(), "Stop");
 }
 
+// "C" makes a device the default for calls where the system keeps one apart
+// (Windows), and the destination line stays the default; elsewhere it is no
+// mark.
+TEST_F(EndpointMixerTest, TheDefaultForCalls) {
+  for (const bool communications : {true, false}) {
+    DescribedSystem desk;
+    desk.communications = communications;
+    desk.Add(Flow::kPlayback, "Speakers", true);
+    desk.Add(Flow::kPlayback, "Headset");
+    desk.Add(Flow::kRecording, "Microphone", true);
+    desk.Add(Flow::kRecording, "Headset Microphone");
+    for (DescribedEndpoint& e : desk.endpoints) {
+      e.facts.is_communications_default = e.facts.is_default && communications;
+      e.muted = true;
+    }
+    EndpointMixer m(desk);
+    EXPECT_EQ(ApplySettings(m,
+                            *TableFromText("[Playback]\n"
+                                           "Headset\n20000,C\n"
+                                           "Playback\n10000\n"
+                                           "[Recording]\n"
+                                           "Headset Microphone\n30000,S\n"
+                                           "Microphone\n40000,C\n"),
+                            TestNotices()),
+              WALK_DONE);
+    EXPECT_EQ(TakeNotices(), Notices{});
+    const auto roles = [&](const char* name) {
+      const EndpointFacts& f = desk[name].facts;
+      return std::string(f.is_default ? "default" : "-") + " " +
+             (f.is_communications_default ? "calls" : "-");
+    };
+    if (communications) {
+      EXPECT_EQ(roles("Speakers"), "default -");
+      EXPECT_EQ(roles("Headset"), "- calls");
+      EXPECT_EQ(roles("Headset Microphone"), "default -");
+      EXPECT_EQ(roles("Microphone"), "- calls");
+    } else {
+      EXPECT_EQ(roles("Speakers"), "default -");
+      EXPECT_EQ(roles("Headset"), "- -");
+      EXPECT_EQ(roles("Headset Microphone"), "default -");
+      EXPECT_EQ(roles("Microphone"), "- -");
+      EXPECT_EQ(std::count(desk.calls.begin(), desk.calls.end(),
+                           "MakeCommunicationsDefault"),
+                0);
+    }
+    // Volume and mute as for "S"; "Playback" stays the default.
+    EXPECT_EQ(desk["Headset"].volume, 20000u);
+    EXPECT_FALSE(desk["Headset"].muted);
+    EXPECT_EQ(desk["Speakers"].volume, 10000u);
+    EXPECT_FALSE(desk["Microphone"].muted);
+  }
+}
+
 TEST_F(EndpointMixerTest, ALevelAboveTheRangeIsRefused) {
   EXPECT_EQ(Apply("[Playback]\nHeadphones\n65536,S\nPlayback\n65535\n"),
             WALK_DONE);

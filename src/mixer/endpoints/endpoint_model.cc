@@ -19,6 +19,17 @@ std::string LineName(const std::string& name) {
   return name.substr(0, end);
 }
 
+// The first of `sources` that claims to be the default for calls, or -1.
+long FirstCommunicationsDefault(const std::vector<EndpointFacts>& endpoints,
+                                const std::vector<std::size_t>& sources) {
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    if (endpoints[sources[s]].is_communications_default) {
+      return static_cast<long>(s);
+    }
+  }
+  return -1;
+}
+
 void BuildDestination(const std::vector<EndpointFacts>& endpoints,
                       std::uint32_t d, EndpointDestination& dest) {
   std::vector<std::string> names(endpoints.size());
@@ -45,6 +56,7 @@ void BuildDestination(const std::vector<EndpointFacts>& endpoints,
             });
   for (std::size_t i : dest.sources) dest.source_names.push_back(names[i]);
   dest.selected = chosen < endpoints.size() ? 0 : -1;
+  dest.communications = FirstCommunicationsDefault(endpoints, dest.sources);
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ struct EndpointFacts {
   std::string id;    // the system's identifier, unique among those present
   std::string name;  // the name users know it by; empty when it has none
   bool is_default = false;
+  // The default for calls, where the system keeps one apart.
+  bool is_communications_default = false;
 };
 
 // One endpoint as the model presents it: the line that stands for it.
@@ -42,6 +44,8 @@ struct EndpointDestination {
   // The source the destination line stands for: 0 when the direction has a
   // default endpoint, -1 when it has none.
   long selected = -1;
+  // The source that is the default for calls, or -1.
+  long communications = -1;
 };
 
 constexpr std::uint32_t ENDPOINT_DESTINATIONS = 2;
@@ -56,6 +60,9 @@ constexpr std::uint32_t DestinationOf(Flow flow) {
 
 struct EndpointModel {
   EndpointDestination destinations[ENDPOINT_DESTINATIONS];
+  // Whether the system keeps a default for calls apart from the default:
+  // then each destination with sources has a communications list.
+  bool communications_role = false;
 };
 
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints);

@@ -30,7 +30,8 @@ class EndpointSystem {
   // Makes the endpoints reachable; false when this platform has no way to
   // reach them. Starting a started system does nothing.
   virtual bool Start() = 0;
-  // The active endpoints of both directions, and which is each one's default.
+  // The active endpoints of both directions, and which is each one's default
+  // (and default for calls).
   virtual bool Describe(std::vector<EndpointFacts>* endpoints) = 0;
   // Volumes are levels, 0..MAX_LEVEL; each system maps them onto its own
   // scale. WriteVolume is never given a higher level.
@@ -40,8 +41,17 @@ class EndpointSystem {
                            std::uint32_t level) = 0;
   virtual bool ReadMute(const std::string& endpoint, bool* muted) = 0;
   virtual bool WriteMute(const std::string& endpoint, bool muted) = 0;
-  // Makes the endpoint the default of its direction.
+  // Makes the endpoint the default of its direction (in every role, for
+  // calls as well, where the system keeps a default for calls).
   virtual bool MakeDefault(const std::string& endpoint) = 0;
+  // Whether the system keeps a default for calls (the default communications
+  // endpoint) apart from the default; by default it does not.
+  virtual bool HasCommunicationsDefault() const { return false; }
+  // Makes the endpoint the default for calls of its direction, and leaves its
+  // default as it is; fails where the system keeps no default for calls.
+  virtual bool MakeCommunicationsDefault(const std::string& /*endpoint*/) {
+    return false;
+  }
   // Lets go of everything Start and Describe took.
   virtual void Stop() = 0;
 
