@@ -1,6 +1,12 @@
 #include "mixer/core_audio/core_audio_system.h"
 
 #include <objbase.h>
+// The key of the endpoint's name as the Sound control panel shows it,
+// PKEY_Device_FriendlyName, is defined here: the header defines its keys
+// only where INITGUID is set, and declares them elsewhere.
+#define INITGUID
+#include <functiondiscoverykeys_devpkey.h>
+#undef INITGUID
 
 #include <utility>
 
@@ -10,14 +16,6 @@
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-// The endpoint's name as the Sound control panel shows it.
-constexpr PROPERTYKEY FRIENDLY_NAME_KEY = {
-    {0xa45c254e,
-     0xdf1c,
-     0x4efd,
-     {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}},
-    14};
 
 // The roles a default endpoint is set for: what the control panel's "Set
 // Default" makes of a device.
@@ -46,7 +44,7 @@ bool ReadName(IMMDevice* device, std::wstring* name) {
   }
   PROPVARIANT value;
   PropVariantInit(&value);
-  if (FAILED(store->GetValue(FRIENDLY_NAME_KEY, &value))) return false;
+  if (FAILED(store->GetValue(PKEY_Device_FriendlyName, &value))) return false;
   if (value.vt == VT_LPWSTR && value.pwszVal != nullptr) {
     name->assign(value.pwszVal);
   }

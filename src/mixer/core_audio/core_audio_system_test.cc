@@ -32,6 +32,8 @@
 #include "support/ctl_test_support.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
+// After the platform headers, whose PROPERTYKEY it needs.
+#include <functiondiscoverykeys_devpkey.h>
 
 namespace {
 
@@ -127,14 +129,8 @@ class Store : public Object<IPropertyStore> {
                                      PROPVARIANT* value) override {
     if (Fail("GetValue")) return E_FAIL;
     PropVariantInit(value);
-    const PROPERTYKEY friendly = {
-        {0xa45c254e,
-         0xdf1c,
-         0x4efd,
-         {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}},
-        14};
-    if (key.fmtid == friendly.fmtid && key.pid == friendly.pid &&
-        !name.empty()) {
+    if (key.fmtid == PKEY_Device_FriendlyName.fmtid &&
+        key.pid == PKEY_Device_FriendlyName.pid && !name.empty()) {
       value->vt = VT_LPWSTR;
       value->pwszVal = TaskText(name);
     }
