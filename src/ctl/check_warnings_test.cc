@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,14 +12,14 @@
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "support/described_system.h"
 #include "support/simulated_mixer.h"
+#include "support/test_file_path.h"
 
 namespace {
 
 // The warning lines of the report on a file holding `text`, its path
 // written "f".
 std::string Warnings(MixerApi& mixer, const std::string& text) {
-  const std::string path =
-      (std::filesystem::path(testing::TempDir()) / "warnings.txt").string();
+  const std::string path = TestFilePath("warnings.txt");
   std::ofstream(path, std::ios::binary) << text;
   const CheckReport report = CheckSettings(mixer, path.c_str());
   std::remove(path.c_str());

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "support/ctl_test_support.h"
 #include "support/described_system.h"
+#include "support/test_file_path.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ class EndpointDryRunTest : public testing::Test {
   }
 
   std::string Check(const std::string& settings, bool* clean = nullptr) {
-    const std::string path =
-        (std::filesystem::path(testing::TempDir()) / "endpoints.txt").string();
+    const std::string path = TestFilePath("endpoints.txt");
     std::ofstream(path, std::ios::binary) << settings;
     const CheckReport report = CheckSettings(
         mixer, path.c_str(), static_cast<int>(APPLICATIONS_DESTINATION));

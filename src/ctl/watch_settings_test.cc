@@ -18,6 +18,7 @@
 #include "mixer/forwarding_mixer.h"
 #include "mixer/mixer_codes.h"
 #include "support/described_system.h"
+#include "support/test_file_path.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ TEST(WatchSettingsTest, Script) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = testing::TempDir() + "watch_settings_test.txt";
+    const std::string path = TestFilePath("sndvol.txt");
     std::FILE* settings = std::fopen(path.c_str(), "wb");
     ASSERT_NE(settings, nullptr);
     std::fputs(c.settings, settings);

@@ -10,6 +10,7 @@
 
 #include "support/show_error_recorder.h"
 #include "support/simulated_mixer.h"
+#include "support/test_file_path.h"
 
 namespace {
 
@@ -48,8 +49,7 @@ class RunSequenceTest : public testing::Test {
                        mixer, TestNotices());
   }
 
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "kelvaron_run_test.txt";
+  std::filesystem::path path = TestFilePath("sndvol.txt");
   SimulatedMixer mixer;
 };
 

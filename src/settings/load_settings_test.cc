@@ -15,6 +15,7 @@
 
 #include "support/failing_bytes.h"
 #include "support/show_error_recorder.h"
+#include "support/test_file_path.h"
 
 namespace {
 
@@ -169,10 +170,10 @@ TEST(LoadSettings, AReadErrorIsNeverTheEndOfTheFile) {
 }
 
 TEST(LoadSettings, ReadsAFileOnDisk) {
-  auto path = std::filesystem::temp_directory_path() / "kelvaron_load_test.txt";
+  const std::string path = TestFilePath("sndvol.txt");
   std::ofstream(path, std::ios::binary) << "[a]\r\nMaster\r\n80,M\r\n";
   auto table = std::make_unique<SettingsTable>();
-  EXPECT_EQ(LoadSettings(path.string().c_str(), *table, TestNotices()), 0);
+  EXPECT_EQ(LoadSettings(path.c_str(), *table, TestNotices()), 0);
   EXPECT_EQ(Dump(*table), "0:Master=80/M\n");
   EXPECT_EQ(TakeNotices(), Notices{});
   std::filesystem::remove(path);

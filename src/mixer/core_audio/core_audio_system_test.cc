@@ -32,6 +32,7 @@
 #include "support/ctl_test_support.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
+#include "support/test_file_path.h"
 // After the platform headers, whose PROPERTYKEY it needs.
 #include <functiondiscoverykeys_devpkey.h>
 
@@ -1008,8 +1009,7 @@ struct Ctl {
   }
   // check's report on a file holding `text`, without the file's name.
   std::string Check(const std::string& text) {
-    const std::string path =
-        (std::filesystem::path(testing::TempDir()) / "desk.txt").string();
+    const std::string path = TestFilePath("desk.txt");
     std::ofstream(path, std::ios::binary) << text;
     const std::string report = CheckSettings(mixer, path.c_str()).text;
     std::remove(path.c_str());
