@@ -164,6 +164,38 @@ expect "the package holds the programs, the README, its documents and the exampl
   "$(msiextract -C "$work/extracted" "$msi" | sed -E 's|^(Program Files/)?Kelvaron/||' | sort)" \
   "$(cat "$work/expected.txt")"
 
+##### Signing. Without a certificate the build says that it signs nothing;
+# with a throw-away self-signed one, made here, the programs in the .msi,
+# the action it carries and the .msi itself verify against it.
+check "a build without a certificate says that it is not signed" \
+  grep -q "Not signed (no KELVARON_SIGNING_PFX in the environment): $name.msi" \
+  "$work/cpack.log"
+mkdir "$work/signing"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Kelvaron test" \
+  -addext extendedKeyUsage=codeSigning -keyout "$work/signing/key.pem" \
+  -out "$work/signing/cert.pem" 2>/dev/null
+openssl pkcs12 -export -inkey "$work/signing/key.pem" \
+  -in "$work/signing/cert.pem" -out "$work/signing/test.pfx" \
+  -passout pass:throw-away
+KELVARON_SIGNING_PFX="$work/signing/test.pfx" KELVARON_SIGNING_PASSWORD=throw-away \
+  cpack --config "$build/CPackConfig.cmake" -G External -B "$work/signed" \
+  >"$work/cpack-signed.log" || { cat "$work/cpack-signed.log" >&2; exit 1; }
+signed=$work/signed/$name.msi
+msiextract -C "$work/signed/files" "$signed" >/dev/null
+(cd "$work/signed" && msiinfo extract "$signed" Binary.PlaceSettings >place-settings.exe)
+verified() {
+  osslsigncode verify -CAfile "$work/signing/cert.pem" -in "$1" \
+    >"$work/signed/verify.log" 2>&1 || { cat "$work/signed/verify.log"; return 1; }
+}
+mapfile -t programs < <(find "$work/signed/files" -name '*.exe' | sort)
+expect "the signed .msi holds the three programs" \
+  "$(printf '%s\n' "${programs[@]##*/}")" $'kelvaron-watch.exe\nkelvaron.exe\nkelvaronctl.exe'
+for file in "$signed" "$work/signed/place-settings.exe" "${programs[@]}"; do
+  check "signed with the certificate given: ${file##*/}" verified "$file"
+done
+check "the package built without a certificate carries no signature" \
+  bash -c '! osslsigncode verify -in "$1" >/dev/null 2>&1' - "$msi"
+
 if [ $arch != x64 ]; then
   echo "the $arch package is checked by its tables only"
   checks_done msi_test
