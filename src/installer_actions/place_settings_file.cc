@@ -49,6 +49,8 @@ void MakeFoldersOf(const std::wstring& path) {
 int Place(const std::wstring& source, const std::wstring& destination) {
   if (destination.empty()) return 1;
   if (Exists(destination)) return 0;
+  // A source that is not there fails before any folder is made.
+  if (!source.empty() && !Exists(source)) return 1;
   MakeFoldersOf(destination);
   if (!source.empty()) {
     if (CopyFileW(source.c_str(), destination.c_str(), TRUE)) return 0;

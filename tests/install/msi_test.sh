@@ -397,11 +397,12 @@ expect "an upgrade leaves every file in place" \
   "$(cat "$work/expected.txt")"
 uninstall "uninstalling the upgrade (the changed settings file kept)"
 
-# LOGON=watch with a settings file of its own, copied from SETTINGSFILE:
-# kelvaron-watch.exe instead. A silent upgrade without properties keeps
-# both choices, and the file as the administrator changed it.
-custom_settings='C:\Users\Public\Kelvaron settings.txt'
-custom_file="$drive_c/users/Public/Kelvaron settings.txt"
+# LOGON=watch with a settings file of its own, in a folder that is not
+# there yet, copied from SETTINGSFILE: kelvaron-watch.exe instead. A silent
+# upgrade without properties keeps both choices, and the file as the
+# administrator changed it.
+custom_settings='C:\Users\Public\Kelvaron files\sndvol.txt'
+custom_file="$drive_c/users/Public/Kelvaron files/sndvol.txt"
 source_file='C:\users\Public\source.txt'
 printf '[Playback]\r\nSpeakers\r\n1000\r\n' >"$drive_c/users/Public/source.txt"
 msiexec "/i old.msi /qn LOGON=watch SETTINGS=\"$custom_settings\" SETTINGSFILE=$source_file"
@@ -432,7 +433,7 @@ expect "LOGON given again wins, SETTINGS is remembered" \
 expect "SETTINGSFILE leaves a settings file that is there alone" \
   "$(tr -d '\r' <"$custom_file")" $'[Playback]\nSpeakers\n2000'
 uninstall "uninstalling after LOGON given again"
-rm "$custom_file"
+rm -r "$drive_c/users/Public/Kelvaron files"
 
 # A SETTINGSFILE that cannot be read fails the installation (Wine's
 # msiexec says 1627, a failed action; Windows says 1603), which leaves
@@ -440,8 +441,8 @@ rm "$custom_file"
 msiexec "/i new.msi /qn LOGON=run SETTINGS=\"$custom_settings\" SETTINGSFILE=C:\\users\\Public\\missing.txt"
 expect "a SETTINGSFILE that is not there: exit status" "$status" 1627
 expect "a SETTINGSFILE that is not there installs nothing" "$state" "$clean"
-check "a SETTINGSFILE that is not there leaves no settings file" \
-  test ! -e "$custom_file"
+check "a SETTINGSFILE that is not there leaves no settings file or folder" \
+  test ! -e "$drive_c/users/Public/Kelvaron files"
 
 msiexec '/i new.msi /qn LOGON=yes'
 expect "LOGON with another value is refused: exit status" "$status" 1603
