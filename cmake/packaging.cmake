@@ -48,6 +48,12 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME
     ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${KELVARON_WINDOWS_ARCH})
+  # The staged programs signed, for the .zip and the .msi alike, when the
+  # environment of cpack gives a certificate (cmake/sign_windows.cmake).
+  find_program(KELVARON_OSSLSIGNCODE osslsigncode)
+  set(CPACK_KELVARON_OSSLSIGNCODE ${KELVARON_OSSLSIGNCODE})
+  set(CPACK_PRE_BUILD_SCRIPTS
+    ${CMAKE_CURRENT_LIST_DIR}/sign_staged_programs.cmake)
   # The .msi beside the .zip.
   include(${CMAKE_CURRENT_LIST_DIR}/packaging_msi.cmake)
 else()

@@ -27,3 +27,23 @@ kelvaron_windows_resources(kelvaronctl
   "Kelvaron: lists, saves, checks and watches the sound settings")
 kelvaron_windows_resources(kelvaron-watch
   "Kelvaron: keeps a sound settings file applied")
+
+# kelvaron.exe is also the message file of the event source "Kelvaron"
+# (registered by the Windows Installer package): its message table, compiled
+# from dist/windows/kelvaron_events.mc by the message compiler of the
+# toolchain (windmc with mingw-w64, mc with Visual Studio).
+if(CMAKE_MC_COMPILER)
+  set(KELVARON_MC ${CMAKE_MC_COMPILER})
+else()
+  find_program(KELVARON_MC NAMES ${KELVARON_MINGW_TRIPLE}-windmc windmc mc
+    REQUIRED)
+endif()
+set(events_dir ${PROJECT_BINARY_DIR}/dist/windows/events)
+add_custom_command(
+  OUTPUT ${events_dir}/kelvaron_events.rc
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${events_dir}
+  COMMAND ${KELVARON_MC} -h ${events_dir} -r ${events_dir}
+    ${PROJECT_SOURCE_DIR}/dist/windows/kelvaron_events.mc
+  DEPENDS ${PROJECT_SOURCE_DIR}/dist/windows/kelvaron_events.mc
+  COMMENT "Compiling the event messages")
+target_sources(kelvaron PRIVATE ${events_dir}/kelvaron_events.rc)

@@ -12,6 +12,7 @@
 #include "mixer/endpoints/application_model.h"
 #include "mixer/forwarding_mixer.h"
 #include "mixer/mixer_codes.h"
+#include "notice/notice_log.h"
 #include "notice/notice_reporter.h"
 #include "notice/show_error.h"
 #include "settings/entries_naming.h"
@@ -157,6 +158,8 @@ class Applications {
     }
     for (const std::string& notice : notices) {
       line += std::string(" [") + NOTICE_CAPTION + ": " + notice + "]";
+      // Also where failures are collected: watch's own lines may go nowhere.
+      LogNotice(notice.c_str());
     }
     line += "\n";
     std::fputs(line.c_str(), out_);

@@ -1,9 +1,12 @@
 #include <windows.h>
 
+#include "notice/notice_log.h"
 #include "notice/show_error.h"
 #include "run/run_notice.h"
 
 void ShowRunNotice(const char* text) {
+  // In the event log first: the box may wait a long time for its OK.
+  LogNotice(text);
   // No owner window: the box is modal to the program and blocks until OK.
   MessageBoxA(nullptr, text, NOTICE_CAPTION, MB_OK);
 }

@@ -106,13 +106,46 @@ check "a downgrade is refused with a message" \
   grep -q '^NOT WIX_DOWNGRADE_DETECTED	A newer version of Kelvaron is already installed\.' \
   <(table "$msi" LaunchCondition)
 secure=$(property "$msi" SecureCustomProperties)
-for p in $(table "$msi" Upgrade | cut -f 7) LOGON SETTINGS; do
+for p in $(table "$msi" Upgrade | cut -f 7) LOGON SETTINGS SETTINGSFILE; do
   check "$p is a secure property" grep -q "\(^\|;\)$p\(;\|$\)" <<< "$secure"
 done
 expect "the logon start's components and their conditions" \
   "$(table "$msi" Component | awk -F '\t' '$1 ~ /^Logon/ { print $1 " " $5 }')" \
   'LogonRun LOGON~="run"
 LogonWatch LOGON~="watch"'
+# LOGON and SETTINGS are read back from the installed product whenever the
+# command line does not give them, before the launch conditions, at every
+# installation, repair and upgrade (no condition on Installed or
+# REINSTALL); the settings file is placed, as the system, once the files
+# and folders are there, at each of them but the uninstall.
+expect "the actions that restore the choices and place the settings file" \
+  "$(table "$msi" InstallExecuteSequence | sort -t $'\t' -k 3 -n |
+     awk -F '\t' '$1 ~ /^(AppSearch|Restore|Default|LaunchConditions|InstallFiles|PlaceSettingsFile|WriteRegistryValues)/ { print $1 " | " $2 }')" \
+  'AppSearch | 
+RestoreLogon | SAVEDLOGON AND NOT LOGON
+RestoreSettings | SAVEDSETTINGS AND NOT SETTINGS
+DefaultLogon | NOT LOGON
+DefaultSettings | NOT SETTINGS
+LaunchConditions | 
+InstallFiles | 
+PlaceSettingsFile | NOT REMOVE~="ALL" AND (SETTINGSFILE OR LOGON~="run" OR LOGON~="watch")
+WriteRegistryValues | '
+# (Type 18: the 64-bit view of the registry, raw; 2: the 32-bit one.)
+expect "the remembered choices, and where they are read back from" \
+  "$(table "$msi" RegLocator | cut -f 2- | sort)" \
+  "$(for name in Logon Settings; do
+       printf '2\tSoftware\\Kelvaron\t%s\t%s\n' $name \
+         "$([ $arch = x64 ] && echo 18 || echo 2)"; done)"
+expect "the action that places the settings file: deferred, as the system, checked" \
+  "$(table "$msi" CustomAction | awk -F '\t' '$1 == "PlaceSettingsFile" { print $2 " " $3 " " $4 }')" \
+  '3074 PlaceSettings "[SETTINGSFILE]" "[SETTINGS]"'
+expect "the event source and its message file" \
+  "$(table "$msi" Registry | awk -F '\t' '$6 == "EventSource" { print $2 " " $3 " " $4 " " $5 }' | sort)" \
+  '2 SYSTEM\CurrentControlSet\Services\EventLog\Application\Kelvaron EventMessageFile #%[INSTALLDIR]kelvaron.exe
+2 SYSTEM\CurrentControlSet\Services\EventLog\Application\Kelvaron TypesSupported #7'
+expect "the comments and contact in Add or Remove Programs" \
+  "$(property "$msi" ARPCOMMENTS) / $(property "$msi" ARPCONTACT)" \
+  "Sets the sound devices from a text file at every logon. / Kelvaron developers <maintainers@kelvaron.invalid>"
 expect "the PATH entry" "$(table "$msi" Environment)" \
   "Path	=-*PATH	[~];[INSTALLDIR]	MachineSettings"
 expect "the install folder" \
@@ -130,6 +163,38 @@ printf '%s\n' "${expected[@]}" | sort >"$work/expected.txt"
 expect "the package holds the programs, the README, its documents and the example" \
   "$(msiextract -C "$work/extracted" "$msi" | sed -E 's|^(Program Files/)?Kelvaron/||' | sort)" \
   "$(cat "$work/expected.txt")"
+
+##### Signing. Without a certificate the build says that it signs nothing;
+# with a throw-away self-signed one, made here, the programs in the .msi,
+# the action it carries and the .msi itself verify against it.
+check "a build without a certificate says that it is not signed" \
+  grep -q "Not signed (no KELVARON_SIGNING_PFX in the environment): $name.msi" \
+  "$work/cpack.log"
+mkdir "$work/signing"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Kelvaron test" \
+  -addext extendedKeyUsage=codeSigning -keyout "$work/signing/key.pem" \
+  -out "$work/signing/cert.pem" 2>/dev/null
+openssl pkcs12 -export -inkey "$work/signing/key.pem" \
+  -in "$work/signing/cert.pem" -out "$work/signing/test.pfx" \
+  -passout pass:throw-away
+KELVARON_SIGNING_PFX="$work/signing/test.pfx" KELVARON_SIGNING_PASSWORD=throw-away \
+  cpack --config "$build/CPackConfig.cmake" -G External -B "$work/signed" \
+  >"$work/cpack-signed.log" || { cat "$work/cpack-signed.log" >&2; exit 1; }
+signed=$work/signed/$name.msi
+msiextract -C "$work/signed/files" "$signed" >/dev/null
+(cd "$work/signed" && msiinfo extract "$signed" Binary.PlaceSettings >place-settings.exe)
+verified() {
+  osslsigncode verify -CAfile "$work/signing/cert.pem" -in "$1" \
+    >"$work/signed/verify.log" 2>&1 || { cat "$work/signed/verify.log"; return 1; }
+}
+mapfile -t programs < <(find "$work/signed/files" -name '*.exe' | sort)
+expect "the signed .msi holds the three programs" \
+  "$(printf '%s\n' "${programs[@]##*/}")" $'kelvaron-watch.exe\nkelvaron.exe\nkelvaronctl.exe'
+for file in "$signed" "$work/signed/place-settings.exe" "${programs[@]}"; do
+  check "signed with the certificate given: ${file##*/}" verified "$file"
+done
+check "the package built without a certificate carries no signature" \
+  bash -c '! osslsigncode verify -in "$1" >/dev/null 2>&1' - "$msi"
 
 if [ $arch != x64 ]; then
   echo "the $arch package is checked by its tables only"
@@ -162,6 +227,7 @@ windows() {
 # the Run keys (machine and user, 64- and 32-bit), "product: NAME VERSION"
 # for each registered product, "path: ENTRY" for each entry of the
 # machine's PATH, "key: NAME|VALUE" for each value under Software\Kelvaron,
+# "event: NAME|VALUE" for each value of the event source's registration,
 # and "startup: FILE" for each file in a Startup folder.
 run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 state_commands=(
@@ -174,6 +240,8 @@ state_commands=(
   "echo [key]"
   'reg query HKLM\Software\Kelvaron /reg:64 2>nul'
   'reg query HKLM\Software\Kelvaron /reg:32 2>nul'
+  "echo [event]"
+  'reg query HKLM\System\CurrentControlSet\Services\EventLog\Application\Kelvaron 2>nul'
   "echo [end]")
 # section NAME: the lines of a section of that output.
 section() {
@@ -194,6 +262,7 @@ state_of() {
   section path <<< "$1" | reg_values | cut -d '|' -f 2 | tr ';' '\n' | grep . |
     sed 's/^/path: /'
   section key <<< "$1" | reg_values | sed 's/^/key: /'
+  section event <<< "$1" | reg_values | sed 's/^/event: /'
   find "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/StartUp" \
     "$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/StartUp \
     -type f -printf 'startup: %f\n' 2>/dev/null || true
@@ -219,32 +288,68 @@ logon_starts() {
 }
 
 clean=$(state_of "$(windows "${state_commands[@]}")" | sort)
-expect "a fresh prefix has no logon start, product or key" \
-  "$(grep -E '^(run|startup|product|key):' <<< "$clean")" ""
+expect "a fresh prefix has no logon start, product, key or event source" \
+  "$(grep -E '^(run|startup|product|key|event):' <<< "$clean")" ""
+
+# notice_events [PROGRAM]: runs kelvaron.exe (the installed one by
+# default) on a file that is not there and prints its exit status and what
+# reached the event log, from Wine's trace of ReportEventW: its type and
+# identifier, then its text. (Without a display, Wine shows no message box:
+# the run goes on at once.)
+notice_events() {
+  local trace status
+  trace=$(WINEDEBUG=+eventlog wine "${1:-$installed/kelvaron.exe}" \
+    'C:\nowhere\sndvol.txt' 2>&1 >/dev/null) &&
+    status=0 || status=$?
+  echo "exit status $status"
+  # "fixme:advapi:ReportEventW (SOURCE,TYPE,CATEGORY,ID,...)", then for an
+  # error each string as "err:eventlog:ReportEventW L"TEXT"".
+  sed -n -e 's/^[0-9a-f]*:fixme:advapi:ReportEventW ([^,]*,\(0x[0-9a-f]*\),[^,]*,\(0x[0-9a-f]*\),.*/event type \1 id \2/p' \
+    -e 's/^[0-9a-f]*:err:eventlog:ReportEventW L"\(.*\)"$/text \1/p' <<< "$trace"
+}
+
+# Before the installation, the programs as the .zip holds them, without the
+# event source: the notice is not logged, and the run goes on.
+expect "without the event source (a copy from the .zip), a notice is not logged" \
+  "$(notice_events "$(find "$work/extracted" -name kelvaron.exe)")" "exit status 0"
 
 # A silent install with no property: the files, the product, its folder on
-# the PATH, no logon start.
+# the PATH, the event source, no logon start and so no settings file.
 msiexec '/i new.msi /qn'
 expect "msiexec /i /qn: exit status" "$status" 0
 expect "the files in Program Files\\Kelvaron" \
   "$(cd "$installed" && find . -type f | sed 's|^\./||' | sort)" \
   "$(cat "$work/expected.txt")"
 default_settings='C:\ProgramData\Kelvaron\sndvol.txt'
-expect "the product, its folder on the PATH, no logon start" \
-  "$state" "$(clean_and "product: Kelvaron $version" \
+installed_state() {
+  clean_and "product: Kelvaron $version" \
     'path: C:\Program Files\Kelvaron\' 'key: InstallDir|C:\Program Files\Kelvaron\' \
-    'key: Logon|none' "key: Settings|$default_settings")"
+    "key: Logon|$1" "key: Settings|$2" \
+    'event: EventMessageFile|C:\Program Files\Kelvaron\kelvaron.exe' \
+    'event: TypesSupported|0x7' "${@:3}"
+}
+expect "the product, its folder on the PATH, the event source, no logon start" \
+  "$state" "$(installed_state none "$default_settings")"
 out=$(windows 'kelvaronctl --version' \
   "reg query HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product_code")
 expect "a new command prompt finds kelvaronctl on the PATH" \
   "$(head -n 1 <<< "$out")" "$version"
 expect "the uninstall registration" \
-  "$(reg_values <<< "$out" | grep -E '^(DisplayName|DisplayVersion|Publisher|UninstallString)\|')" \
-  "DisplayName|Kelvaron
+  "$(reg_values <<< "$out" | grep -E '^(DisplayName|DisplayVersion|Publisher|UninstallString|Comments|Contact)\|' | sort)" \
+  "Comments|Sets the sound devices from a text file at every logon.
+Contact|Kelvaron developers <maintainers@kelvaron.invalid>
+DisplayName|Kelvaron
 DisplayVersion|$version
 Publisher|Kelvaron
 UninstallString|MsiExec.exe /X$product_code"
 check "the folder of the default settings file is made" test -d "$settings_dir"
+check "no logon start, no settings file made" test ! -e "$settings_dir/sndvol.txt"
+# Each notice of kelvaron.exe is an error event (type 1) 1 of the source
+# "Kelvaron", its text the notice's.
+expect "with the event source, each notice is an error event with its text" \
+  "$(notice_events)" "exit status 0
+event type 0x0001 id 0x00000001
+text fopen error"
 
 # The administrator's settings file, which outlasts the product.
 printf '[Playback]\r\nPlayback\r\n49152\r\n' >"$settings_dir/sndvol.txt"
@@ -259,21 +364,28 @@ expect "a downgrade leaves the newer version alone" \
 uninstall() {
   msiexec '/x new.msi /qn'
   expect "$1: exit status" "$status" 0
-  expect "$1: no product, PATH entry, logon start or key left" "$state" "$clean"
+  expect "$1: no product, PATH entry, logon start, key or event source left" \
+    "$state" "$clean"
   check "$1: no Program Files\\Kelvaron left" test ! -e "$installed"
   expect "$1: the settings file is kept" \
     "$(tr -d '\r' <"$settings_dir/sndvol.txt")" $'[Playback]\nPlayback\n49152'
 }
 uninstall "msiexec /x /qn"
 
-# LOGON=run: kelvaron.exe applies the default settings file at each logon.
-# An upgrade keeps it, and leaves one product. The upgrade goes through the
-# installer's user interface, as a double click on the .msi does.
+# LOGON=run with no settings file: an empty one is left in place, so that
+# no logon shows a notice. The administrator then changes it; an upgrade
+# without properties keeps it, the logon start and its path, and leaves one
+# product. The upgrade goes through the installer's user interface, as a
+# double click on the .msi does.
+rm "$settings_dir/sndvol.txt"
 msiexec '/i old.msi /qn LOGON=run'
 expect "LOGON=run: exit status" "$status" 0
 run_start="run: Kelvaron|\"C:\\Program Files\\Kelvaron\\kelvaron.exe\" \"$default_settings\""
 expect "LOGON=run: one logon start, of kelvaron.exe with the settings file" \
   "$(logon_starts)" "$run_start"
+expect "LOGON=run with no settings file: an empty one" \
+  "$(find "$settings_dir" -type f -printf '%f %s\n')" "sndvol.txt 0"
+printf '[Playback]\r\nPlayback\r\n49152\r\n' >"$settings_dir/sndvol.txt"
 msiexec '/i new.msi'
 expect "an upgrade with the user interface: exit status" "$status" 0
 expect "an upgrade leaves the newer version only, and keeps the logon start" \
@@ -283,16 +395,54 @@ $run_start"
 expect "an upgrade leaves every file in place" \
   "$(cd "$installed" && find . -type f | sed 's|^\./||' | sort)" \
   "$(cat "$work/expected.txt")"
-uninstall "uninstalling the upgrade"
+uninstall "uninstalling the upgrade (the changed settings file kept)"
 
-# LOGON=watch with a settings file of its own: kelvaron-watch.exe instead.
-custom_settings='C:\Users\Public\Kelvaron settings.txt'
-msiexec "/i new.msi /qn LOGON=watch SETTINGS=\"$custom_settings\""
-expect "LOGON=watch SETTINGS=...: exit status" "$status" 0
+# LOGON=watch with a settings file of its own, in a folder that is not
+# there yet, copied from SETTINGSFILE: kelvaron-watch.exe instead. A silent
+# upgrade without properties keeps both choices, and the file as the
+# administrator changed it.
+custom_settings='C:\Users\Public\Kelvaron files\sndvol.txt'
+custom_file="$drive_c/users/Public/Kelvaron files/sndvol.txt"
+source_file='C:\users\Public\source.txt'
+printf '[Playback]\r\nSpeakers\r\n1000\r\n' >"$drive_c/users/Public/source.txt"
+msiexec "/i old.msi /qn LOGON=watch SETTINGS=\"$custom_settings\" SETTINGSFILE=$source_file"
+expect "LOGON=watch SETTINGS=... SETTINGSFILE=...: exit status" "$status" 0
+watch_start="run: Kelvaron watch|\"C:\\Program Files\\Kelvaron\\kelvaron-watch.exe\" \"$custom_settings\""
 expect "LOGON=watch: one logon start, of kelvaron-watch.exe with the chosen file" \
-  "$(logon_starts)" \
-  "run: Kelvaron watch|\"C:\\Program Files\\Kelvaron\\kelvaron-watch.exe\" \"$custom_settings\""
+  "$(logon_starts)" "$watch_start"
+expect "SETTINGSFILE is copied to SETTINGS" \
+  "$(cat "$custom_file")" "$(cat "$drive_c/users/Public/source.txt")"
+printf '[Playback]\r\nSpeakers\r\n2000\r\n' >"$custom_file"
+msiexec '/i new.msi /qn'
+expect "a silent upgrade without properties: exit status" "$status" 0
+expect "a silent upgrade keeps LOGON and SETTINGS, and remembers them again" \
+  "$state" "$(installed_state watch "$custom_settings" "$watch_start")"
+expect "an upgrade leaves the changed settings file alone" \
+  "$(tr -d '\r' <"$custom_file")" $'[Playback]\nSpeakers\n2000'
 uninstall "uninstalling after LOGON=watch"
+check "the chosen settings file is kept at uninstall" test -s "$custom_file"
+
+# Given again to an upgrade, LOGON wins while SETTINGS is remembered; and
+# SETTINGSFILE does not overwrite a file that is there.
+msiexec "/i old.msi /qn LOGON=watch SETTINGS=\"$custom_settings\""
+msiexec "/i new.msi /qn LOGON=run SETTINGSFILE=$source_file"
+expect "an upgrade given LOGON=run: exit status" "$status" 0
+expect "LOGON given again wins, SETTINGS is remembered" \
+  "$(logon_starts)" \
+  "run: Kelvaron|\"C:\\Program Files\\Kelvaron\\kelvaron.exe\" \"$custom_settings\""
+expect "SETTINGSFILE leaves a settings file that is there alone" \
+  "$(tr -d '\r' <"$custom_file")" $'[Playback]\nSpeakers\n2000'
+uninstall "uninstalling after LOGON given again"
+rm -r "$drive_c/users/Public/Kelvaron files"
+
+# A SETTINGSFILE that cannot be read fails the installation (Wine's
+# msiexec says 1627, a failed action; Windows says 1603), which leaves
+# nothing behind.
+msiexec "/i new.msi /qn LOGON=run SETTINGS=\"$custom_settings\" SETTINGSFILE=C:\\users\\Public\\missing.txt"
+expect "a SETTINGSFILE that is not there: exit status" "$status" 1627
+expect "a SETTINGSFILE that is not there installs nothing" "$state" "$clean"
+check "a SETTINGSFILE that is not there leaves no settings file or folder" \
+  test ! -e "$drive_c/users/Public/Kelvaron files"
 
 msiexec '/i new.msi /qn LOGON=yes'
 expect "LOGON with another value is refused: exit status" "$status" 1603

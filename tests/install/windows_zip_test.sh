@@ -52,16 +52,17 @@ check "kelvaronctl.exe is a console program" \
 # Each program's version resource and manifest, read with pefile: the
 # project's version, the product and its maker, what the program does (the
 # name the Task Manager gives a logon start), asInvoker, and the Windows
-# versions it is written for.
+# versions it is written for. kelvaron.exe is also the event source's
+# message file: its event 1 is the notice's text alone.
 version=$(sed -E 's/^kelvaron-(.*)-win(32|64)$/\1/' <<< "$top")
 windows_ids=(e2011457-1546-43c5-a5fe-008deee3d3f0 35138b9a-5d96-4fbd-8e2d-a2440225f93a
   4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78
   8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a)
 for program in kelvaron kelvaronctl kelvaron-watch; do
   resources=$("$(dirname "$0")/pe_resources.py" "$work/$top/$program.exe")
-  expect "$program.exe: its version resource and manifest" \
+  expect "$program.exe: its version resource, manifest and messages" \
     "$(grep -v '^FileDescription=' <<< "$resources")" \
-    "CompanyName=Kelvaron
+    "$(grep . <<< "CompanyName=Kelvaron
 FileVersion=$version.0
 InternalName=$program
 OriginalFilename=$program.exe
@@ -69,8 +70,9 @@ ProductName=Kelvaron
 ProductVersion=$version
 fixed FileVersion=$version.0
 fixed ProductVersion=$version.0
+$([ $program != kelvaron ] || echo 'message 1=%1\n')
 manifest level=asInvoker
-$(printf 'manifest supportedOS={%s}\n' "${windows_ids[@]}")"
+$(printf 'manifest supportedOS={%s}\n' "${windows_ids[@]}")")"
   check "$program.exe: says what it does" \
     grep -Eq '^FileDescription=Kelvaron: [a-z]' <<< "$resources"
 done

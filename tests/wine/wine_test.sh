@@ -36,20 +36,21 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
 fi
 
 # The programs need no DLLs beside them: they import only system DLLs that
-# every Windows has (kelvaronctl has no message box, so no USER32).
+# every Windows has (kelvaronctl has no message box, so no USER32; ADVAPI32
+# writes the event log).
 imports() {
   x86_64-w64-mingw32-objdump -p "$1" |
     sed -n 's/^[[:space:]]*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort
 }
-[ "$(imports "$exe")" = $'kernel32.dll\nmsvcrt.dll\nole32.dll\nuser32.dll\nwinmm.dll' ] || {
+[ "$(imports "$exe")" = $'advapi32.dll\nkernel32.dll\nmsvcrt.dll\nole32.dll\nuser32.dll\nwinmm.dll' ] || {
   echo "FAIL: kelvaron.exe imports:" $(imports "$exe") >&2
   exit 1
 }
-[ "$(imports "$ctl_exe")" = $'kernel32.dll\nmsvcrt.dll\nole32.dll\nwinmm.dll' ] || {
+[ "$(imports "$ctl_exe")" = $'advapi32.dll\nkernel32.dll\nmsvcrt.dll\nole32.dll\nwinmm.dll' ] || {
   echo "FAIL: kelvaronctl.exe imports:" $(imports "$ctl_exe") >&2
   exit 1
 }
-echo "ok: the programs import only KERNEL32, msvcrt, ole32, USER32 and WINMM"
+echo "ok: the programs import only ADVAPI32, KERNEL32, msvcrt, ole32, USER32 and WINMM"
 
 work=$(mktemp -d)
 xvfb_pid=
