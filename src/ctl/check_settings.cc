@@ -15,6 +15,7 @@
 #include "ctl/nearest_names.h"
 #include "ctl/quoted_name.h"
 #include "ctl/run_review.h"
+#include "ctl/stream_review.h"
 #include "mixer/apply_settings.h"
 #include "mixer/level_scale.h"
 #include "settings/load_settings.h"
@@ -103,7 +104,7 @@ class Checker : public LoadObserver,
     }
     ReportSharedNames();
     if (opened && !read_a_name_) Warn(0, "the file holds no entry");
-    return Report(review.NetEffect());
+    return Report(WithStreams(review.NetEffect()));
   }
 
   // LoadObserver
@@ -482,6 +483,27 @@ class Checker : public LoadObserver,
                ": a run sets only the first of them (and watch each one "
                "that arrives)");
     }
+  }
+
+  // `net_effect` with what the run does to the streams of programs whose
+  // streams differ, each told at the last entry that sets its program.
+  std::string WithStreams(std::string net_effect) {
+    if (!device_read_) return net_effect;
+    for (const StreamChange& change :
+         StreamChanges(device_, dry_run_.writes())) {
+      int line = 0;
+      for (const AppliedEntry& entry : applied_) {
+        if (entry.section == change.section &&
+            entry.line_id == change.line_id) {
+          line = entry.line;
+        }
+      }
+      AddItem(line, change.text);
+      net_effect = net_effect == "a run changes nothing"
+                       ? "a run changes " + change.text
+                       : net_effect + "; " + change.text;
+    }
+    return net_effect;
   }
 
   CheckReport Report(const std::string& net_effect) {

@@ -234,6 +234,35 @@ TEST_F(EndpointDryRunTest, ProgramsSavedCheckedAndWaitedFor) {
   EXPECT_TRUE(clean);
 }
 
+// A program whose streams are in different states: save writes its one
+// entry and says what that entry gives each stream; check tells what a run
+// changes on each stream, which the program's line, a summary of them,
+// does not show.
+TEST_F(EndpointDryRunTest, AProgramsStreamsInDifferentStates) {
+  DescribedStream& quiet = system.AddStream("Duo");
+  quiet.facts.level = 10000;
+  quiet.facts.muted = true;
+  system.AddStream("Duo").facts.level = 60000;
+  const SavedSettings saved = Save();
+  EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
+  EXPECT_EQ(saved.evened,
+            std::vector<std::string>{
+                "\"Duo\" plays 2 streams in different states (volume 10000, "
+                "muted; volume 60000): its entry gives each of them volume "
+                "60000"});
+  EXPECT_EQ(saved.text.substr(saved.text.find("[Applications]")),
+            "[Applications]\nDuo\n60000\n");
+  bool clean = false;
+  EXPECT_EQ(
+      Check("[Playback]\n[Recording]\n[Applications]\nDuo\n60000\n", &clean),
+      "4: \"Duo\": no change\n"
+      "4: \"Duo\" stream 1: volume 10000 -> 60000, mute on -> off\n"
+      " a run changes \"Duo\" stream 1: volume 10000 -> 60000, mute on "
+      "-> off\n"
+      " entries: 1, warnings: 0, notices: 0\n");
+  EXPECT_TRUE(clean);
+}
+
 // A name that no device or program present has is a note, which leaves the
 // file clean: it may be plugged in or start to play later. One that a
 // present device or program nearly has (letter case, spacing, a slip) is a

@@ -77,6 +77,7 @@ int Save(const std::string& path, bool only_present) {
     Error("cannot save " + message);
     status = 1;
   }
+  for (const std::string& message : saved.evened) Error(message);
   if (status == 0) {
     // The file must take the device back to this very state.
     for (const std::string& change :

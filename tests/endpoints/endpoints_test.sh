@@ -301,6 +301,19 @@ expect "a save that fails leaves the old file whole" \
 run "$KELVARONCTL" save --only-present kept.txt
 expect "save --only-present: only what is present" \
   "$STATUS $(cmp kept.txt programs.txt && echo same) $ERR" "0 same "
+# One stream of a program quiet and muted, the other loud: save says that
+# its one entry evens them out; check of that file tells what a run does to
+# the quiet stream, which the program's line (its loudest stream) hides.
+pactl set-sink-input-volume "$(stream_index "${streams[1]}")" 1000
+pactl set-sink-input-mute "$(stream_index "${streams[1]}")" 1
+run "$KELVARONCTL" save uneven.txt
+expect "save: a program's streams in different states are named" \
+  "$STATUS $(grep -c '^kelvaronctl: "Radio Player" plays 2 streams in different states' "$WORK/err")" \
+  "0 1"
+run "$KELVARONCTL" check uneven.txt
+expect "check: each stream's change, and not 'changes nothing'" \
+  "$(grep -c '"Radio Player" stream [12]: volume 1000 -> 20000, mute on -> off$' "$WORK/out") $(grep -c 'a run changes nothing' "$WORK/out")" \
+  "2 0"
 if [ -n "$STREAMS_TESTS" ]; then
   add_stream Ending
   KELVARON_ENDING_STREAM=$STREAM_PID
