@@ -15,6 +15,7 @@
 #include "ctl/nearest_names.h"
 #include "ctl/quoted_name.h"
 #include "ctl/run_review.h"
+#include "ctl/stream_review.h"
 #include "mixer/apply_settings.h"
 #include "mixer/level_scale.h"
 #include "settings/load_settings.h"
@@ -60,11 +61,8 @@ class Checker : public LoadObserver,
                 public WalkObserver,
                 public NoticeReporter {
  public:
-  Checker(MixerApi& mixer, const char* path, int programs_section)
-      : mixer_(mixer),
-        path_(path),
-        programs_section_(programs_section),
-        dry_run_(mixer) {}
+  Checker(MixerApi& mixer, const char* path, const CheckedMixer& checked)
+      : mixer_(mixer), path_(path), checked_(checked), dry_run_(mixer) {}
 
   CheckReport Run() {
     std::string error;
@@ -106,7 +104,7 @@ class Checker : public LoadObserver,
     }
     ReportSharedNames();
     if (opened && !read_a_name_) Warn(0, "the file holds no entry");
-    return Report(review.NetEffect());
+    return Report(WithStreams(review.NetEffect()));
   }
 
   // LoadObserver
@@ -395,15 +393,14 @@ class Checker : public LoadObserver,
   }
 
   void ReportUnmatched(int line, int section, const LineEntry& entry) {
-    if (section == programs_section_ && Destination(section) != nullptr) {
-      AddItem(line, "note: " + Quoted(entry.name) +
-                        " is not playing now: a run sets it while it plays, "
-                        "watch whenever it starts");
+    const DestinationState* dest = Destination(section);
+    if (checked_.sources_come_and_go && dest != nullptr) {
+      ReportAbsent(line, section, entry.name, *dest);
       return;
     }
     std::string text = Quoted(entry.name) + " matches no line of destination " +
                        std::to_string(section);
-    if (const DestinationState* dest = Destination(section)) {
+    if (dest != nullptr) {
       text += " " + Quoted(dest->line.name);
       std::string nearest;
       for (const std::string& name :
@@ -416,6 +413,26 @@ class Checker : public LoadObserver,
       text += ": it is passed over";
     }
     Warn(line, text);
+  }
+
+  // A name that no device or program present now has. One that a present
+  // one nearly has is most likely a slip of the pen, and is never applied:
+  // a warning. Any other may name one that is plugged in or starts to play
+  // later: a note, which leaves the file clean.
+  void ReportAbsent(int line, int section, const std::string& name,
+                    const DestinationState& dest) {
+    const char* kind =
+        section == checked_.programs_section ? "program" : "device";
+    for (const std::string& present : NearestNames(name, LineNames(dest), 1)) {
+      if (NearlySpells(name, present)) {
+        Warn(line, Quoted(name) + ": no " + kind +
+                       " of that name; did you mean " + Quoted(present) + "?");
+        return;
+      }
+    }
+    AddItem(line, "note: " + Quoted(name) +
+                      ": not present now: a run sets it if it is there, "
+                      "watch when it arrives");
   }
 
   void ReportEntriesNotBegun() {
@@ -468,6 +485,27 @@ class Checker : public LoadObserver,
     }
   }
 
+  // `net_effect` with what the run does to the streams of programs whose
+  // streams differ, each told at the last entry that sets its program.
+  std::string WithStreams(std::string net_effect) {
+    if (!device_read_) return net_effect;
+    for (const StreamChange& change :
+         StreamChanges(device_, dry_run_.writes())) {
+      int line = 0;
+      for (const AppliedEntry& entry : applied_) {
+        if (entry.section == change.section &&
+            entry.line_id == change.line_id) {
+          line = entry.line;
+        }
+      }
+      AddItem(line, change.text);
+      net_effect = net_effect == "a run changes nothing"
+                       ? "a run changes " + change.text
+                       : net_effect + "; " + change.text;
+    }
+    return net_effect;
+  }
+
   CheckReport Report(const std::string& net_effect) {
     std::stable_sort(
         items_.begin(), items_.end(),
@@ -488,7 +526,7 @@ class Checker : public LoadObserver,
 
   MixerApi& mixer_;
   std::string path_;
-  int programs_section_;
+  CheckedMixer checked_;
   DryRunMixer dry_run_;
   DeviceState device_;
   bool device_read_ = false;
@@ -519,6 +557,6 @@ class Checker : public LoadObserver,
 }  // namespace
 
 CheckReport CheckSettings(MixerApi& mixer, const char* path,
-                          int programs_section) {
-  return Checker(mixer, path, programs_section).Run();
+                          const CheckedMixer& checked) {
+  return Checker(mixer, path, checked).Run();
 }

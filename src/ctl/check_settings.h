@@ -16,14 +16,23 @@ struct CheckReport {
   bool clean = false;
 };
 
+// What the caller knows of the mixer beyond what the seam shows.
+struct CheckedMixer {
+  // Its sources come and go (the endpoint mixer's devices and programs): an
+  // entry that names none present now may name one that comes later.
+  bool sources_come_and_go = false;
+  // The destination of the programs playing sound (the endpoint mixer's
+  // "Applications"); -1: none.
+  int programs_section = -1;
+};
+
 // Reports, for each entry, the line it sets and what changes (from -> to);
-// an entry that names no line, with the nearest names the device has; the
-// ways the file is read otherwise than it seems to mean (warnings); and the
-// notices a run would show. Section `programs_section` (-1: none) is the
-// destination of the programs playing sound (the endpoint mixer's
-// "Applications"), which come and go: an entry there that names no line is
-// a note that it waits for its program, not a warning.
+// an entry that names no line: on a mixer whose sources come and go a note
+// that it is not present now, or a warning that names the present one it
+// nearly spells; elsewhere a warning with the nearest names the device has;
+// the ways the file is read otherwise than it seems to mean (warnings); and
+// the notices a run would show.
 CheckReport CheckSettings(MixerApi& mixer, const char* path,
-                          int programs_section = -1);
+                          const CheckedMixer& checked = {});
 
 #endif  // KELVARON_CTL_CHECK_SETTINGS_H_

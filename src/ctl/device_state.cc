@@ -13,6 +13,15 @@ const ControlState* DestinationState::list() const {
   return nullptr;
 }
 
+std::vector<LineState::Stream> LineState::stream_states() const {
+  std::vector<Stream> states;
+  if (!streams.present) return states;
+  for (std::size_t i = 0; i + 1 < streams.items.size(); i += 2) {
+    states.push_back({streams.items[i], streams.items[i + 1] != 0});
+  }
+  return states;
+}
+
 bool DestinationState::selected(std::size_t index) const {
   const ControlState* items = list();
   return items != nullptr && index < items->items.size() &&
@@ -107,18 +116,23 @@ class Reader {
     state.name = NameOf(line);
     state.line_id = line.dwLineID;
     state.c_controls = line.cControls;
+    // A program's streams are told apart where they can be: one with more
+    // than the items a control may hold is seen as a whole.
+    ReadControl(line, KELVARON_CONTROLTYPE_STREAMS, state.streams, false);
     return ReadControl(line, MIXERCONTROL_CONTROLTYPE_VOLUME, state.volume) &&
            ReadControl(line, MIXERCONTROL_CONTROLTYPE_MUTE, state.mute);
   }
 
   // A line without a control of `type` is no failure: `control` stays
-  // absent. A control that is there but cannot be read is one.
+  // absent. A control that is there but cannot be read is one, where
+  // `required`.
   bool ReadControl(const MixerLine& line, std::uint32_t type,
-                   ControlState& control) {
+                   ControlState& control, bool required = true) {
     MixerControl found;
     if (!FindControl(mixer_, device_, line, type, found)) return true;
     ControlValues values;
     if (!ReadValues(mixer_, device_, found, values)) {
+      if (!required) return true;
       return Fail("a control of line \"" + NameOf(line) + "\" cannot be read");
     }
     control.items.assign(values.items, values.items + values.count);

@@ -24,8 +24,17 @@ struct LineState {
   std::uint32_t c_controls = 0;
   ControlState volume;
   ControlState mute;
+  // A program's streams, each its level and mute (mixer_codes.h), where
+  // the line tells them apart.
+  ControlState streams;
 
   bool muted() const { return mute.present && mute.items[0] != 0; }
+  // The streams' states, one pair each, where there are several.
+  struct Stream {
+    std::uint32_t level;
+    bool muted;
+  };
+  std::vector<Stream> stream_states() const;
 };
 
 struct DestinationState {

@@ -31,8 +31,9 @@ class EndpointDryRunTest : public testing::Test {
   std::string Check(const std::string& settings, bool* clean = nullptr) {
     const std::string path = TestFilePath("endpoints.txt");
     std::ofstream(path, std::ios::binary) << settings;
-    const CheckReport report = CheckSettings(
-        mixer, path.c_str(), static_cast<int>(APPLICATIONS_DESTINATION));
+    const CheckReport report =
+        CheckSettings(mixer, path.c_str(),
+                      {true, static_cast<int>(APPLICATIONS_DESTINATION)});
     if (clean != nullptr) *clean = report.clean;
     const std::string text = report.text;
     std::remove(path.c_str());
@@ -226,11 +227,83 @@ TEST_F(EndpointDryRunTest, ProgramsSavedCheckedAndWaitedFor) {
                   "Discord\n6553\n",
                   &clean),
             "4: \"Player\": volume 3000 -> 2000, mute off -> on\n"
-            "6: note: \"Discord\" is not playing now: a run sets it while it "
-            "plays, watch whenever it starts\n"
+            "6: note: \"Discord\": not present now: a run sets it if it is "
+            "there, watch when it arrives\n"
             " a run changes \"Player\": volume 3000 -> 2000, mute off -> on\n"
             " entries: 2, warnings: 0, notices: 0\n");
   EXPECT_TRUE(clean);
+}
+
+// A program whose streams are in different states: save writes its one
+// entry and says what that entry gives each stream; check tells what a run
+// changes on each stream, which the program's line, a summary of them,
+// does not show.
+TEST_F(EndpointDryRunTest, AProgramsStreamsInDifferentStates) {
+  DescribedStream& quiet = system.AddStream("Duo");
+  quiet.facts.level = 10000;
+  quiet.facts.muted = true;
+  system.AddStream("Duo").facts.level = 60000;
+  const SavedSettings saved = Save();
+  EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
+  EXPECT_EQ(saved.evened,
+            std::vector<std::string>{
+                "\"Duo\" plays 2 streams in different states (volume 10000, "
+                "muted; volume 60000): its entry gives each of them volume "
+                "60000"});
+  EXPECT_EQ(saved.text.substr(saved.text.find("[Applications]")),
+            "[Applications]\nDuo\n60000\n");
+  bool clean = false;
+  EXPECT_EQ(
+      Check("[Playback]\n[Recording]\n[Applications]\nDuo\n60000\n", &clean),
+      "4: \"Duo\": no change\n"
+      "4: \"Duo\" stream 1: volume 10000 -> 60000, mute on -> off\n"
+      " a run changes \"Duo\" stream 1: volume 10000 -> 60000, mute on "
+      "-> off\n"
+      " entries: 1, warnings: 0, notices: 0\n");
+  EXPECT_TRUE(clean);
+}
+
+// A name that no device or program present has is a note, which leaves the
+// file clean: it may be plugged in or start to play later. One that a
+// present device or program nearly has (letter case, spacing, a slip) is a
+// warning naming it, since the entry is never applied as it stands.
+TEST_F(EndpointDryRunTest, AbsentNamesAreNotesAndNearMissesWarnings) {
+  system.AddStream("Duo");
+  const std::string absent =
+      ": not present now: a run sets it if it is there, watch when it arrives";
+  const struct {
+    bool program;  // in Applications, else in Playback
+    const char* entry;
+    std::string finding;
+  } cases[] = {
+      {false, "Dock Speakers", "note: \"Dock Speakers\"" + absent},
+      {false, "speakers",
+       "warning: \"speakers\": no device of that name; did you mean "
+       "\"Speakers\"?"},
+      {false, "Speakrs",
+       "warning: \"Speakrs\": no device of that name; did you mean "
+       "\"Speakers\"?"},
+      {true, "Discord", "note: \"Discord\"" + absent},
+      {true, "duo",
+       "warning: \"duo\": no program of that name; did you mean \"Duo\"?"},
+      {true, " Duo ",
+       "warning: \" Duo \": no program of that name; did you mean "
+       "\"Duo\"?"},
+      {true, "Dua Lipa", "note: \"Dua Lipa\"" + absent},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const std::string entry = std::string(c.entry) + "\n100\n";
+    bool clean = false;
+    const std::string report =
+        Check(c.program ? "[Playback]\n[Recording]\n[Applications]\n" + entry
+                        : "[Playback]\n" + entry,
+              &clean);
+    const std::string line = c.program ? "4: " : "2: ";
+    EXPECT_NE(report.find(line + c.finding + "\n"), std::string::npos)
+        << report;
+    EXPECT_EQ(clean, c.finding.rfind("note", 0) == 0) << report;
+  }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "ctl/check_settings.h"
 #include "ctl/device_state.h"
+#include "ctl/kept_entries.h"
 #include "ctl/list_mixer.h"
+#include "ctl/replace_file.h"
 #include "ctl/save_settings.h"
 #include "ctl/version.h"
 #include "ctl/watch_settings.h"
@@ -44,15 +46,38 @@ int List() {
   return 0;
 }
 
-int Save(const std::string& path) {
+// The endpoint mixer's devices and programs come and go.
+bool SourcesComeAndGo() {
+  return dynamic_cast<EndpointMixer*>(&PlatformMixer()) != nullptr;
+}
+
+// `saved` with the entries of the file at `path` that name devices and
+// programs not present now, each told on stderr; false when one of them
+// cannot be kept.
+bool KeepWhatIsNotPresent(const std::string& path, const DeviceState& state,
+                          std::string& saved) {
+  auto old = std::make_unique<SettingsTable>();
+  // A file that cannot be read has nothing to keep; one read in part keeps
+  // what was read.
+  NoticeCollector notices;
+  LoadSettings(path.c_str(), *old, notices);
+  const KeptEntries kept = KeepAbsentEntries(saved, *old, state);
+  for (const std::string& message : kept.kept) Error("kept " + message);
+  for (const std::string& message : kept.lost) Error("cannot keep " + message);
+  saved = kept.text;
+  return kept.lost.empty();
+}
+
+int Save(const std::string& path, bool only_present) {
   DeviceState state;
   if (!ReadDevice(state)) return 1;
-  const SavedSettings saved = SaveSettings(state);
+  SavedSettings saved = SaveSettings(state);
   int status = 0;
   for (const std::string& message : saved.unwritable) {
     Error("cannot save " + message);
     status = 1;
   }
+  for (const std::string& message : saved.evened) Error(message);
   if (status == 0) {
     // The file must take the device back to this very state.
     for (const std::string& change :
@@ -69,27 +94,26 @@ int Save(const std::string& path) {
     }
     return status;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    Error(path + ": " + std::strerror(errno));
-    return 1;
+  if (!only_present && SourcesComeAndGo() &&
+      !KeepWhatIsNotPresent(path, state, saved.text)) {
+    status = 1;
   }
-  const bool written = std::fwrite(saved.text.data(), 1, saved.text.size(),
-                                   file) == saved.text.size();
-  if (std::fclose(file) != 0 || !written) {
-    Error(path + ": " + std::strerror(errno));
+  std::string error;
+  if (!ReplaceFile(path, saved.text, error)) {
+    Error(error);
     return 1;
   }
   return status;
 }
 
 int Check(const std::string& path) {
-  // The endpoint mixer's programs come and go.
-  const bool endpoints =
-      dynamic_cast<EndpointMixer*>(&PlatformMixer()) != nullptr;
-  const CheckReport report = CheckSettings(
-      PlatformMixer(), path.c_str(),
-      endpoints ? static_cast<int>(APPLICATIONS_DESTINATION) : -1);
+  CheckedMixer checked;
+  if (SourcesComeAndGo()) {
+    checked.sources_come_and_go = true;
+    checked.programs_section = static_cast<int>(APPLICATIONS_DESTINATION);
+  }
+  const CheckReport report =
+      CheckSettings(PlatformMixer(), path.c_str(), checked);
   std::fputs(report.text.c_str(), stdout);
   return report.clean ? 0 : 1;
 }
@@ -167,13 +191,20 @@ int main(int argc, char** argv) {
       "(without the quotes).");
 
   std::string save_path;
+  bool only_present = false;
   CLI::App* save = app.add_subcommand(
       "save", "Write the mixer's state as a settings file for kelvaron");
   save->add_option("FILE", save_path,
                    "where to write it (default: standard output)");
+  save->add_flag("--only-present", only_present,
+                 "write only the devices and programs present now, dropping "
+                 "the entries FILE holds for others");
   save->footer(
       "Exits with status 1 after telling on stderr each state a settings "
-      "file cannot hold; the rest of the file is written all the same.");
+      "file cannot hold; the rest of the file is written all the same. "
+      "Saved over an existing FILE, the entries of devices and programs "
+      "not present now are kept, after the present ones, and named on "
+      "stderr. The file is replaced whole or not at all.");
 
   std::string check_path = DEFAULT_SETTINGS_FILE;
   CLI::App* check = app.add_subcommand(
@@ -223,7 +254,7 @@ int main(int argc, char** argv) {
     }
   }
   InstallPolicies(watch->parsed());
-  if (*save) return Save(save_path);
+  if (*save) return Save(save_path, only_present);
   if (*check) return Check(check_path);
   if (*watch) return Watch(watch_path);
   if (*list) return List();

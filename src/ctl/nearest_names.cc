@@ -48,3 +48,25 @@ std::vector<std::string> NearestNames(const std::string& name,
   }
   return nearest;
 }
+
+bool NearlySpells(const std::string& name, const std::string& present) {
+  // Letters in one case, runs of white space as one blank, none at the ends.
+  const auto folded = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+      if (std::isspace(static_cast<unsigned char>(c))) {
+        if (!out.empty() && out.back() != ' ') out += ' ';
+      } else {
+        out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  };
+  const std::string a = folded(name);
+  const std::string b = folded(present);
+  if (a == b) return true;
+  // In whole edits, now that case is folded.
+  const std::size_t edits = NameDistance(a, b) / 2;
+  return edits <= 2 && 3 * edits <= std::min(a.size(), b.size());
+}

@@ -16,4 +16,9 @@ std::vector<std::string> NearestNames(const std::string& name,
                                       const std::vector<std::string>& names,
                                       std::size_t count);
 
+// Whether `name` is `present` but for letter case, white space, or a slip
+// of a byte or two (no more than a third of the name): what a user who
+// meant `present` may well have typed.
+bool NearlySpells(const std::string& name, const std::string& present);
+
 #endif  // KELVARON_CTL_NEAREST_NAMES_H_

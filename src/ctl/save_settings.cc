@@ -80,6 +80,7 @@ class Saver {
     }
     for (const Planned& p : lines) {
       if (!p.written) continue;
+      TellUnevenStreams(*p.line);
       for (const char mark : p.marks) {
         out_.text +=
             p.line->name + "\n" + std::to_string(p.line->volume.items[0]);
@@ -90,6 +91,30 @@ class Saver {
   }
 
  private:
+  // A program whose streams differ gets one entry all the same, at its
+  // loudest stream's level and muted only if every stream is: told, since a
+  // run gives that to each stream.
+  void TellUnevenStreams(const LineState& line) {
+    const std::vector<LineState::Stream> streams = line.stream_states();
+    const auto differs = [&](const LineState::Stream& s) {
+      return s.level != streams[0].level || s.muted != streams[0].muted;
+    };
+    if (std::none_of(streams.begin(), streams.end(), differs)) return;
+    std::string states;
+    for (const LineState::Stream& s : streams) {
+      states += (states.empty() ? "" : "; ") + StreamState(s.level, s.muted);
+    }
+    out_.evened.push_back(Quoted(line.name) + " plays " +
+                          std::to_string(streams.size()) +
+                          " streams in different states (" + states +
+                          "): its entry gives each of them " +
+                          StreamState(line.volume.items[0], line.muted()));
+  }
+
+  static std::string StreamState(std::uint32_t level, bool muted) {
+    return "volume " + std::to_string(level) + (muted ? ", muted" : "");
+  }
+
   std::string Label(const Planned* p) const {
     std::string label =
         "destination " + std::to_string(d_) + " " + Quoted(dest_->line.name);

@@ -14,6 +14,9 @@ struct SavedSettings {
   // One message for each part of the state the file cannot hold; the file
   // holds the rest.
   std::vector<std::string> unwritable;
+  // One message for each program whose streams are in different states:
+  // its one entry gives them all the same.
+  std::vector<std::string> evened;
 };
 
 // One section per destination (up to the table's sections): each line with

@@ -40,6 +40,10 @@
 //     follows from its writes. A backend without a default for calls has no
 //     such list, and the core then takes an entry marked "C" as one without
 //     a mark.
+//   - A line that sets several streams of sound at once (a program of the
+//     endpoint mixer) may have a streams control
+//     (KELVARON_CONTROLTYPE_STREAMS, mixer_codes.h) that reads each stream's
+//     level and mute apart; a write to it is a failure.
 #ifndef KELVARON_MIXER_MIXER_API_H_
 #define KELVARON_MIXER_MIXER_API_H_
 

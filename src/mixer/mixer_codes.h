@@ -35,4 +35,12 @@ constexpr std::uint32_t MIXERCONTROL_CONTROLTYPE_MUX = 0x70010001u;
 // what a backend that has one must do.
 constexpr std::uint32_t KELVARON_CONTROLTYPE_COMMUNICATIONS = 0x70010100u;
 
+// Kelvaron's own: the streams of a program line of the endpoint mixer, read
+// only. Its items come in pairs, one pair per stream of the program as the
+// device listed them when it opened: the stream's level (0..65535, of its
+// loudest channel), then 1 where it is muted, else 0. The line's volume and
+// mute read as a summary of its streams; this tells them apart, so that
+// what a write does to each of them can be told. No other line has one.
+constexpr std::uint32_t KELVARON_CONTROLTYPE_STREAMS = 0x00000101u;
+
 #endif  // KELVARON_MIXER_MIXER_CODES_H_

@@ -264,7 +264,7 @@ expect "S on a program: its notice, after its level" \
   "0 Kelvaron: mixerGetLineControls error 100 100 no"
 run "$KELVARONCTL" check p.txt
 expect "check: a program not playing is a note, not a warning" \
-  "$STATUS $(grep -c 'p.txt:8: note: "Browser" is not playing now' "$WORK/out")" \
+  "$STATUS $(grep -c 'p.txt:8: note: "Browser": not present now' "$WORK/out")" \
   "0 1"
 pactl set-sink-input-mute "$(stream_index "$radio")" 0
 run "$KELVARONCTL" save programs.txt
@@ -277,6 +277,43 @@ run "$KELVARONCTL" save again.txt
 expect "save, run, save: the same file" \
   "$(cmp programs.txt again.txt && echo same) $(stream_states "Radio Player")" \
   "same 20000 10000 no|20000 20000 no"
+# A file that also names a dock not plugged in and a program not playing:
+# saved over, it keeps both entries, after the present ones, and says so.
+sed -e 's/^\[Recording\]$/Dock Speakers\n40000\n[Recording]/' programs.txt \
+  > kept.txt
+printf '%s\n' Discord 6553 >> kept.txt
+cp kept.txt wanted.txt
+run "$KELVARONCTL" save kept.txt
+expect "save over a file: the absent device and program kept and named" \
+  "$STATUS $(cmp kept.txt wanted.txt && echo same) $(paste -sd'|' "$WORK/err")" \
+  "0 same kelvaronctl: kept \"Dock Speakers\": not present now|kelvaronctl: kept \"Discord\": not present now"
+run "$KELVARONCTL" check kept.txt
+expect "check: an absent device and a program not playing are notes" \
+  "$STATUS $(grep -c ': note: "\(Dock Speakers\|Discord\)": not present now' "$WORK/out")" \
+  "0 2"
+# A save that cannot write the file (here no file may grow past 0 bytes)
+# leaves the old one as it was, and nothing beside it.
+(ulimit -f 0 && trap '' XFSZ && exec "$KELVARONCTL" save kept.txt) \
+  2> /dev/null && STATUS=0 || STATUS=$?
+expect "a save that fails leaves the old file whole" \
+  "$STATUS $(cmp kept.txt wanted.txt && echo same) $(ls -A | grep -c kelvaron-save)" \
+  "1 same 0"
+run "$KELVARONCTL" save --only-present kept.txt
+expect "save --only-present: only what is present" \
+  "$STATUS $(cmp kept.txt programs.txt && echo same) $ERR" "0 same "
+# One stream of a program quiet and muted, the other loud: save says that
+# its one entry evens them out; check of that file tells what a run does to
+# the quiet stream, which the program's line (its loudest stream) hides.
+pactl set-sink-input-volume "$(stream_index "${streams[1]}")" 1000
+pactl set-sink-input-mute "$(stream_index "${streams[1]}")" 1
+run "$KELVARONCTL" save uneven.txt
+expect "save: a program's streams in different states are named" \
+  "$STATUS $(grep -c '^kelvaronctl: "Radio Player" plays 2 streams in different states' "$WORK/err")" \
+  "0 1"
+run "$KELVARONCTL" check uneven.txt
+expect "check: each stream's change, and not 'changes nothing'" \
+  "$(grep -c '"Radio Player" stream [12]: volume 1000 -> 20000, mute on -> off$' "$WORK/out") $(grep -c 'a run changes nothing' "$WORK/out")" \
+  "2 0"
 if [ -n "$STREAMS_TESTS" ]; then
   add_stream Ending
   KELVARON_ENDING_STREAM=$STREAM_PID

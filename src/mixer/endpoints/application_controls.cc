@@ -19,14 +19,27 @@ TableDestination TableOfPrograms(const std::vector<ProgramLine>& lines) {
          id,
          {{id * CONTROL_KINDS + KIND_VOLUME, MIXERCONTROL_CONTROLTYPE_VOLUME,
            0},
-          {id * CONTROL_KINDS + KIND_MUTE, MIXERCONTROL_CONTROLTYPE_MUTE, 0}}});
+          {id * CONTROL_KINDS + KIND_MUTE, MIXERCONTROL_CONTROLTYPE_MUTE, 0},
+          {id * CONTROL_KINDS + KIND_LIST, KELVARON_CONTROLTYPE_STREAMS,
+           static_cast<std::uint32_t>(2 * lines[s].streams.size())}}});
   }
   return dest;
 }
 
 void ReadProgramControl(const OpenPrograms& programs, std::size_t line,
-                        std::uint32_t type, std::uint32_t* items) {
+                        const TableControl& control, std::uint32_t* items) {
   const std::vector<std::size_t>& streams = programs.lines[line].streams;
+  const std::uint32_t type = control.type;
+  if (type == KELVARON_CONTROLTYPE_STREAMS) {
+    // The pairs of the streams still playing, then zeros for those that
+    // ended since the open: as many pairs as the line had then.
+    for (std::size_t i = 0; i < control.items / 2; ++i) {
+      const bool playing = i < streams.size();
+      items[2 * i] = playing ? programs.streams[streams[i]].level : 0;
+      items[2 * i + 1] = playing && programs.streams[streams[i]].muted;
+    }
+    return;
+  }
   if (type == MIXERCONTROL_CONTROLTYPE_VOLUME) {
     std::uint32_t loudest = 0;
     for (std::size_t i : streams) {
@@ -46,6 +59,7 @@ bool WriteProgramControl(EndpointSystem& system, OpenPrograms& programs,
                          std::size_t line, std::uint32_t type,
                          const std::uint32_t* items) {
   using StreamWrite = EndpointSystem::StreamWrite;
+  if (type == KELVARON_CONTROLTYPE_STREAMS) return false;  // read only
   const bool volume = type == MIXERCONTROL_CONTROLTYPE_VOLUME;
   if (volume && items[0] > MAX_LEVEL) return false;
   bool written = true;

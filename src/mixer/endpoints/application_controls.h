@@ -9,6 +9,8 @@
 //     or unmutes each of them.
 //   - A stream that has ended since the device opened is passed over: the
 //     write neither fails for it nor reaches another stream.
+//   - Its streams control (KELVARON_CONTROLTYPE_STREAMS, mixer_codes.h) reads
+//     each stream's level and mute apart; it cannot be written.
 //   - The destination has no selection list.
 #ifndef KELVARON_MIXER_ENDPOINTS_APPLICATION_CONTROLS_H_
 #define KELVARON_MIXER_ENDPOINTS_APPLICATION_CONTROLS_H_
@@ -31,9 +33,9 @@ struct OpenPrograms {
 // The destination in the device's table.
 TableDestination TableOfPrograms(const std::vector<ProgramLine>& lines);
 
-// Reads the items of the control of `type` on program line `line`.
+// Reads the items of `control`, a control of program line `line`.
 void ReadProgramControl(const OpenPrograms& programs, std::size_t line,
-                        std::uint32_t type, std::uint32_t* items);
+                        const TableControl& control, std::uint32_t* items);
 
 // Writes them to each stream of the line; false when one of them failed,
 // the others being written all the same.

@@ -148,7 +148,7 @@ bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
   if (place.destination == APPLICATIONS_DESTINATION) {
     ReadProgramControl(endpoints.programs,
                        static_cast<std::size_t>(place.source),
-                       ControlAt(device.table, place).type, items);
+                       ControlAt(device.table, place), items);
     return true;
   }
   const EndpointModel& model = endpoints.model;

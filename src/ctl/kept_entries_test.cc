@@ -1,0 +1,63 @@
+#include "ctl/kept_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/table_from_text.h"
+
+namespace {
+
+DeviceState Desk() {
+  DeviceState state;
+  state.destinations.resize(3);
+  state.destinations[0].line.name = "Playback";
+  state.destinations[0].sources.resize(1);
+  state.destinations[0].sources[0].name = "Speakers";
+  state.destinations[1].line.name = "Recording";
+  state.destinations[2].line.name = "Applications";
+  return state;
+}
+
+// What the old file names and the desk has not is kept, after the present
+// ones, in its section, mark and all; what the desk has is saved anew.
+TEST(KeptEntriesTest, KeepsTheAbsentInTheirSections) {
+  const std::string saved =
+      "[Playback]\nSpeakers\n65535,S\n[Recording]\n[Applications]\n";
+  const auto old = TableFromText(
+      "[Playback]\n"
+      "Dock Speakers\n40000,S\n"
+      "Speakers\n1000\n"
+      "Playback\n2000\n"
+      "[Recording]\n"
+      "USB Mic\n300,M\n"
+      "[Applications]\n"
+      "Discord\n6553\n");
+  const KeptEntries kept = KeepAbsentEntries(saved, *old, Desk());
+  EXPECT_EQ(kept.text,
+            "[Playback]\nSpeakers\n65535,S\nDock Speakers\n40000,S\n"
+            "[Recording]\nUSB Mic\n300,M\n"
+            "[Applications]\nDiscord\n6553\n");
+  EXPECT_EQ(kept.kept,
+            (std::vector<std::string>{"\"Dock Speakers\": not present now",
+                                      "\"USB Mic\": not present now",
+                                      "\"Discord\": not present now"}));
+  EXPECT_TRUE(kept.lost.empty());
+}
+
+// A section that has no destination now, or no room, cannot keep them:
+// each is told.
+TEST(KeptEntriesTest, TellsWhatCannotBeKept) {
+  std::string saved = "[Playback]\n";
+  for (int k = 0; k < MAX_ENTRIES; ++k) saved += "Speakers\n1\n";
+  const auto old = TableFromText(
+      "[Playback]\nDock\n1\n[Recording]\n[Applications]\n[Fourth]\nX\n2\n");
+  const KeptEntries kept = KeepAbsentEntries(saved, *old, Desk());
+  EXPECT_EQ(kept.text, saved);
+  EXPECT_EQ(kept.lost, (std::vector<std::string>{
+                           "\"Dock\": its section already holds 32 entries",
+                           "\"X\": its section 3 has no destination now"}));
+}
+
+}  // namespace
