@@ -7,7 +7,7 @@
 #ifndef KELVARON_RUN_RUN_NOTICE_H_
 #define KELVARON_RUN_RUN_NOTICE_H_
 
-#include <mutex>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -27,7 +27,10 @@ class RunNotices final : public NoticeReporter {
   void ShowTogether();
 
  private:
-  std::mutex mutex_;
+  // Held while kept_ or shown_ is used. A flag, not a mutex: the Windows
+  // toolchain's C++ library may have no std::mutex, and what it guards takes
+  // a few instructions.
+  std::atomic_flag busy_;
   std::vector<std::string> kept_;
   bool shown_ = false;
 };
