@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "notice/desktop_notice.h"
 #include "notice/show_error.h"
@@ -50,6 +51,19 @@ bool AwaitReady(sd_bus* bus, Clock::time_point deadline) {
 // user dismisses it.
 constexpr std::uint8_t URGENCY_CRITICAL = 2;
 
+// The last notification shown, so that the same notices again (a watch
+// whose file cannot be read, at every arrival) replace it on the desktop
+// instead of piling up beside it.
+struct Shown {
+  std::mutex mutex;
+  std::string body;
+  std::uint32_t id = 0;
+};
+Shown& LastShown() {
+  static Shown* const shown = new Shown;
+  return *shown;
+}
+
 }  // namespace
 
 void ShowDesktopNotice(const std::vector<std::string>& notices) {
@@ -73,18 +87,27 @@ void ShowDesktopNotice(const std::vector<std::string>& notices) {
   // The notices are fixed texts, with nothing a service could take for
   // markup. No actions; the service's own expiry (-1).
   const std::string body = DesktopNoticeBody(notices);
-  if (sd_bus_message_append(call.get(), "susssasa{sv}i", NOTICE_CAPTION, 0U,
-                            "dialog-error", NOTICE_CAPTION, body.c_str(), 0, 1,
-                            "urgency", "y", URGENCY_CRITICAL, -1) < 0) {
+  Shown& last = LastShown();
+  const std::lock_guard<std::mutex> lock(last.mutex);
+  const std::uint32_t replaces = body == last.body ? last.id : 0;
+  if (sd_bus_message_append(call.get(), "susssasa{sv}i", NOTICE_CAPTION,
+                            replaces, "dialog-error", NOTICE_CAPTION,
+                            body.c_str(), 0, 1, "urgency", "y",
+                            URGENCY_CRITICAL, -1) < 0) {
     return;
   }
   const std::uint64_t left = MicrosecondsLeft(deadline);
   if (left == 0) return;
-  // The reply (the notification's id) is of no use: the call is made only
-  // so that the message has reached the service before the bus is closed.
+  // Waiting for the reply, the notification's id, also makes sure that the
+  // message has reached the service before the bus is closed.
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   if (sd_bus_call(bus.get(), call.get(), left, &error, &reply) >= 0) {
+    std::uint32_t id = 0;
+    if (sd_bus_message_read(reply, "u", &id) >= 0) {
+      last.body = body;
+      last.id = id;
+    }
     sd_bus_message_unref(reply);
   }
   sd_bus_error_free(&error);

@@ -104,12 +104,15 @@ record=$work/notifications
 service_pid=$!
 wait_for "the notification service" test -e "$record"
 
-header="app=Kelvaron icon=dialog-error summary=Kelvaron urgency=2 timeout=-1"
+# The notification as the service gets it, replacing none or the one of id $1.
+header() {
+  echo "app=Kelvaron replaces=${1:-0} icon=dialog-error summary=Kelvaron urgency=2 timeout=-1"
+}
 run /dev/null "$missing"
 expect "missing file: the notices on stderr" "$RUN_ERR" "$notices_missing"
 wait_notifies 2
 expect "missing file: one notification with both notices" "$(cat "$record")" \
-  "$header"$'\nfopen error\nmixerGetNumDevs error\n.'
+  "$(header)"$'\nfopen error\nmixerGetNumDevs error\n.'
 
 # Six entries marked S on lines without a selection list, and a last name
 # without its level: seven notices, one notification.
@@ -125,7 +128,7 @@ expect "failing entries: seven lines on stderr" \
   "$(grep -c '^Kelvaron: ' <<< "$RUN_ERR")" 7
 wait_notifies 3
 expect "failing entries: the first four and how many more" "$(cat "$record")" \
-  "$header"$'\nfile is not correct\nmixerGetLineControls error\nmixerGetLineControls error\nmixerGetLineControls error\nand 3 more\n.'
+  "$(header)"$'\nfile is not correct\nmixerGetLineControls error\nmixerGetLineControls error\nmixerGetLineControls error\nand 3 more\n.'
 
 # A run with nothing to tell is silent on the desktop too.
 printf '[Playback]\nPCM\n1000\n' > "$work/good.txt"
@@ -133,18 +136,27 @@ printf '[Playback]\nPCM\n1000\n' > "$work/good.txt"
 run "$fake_card_conf" "$work/good.txt"
 expect "clean run: silent" "$RUN_ERR|$RUN_STATUS" "|0"
 
-# kelvaronctl watch: its first application, of a file that is not there,
-# tells one notification, besides its line.
+# kelvaronctl watch: each application with notices tells one notification,
+# besides its line; the same notices again replace the one shown (the
+# service's ids count from 1: two runs above, then watch's first).
 private_server_start pulseaudio
 watch_out=$work/watch.out
 "$ctl" watch "$missing" > "$watch_out" 2>&1 &
 watch_pid=$!
 wait_for "watch's first line" grep -q "fopen error" "$watch_out"
 wait_notifies 4
-expect "watch: one notification for the application" "$(cat "$record")" \
-  "$header"$'\nfopen error\n.'
+add_device pulseaudio sink dock "Dock"
+wait_notifies 5
+printf '[Playback]\nHeadset\n70000\n' > "$missing"
+add_device pulseaudio sink headset "Headset"
+wait_notifies 6
+expect "watch: one notification per application, a repeat replacing it" \
+  "$(cat "$record")" \
+  "$(header)"$'\nfopen error\n.\n'"$(header 3)"$'\nfopen error\n.\n'"$(header)"$'\nmixerSetControlDetails error\n.'
+expect "watch: a line per application" "$(wc -l < "$watch_out")" 3
 stop "$watch_pid"
 watch_pid=
+rm "$missing"
 
 # A sound server that stops answering mid-run: the wait's notice ends the
 # run at once, and reaches the desktop before it ends.
@@ -156,11 +168,11 @@ kill -CONT "$PRIVATE_SERVER_PID"
 frozen_notice=$(sed -n 's/^Kelvaron: //p' "$work/err")
 expect "frozen server: one notice, exit status 1" \
   "$(wc -l < "$work/err")|$status" "1|1"
-wait_notifies 5
+wait_notifies 7
 expect "frozen server: the notice on the desktop" "$(cat "$record")" \
-  "$header"$'\n'"$frozen_notice"$'\n.'
+  "$(header)"$'\n'"$frozen_notice"$'\n.'
 expect "one Notify per run, and none for a run without notices" \
-  "$(notify_count)" 5
+  "$(notify_count)" 7
 
 # A bus that takes the connection and never answers.
 kill -STOP "$bus_pid"

@@ -2,7 +2,7 @@
 // DBUS_SESSION_BUS_ADDRESS: it owns org.freedesktop.Notifications, answers
 // each Notify with an id, and appends what it was given to the file named by
 // its argument, created once it owns the name:
-//   app=APP icon=ICON summary=SUMMARY urgency=N timeout=T
+//   app=APP replaces=ID icon=ICON summary=SUMMARY urgency=N timeout=T
 //   BODY (as many lines as it has)
 //   .
 // It runs until the bus goes or it is ended.
@@ -52,11 +52,16 @@ int OnNotify(sd_bus_message* m, void*, sd_bus_error*) {
   std::int32_t timeout = 0;
   if ((r = sd_bus_message_read(m, "i", &timeout)) < 0) return r;
   if (std::FILE* f = std::fopen(record_path, "a")) {
-    std::fprintf(f, "app=%s icon=%s summary=%s urgency=%d timeout=%d\n%s\n.\n",
-                 app, icon, summary, urgency, static_cast<int>(timeout), body);
+    std::fprintf(f,
+                 "app=%s replaces=%u icon=%s summary=%s urgency=%d "
+                 "timeout=%d\n%s\n.\n",
+                 app, static_cast<unsigned>(replaces), icon, summary, urgency,
+                 static_cast<int>(timeout), body);
     std::fclose(f);
   }
-  return sd_bus_reply_method_return(m, "u", ++last_id);
+  // A notification replaced keeps its id, as the desktop's services do.
+  return sd_bus_reply_method_return(m, "u",
+                                    replaces != 0 ? replaces : ++last_id);
 }
 
 const sd_bus_vtable NOTIFICATIONS[] = {
