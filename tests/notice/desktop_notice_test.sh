@@ -21,7 +21,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../checks.sh"
 
 work=$(mktemp -d)
-bus_pid= monitor_pid= service_pid= watch_pid=
+bus_pid='' monitor_pid='' service_pid='' watch_pid=''
 stop() {  # stop PID: ends a process this test started
   if [ -n "$1" ]; then
     kill -CONT "$1" 2> /dev/null || true
