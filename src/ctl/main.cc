@@ -113,9 +113,9 @@ int Watch(const std::string& path) {
 // The process-wide policies, before anything reaches the mixer. Notices of
 // the core, should one be shown outside a check, are lines on stderr, never
 // message boxes; those of an application under watch, where no one may read
-// its lines, go to the desktop together as well; a wait for the mixer that runs out ends a command, but only
-// fails the application under way while watching, and watching needs what
-// tells it of programs that start to play.
+// its lines, go to the desktop together as well; a wait for the mixer that runs
+// out ends a command, but only fails the application under way while watching,
+// and watching needs what tells it of programs that start to play.
 void InstallPolicies(bool watching) {
   SetNoticePresenter(PrintNoticeLine);
   SetNoticeSummaryPresenter(watching ? ShowDesktopNotice : nullptr);
