@@ -29,9 +29,10 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
     mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils libcli11-dev \
     wixl msitools python3-pefile \
-    pkg-config libfuse3-dev libsystemd-dev dpkg-dev file systemd man-db groff-base lintian \
+    pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base lintian \
     rpm rpmlint \
-    libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus
+    libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus \
+    libsystemd-dev
 fi
 
 stage "unit and ALSA tests"
