@@ -31,7 +31,8 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
     wixl msitools python3-pefile osslsigncode openssl \
     pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base lintian \
     rpm rpmlint \
-    libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus
+    libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus \
+    libsystemd-dev
 fi
 
 stage "unit and ALSA tests"

@@ -21,6 +21,7 @@
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/mixer_policies.h"
 #include "mixer/platform_mixer.h"
+#include "notice/desktop_notice.h"
 #include "notice/show_error.h"
 #include "settings/load_settings.h"
 
@@ -135,11 +136,13 @@ int Watch(const std::string& path) {
 
 // The process-wide policies, before anything reaches the mixer. Notices of
 // the core, should one be shown outside a check, are lines on stderr, never
-// message boxes; a wait for the mixer that runs out ends a command, but only
-// fails the application under way while watching, and watching needs what
-// tells it of programs that start to play.
+// message boxes; those of an application under watch, where no one may read
+// its lines, go to the desktop together as well; a wait for the mixer that runs
+// out ends a command, but only fails the application under way while watching,
+// and watching needs what tells it of programs that start to play.
 void InstallPolicies(bool watching) {
   SetNoticePresenter(PrintNoticeLine);
+  SetNoticeSummaryPresenter(watching ? ShowDesktopNotice : nullptr);
   InstallMixerPolicies(watching ? ExpiredWaits::kFailTheOperation
                                 : ExpiredWaits::kEndTheRun);
   if (watching) InstallWatchingPolicies();

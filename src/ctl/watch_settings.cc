@@ -146,6 +146,8 @@ class Applications {
       if (!handles.CloseLeftOpen()) notices.Notice("mixerClose error");
     }
     Report(event_text, applied.applied(), notices.notices());
+    // The application's notices together, as a run's are.
+    ShowNoticeSummary(notices.notices());
   }
 
   void Report(const std::string& event_text,

@@ -9,6 +9,9 @@
 #ifndef KELVARON_NOTICE_SHOW_ERROR_H_
 #define KELVARON_NOTICE_SHOW_ERROR_H_
 
+#include <string>
+#include <vector>
+
 constexpr const char* NOTICE_CAPTION = "Kelvaron";
 
 void ShowError(const char* text);
@@ -22,5 +25,20 @@ NoticePresenter SetNoticePresenter(NoticePresenter presenter);
 
 // The line "Kelvaron: <text>" on stderr, flushed.
 void PrintNoticeLine(const char* text);
+
+// How the notices of one run, or of one application of the file under watch,
+// are shown together once it has ended, besides each on its own as it came:
+// a desktop notification, for the programs that install it.
+using NoticeSummaryPresenter =
+    void (*)(const std::vector<std::string>& notices);
+
+// Makes `presenter` (null: none, the default) show every later summary;
+// returns the one it replaces. Each program's main() installs its own.
+NoticeSummaryPresenter SetNoticeSummaryPresenter(
+    NoticeSummaryPresenter presenter);
+
+// Shows `notices` (oldest first) together with the presenter installed;
+// nothing when there are none or no presenter.
+void ShowNoticeSummary(const std::vector<std::string>& notices);
 
 #endif  // KELVARON_NOTICE_SHOW_ERROR_H_

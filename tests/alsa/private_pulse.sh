@@ -18,6 +18,8 @@ private_pulse_env() {
   export PULSE_CLIENTCONFIG="$PRIVATE_PULSE_DIR/client.conf"
   echo "autospawn = no" > "$PULSE_CLIENTCONFIG"
   unset ALSA_CONFIG_PATH
+  # A failing run tells the desktop as well: never the machine's own.
+  unset DBUS_SESSION_BUS_ADDRESS
   # The user configuration that alsa.conf reads from HOME.
   cat > "$HOME/.asoundrc" <<'CONF'
 pcm.!default { type pulse }

@@ -1,0 +1,5 @@
+#include "notice/desktop_notice.h"
+
+// Built without a way to reach the desktop: the notices' own lines (or
+// boxes) are all there is.
+void ShowDesktopNotice(const std::vector<std::string>&) {}

@@ -1,0 +1,41 @@
+#include <atomic>
+#include <utility>
+
+#include "notice/show_error.h"
+#include "run/run_notice.h"
+
+namespace {
+
+class Hold {
+ public:
+  explicit Hold(std::atomic_flag& busy) : busy_(busy) {
+    while (busy_.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~Hold() { busy_.clear(std::memory_order_release); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  std::atomic_flag& busy_;
+};
+
+}  // namespace
+
+void RunNotices::Notice(const char* text) {
+  {
+    const Hold hold(busy_);
+    if (!shown_) kept_.emplace_back(text);
+  }
+  ShowRunNotice(text);
+}
+
+void RunNotices::ShowTogether() {
+  std::vector<std::string> notices;
+  {
+    const Hold hold(busy_);
+    if (std::exchange(shown_, true)) return;
+    notices = std::move(kept_);
+  }
+  ShowNoticeSummary(notices);
+}

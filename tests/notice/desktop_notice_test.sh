@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# The notices of a run on the desktop, against a private session bus that
+# the test starts, with dbus-monitor watching it: a failing run of kelvaron,
+# and a failing application under kelvaronctl watch, send one Notify each
+# with their notices' texts, whatever the notification service; a run with
+# nothing to tell sends none. With no notification service, with a bus that
+# does not answer, and with no bus at all, a run ends within the bound of the
+# notification and its notices are on stderr all the same.
+#
+# Usage: desktop_notice_test.sh KELVARON KELVARONCTL FAKE_SERVICE FAKE_CARD_CONF
+set -euo pipefail
+
+kelvaron=$(realpath "$1")
+ctl=$(realpath "$2")
+fake_service=$(realpath "$3")
+fake_card_conf=$(realpath "$4")
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../endpoints/private_server.sh
+. "$here/../endpoints/private_server.sh"
+# shellcheck source=../checks.sh
+source "$here/../checks.sh"
+
+work=$(mktemp -d)
+bus_pid='' monitor_pid='' service_pid='' watch_pid=''
+stop() {  # stop PID: ends a process this test started
+  if [ -n "$1" ]; then
+    kill -CONT "$1" 2> /dev/null || true
+    kill "$1" 2> /dev/null || true
+    wait "$1" 2> /dev/null || true
+  fi
+}
+cleanup() {
+  stop "$watch_pid"
+  stop "$service_pid"
+  stop "$monitor_pid"
+  stop "$bus_pid"
+  private_server_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits (bounded) until COMMAND succeeds.
+wait_for() {  # wait_for WHAT COMMAND...
+  local what=$1 tries=0
+  shift
+  until "$@"; do
+    tries=$((tries + 1))
+    if [ "$tries" -ge 100 ]; then
+      echo "$what did not happen" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+# HOME, XDG_RUNTIME_DIR and DBUS_SESSION_BUS_ADDRESS of the test's own.
+private_server_env "$work/server"
+bus_socket=$PRIVATE_SERVER_DIR/run/bus
+dbus-daemon --session --nofork --print-address \
+  --address="$DBUS_SESSION_BUS_ADDRESS" > "$work/bus.address" 2> /dev/null &
+bus_pid=$!
+wait_for "the session bus" test -S "$bus_socket"
+monitor=$work/monitor.log
+dbus-monitor --session > "$monitor" 2> /dev/null &
+monitor_pid=$!
+# Its first lines are its own name, given and lost as it becomes a monitor.
+wait_for "the monitor" grep -q NameLost "$monitor"
+
+# The Notify calls the monitor has seen so far.
+notify_count() {
+  grep -c "member=Notify$" "$monitor" || true
+}
+wait_notifies() { wait_for "Notify call $1" test "$(notify_count)" -ge "$1"; }
+
+# Runs kelvaron on the test card (or on no mixer at all: ALSA_CONFIG_PATH
+# /dev/null), with RUN_STATUS, RUN_ERR (its stderr) and RUN_MS (how long it
+# took) set.
+run() {  # run CONFIG SETTINGS
+  local start end
+  start=$(date +%s%N)
+  RUN_STATUS=0
+  KELVARON_MIXER=alsa ALSA_CONFIG_PATH=$1 KELVARON_FAKE_STATE="$work/card" \
+    "$kelvaron" "$2" > "$work/out" 2> "$work/err" || RUN_STATUS=$?
+  end=$(date +%s%N)
+  RUN_MS=$(((end - start) / 1000000))
+  RUN_ERR=$(cat "$work/out" "$work/err")
+}
+# The notification's bound is 1 s; the margin is for a busy machine. Without
+# the bound a bus that does not answer holds a run for the library's 25 s.
+in_time() { [ "$RUN_MS" -lt 2000 ]; }
+
+missing=$work/missing.txt
+notices_missing=$'Kelvaron: fopen error\nKelvaron: mixerGetNumDevs error'
+
+# No notification service on the bus: the call is made, and refused at once.
+run /dev/null "$missing"
+expect "no service: the notices on stderr" "$RUN_ERR" "$notices_missing"
+expect "no service: exit status" "$RUN_STATUS" 1
+check "no service: within the bound (${RUN_MS} ms)" in_time
+wait_notifies 1
+
+record=$work/notifications
+"$fake_service" "$record" 2> "$work/service.log" &
+service_pid=$!
+wait_for "the notification service" test -e "$record"
+
+# The notification as the service gets it, replacing none or the one of id $1.
+header() {
+  echo "app=Kelvaron replaces=${1:-0} icon=dialog-error summary=Kelvaron urgency=2 timeout=-1"
+}
+run /dev/null "$missing"
+expect "missing file: the notices on stderr" "$RUN_ERR" "$notices_missing"
+wait_notifies 2
+expect "missing file: one notification with both notices" "$(cat "$record")" \
+  "$(header)"$'\nfopen error\nmixerGetNumDevs error\n.'
+
+# Six entries marked S on lines without a selection list, and a last name
+# without its level: seven notices, one notification.
+settings=$work/failing.txt
+{
+  echo "[Playback]"
+  for line in PCM CD Line Mic Headphone Master; do printf '%s\n1000,S\n' "$line"; done
+  echo PCM
+} > "$settings"
+: > "$record"
+run "$fake_card_conf" "$settings"
+expect "failing entries: seven lines on stderr" \
+  "$(grep -c '^Kelvaron: ' <<< "$RUN_ERR")" 7
+wait_notifies 3
+expect "failing entries: the first four and how many more" "$(cat "$record")" \
+  "$(header)"$'\nfile is not correct\nmixerGetLineControls error\nmixerGetLineControls error\nmixerGetLineControls error\nand 3 more\n.'
+
+# A run with nothing to tell is silent on the desktop too.
+printf '[Playback]\nPCM\n1000\n' > "$work/good.txt"
+: > "$record"
+run "$fake_card_conf" "$work/good.txt"
+expect "clean run: silent" "$RUN_ERR|$RUN_STATUS" "|0"
+
+# kelvaronctl watch: each application with notices tells one notification,
+# besides its line; the same notices again replace the one shown (the
+# service's ids count from 1: two runs above, then watch's first).
+private_server_start pulseaudio
+watch_out=$work/watch.out
+"$ctl" watch "$missing" > "$watch_out" 2>&1 &
+watch_pid=$!
+wait_for "watch's first line" grep -q "fopen error" "$watch_out"
+wait_notifies 4
+add_device pulseaudio sink dock "Dock"
+wait_notifies 5
+printf '[Playback]\nHeadset\n70000\n' > "$missing"
+add_device pulseaudio sink headset "Headset"
+wait_notifies 6
+expect "watch: one notification per application, a repeat replacing it" \
+  "$(cat "$record")" \
+  "$(header)"$'\nfopen error\n.\n'"$(header 3)"$'\nfopen error\n.\n'"$(header)"$'\nmixerSetControlDetails error\n.'
+expect "watch: a line per application" "$(wc -l < "$watch_out")" 3
+stop "$watch_pid"
+watch_pid=
+rm "$missing"
+
+# A sound server that stops answering mid-run: the wait's notice ends the
+# run at once, and reaches the desktop before it ends.
+: > "$record"
+kill -STOP "$PRIVATE_SERVER_PID"
+status=0
+"$kelvaron" "$work/good.txt" > "$work/out" 2> "$work/err" || status=$?
+kill -CONT "$PRIVATE_SERVER_PID"
+frozen_notice=$(sed -n 's/^Kelvaron: //p' "$work/err")
+expect "frozen server: one notice, exit status 1" \
+  "$(wc -l < "$work/err")|$status" "1|1"
+wait_notifies 7
+expect "frozen server: the notice on the desktop" "$(cat "$record")" \
+  "$(header)"$'\n'"$frozen_notice"$'\n.'
+expect "one Notify per run, and none for a run without notices" \
+  "$(notify_count)" 7
+
+# A bus that takes the connection and never answers.
+kill -STOP "$bus_pid"
+run /dev/null "$missing"
+kill -CONT "$bus_pid"
+expect "frozen bus: the notices on stderr" "$RUN_ERR" "$notices_missing"
+check "frozen bus: within the bound (${RUN_MS} ms)" in_time
+
+# No bus at all: an address where nothing listens, and none (the runtime
+# folder has no bus either).
+stop "$service_pid"
+service_pid=
+stop "$bus_pid"
+bus_pid=
+DBUS_SESSION_BUS_ADDRESS=unix:path=$work/nowhere run /dev/null "$missing"
+expect "no bus: the notices on stderr" "$RUN_ERR" "$notices_missing"
+check "no bus: within the bound (${RUN_MS} ms)" in_time
+(
+  unset DBUS_SESSION_BUS_ADDRESS
+  run /dev/null "$missing"
+  expect "no address: the notices on stderr" "$RUN_ERR" "$notices_missing"
+  check "no address: within the bound (${RUN_MS} ms)" in_time
+  checks_done desktop_notice_test
+)
