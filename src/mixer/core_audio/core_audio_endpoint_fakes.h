@@ -208,10 +208,15 @@ class Enumerator : public Object<IMMDeviceEnumerator> {
   // The default of each direction (render, capture) in each role (console,
   // multimedia, communications), kept apart as Windows keeps them.
   Device* defaults[2][3] = {};
+  // The audio service is gone: what asks it fails as a call over a broken
+  // connection does.
+  bool down = false;
+  static constexpr HRESULT GONE = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
 
   HRESULT STDMETHODCALLTYPE EnumAudioEndpoints(
       EDataFlow flow, DWORD state, IMMDeviceCollection** out) override {
     if (Fail("EnumAudioEndpoints")) return E_FAIL;
+    if (down) return GONE;
     if (state != DEVICE_STATE_ACTIVE) return E_INVALIDARG;
     HandOut(flow == eRender ? &playback : &recording, out);
     return S_OK;
@@ -219,6 +224,7 @@ class Enumerator : public Object<IMMDeviceEnumerator> {
   HRESULT STDMETHODCALLTYPE GetDefaultAudioEndpoint(EDataFlow flow, ERole role,
                                                     IMMDevice** out) override {
     if (Fail("GetDefaultAudioEndpoint")) return E_FAIL;
+    if (down) return GONE;
     if (role < eConsole || role > eCommunications) return E_INVALIDARG;
     Device* device = defaults[flow == eRender ? 0 : 1][role];
     if (device == nullptr) {
@@ -239,6 +245,7 @@ class Enumerator : public Object<IMMDeviceEnumerator> {
   HRESULT STDMETHODCALLTYPE
   RegisterEndpointNotificationCallback(IMMNotificationClient* c) override {
     if (Fail("RegisterEndpointNotificationCallback")) return E_FAIL;
+    if (down) return GONE;
     if (c == nullptr || client != nullptr) return E_INVALIDARG;
     c->AddRef();
     client = c;
@@ -337,6 +344,32 @@ class World : public CoreAudioFactory {
     return *d;
   }
 
+  // The device unplugged: no longer listed. Its objects stay, as the code
+  // may still hold them; one plugged back is a new device of the same
+  // identifier (Add).
+  void Unplug(Device& device) {
+    std::erase(device.flow == eRender ? enumerator.playback.devices
+                                      : enumerator.recording.devices,
+               &device);
+  }
+
+  // The audio service stops: every registration with it is lost, and the
+  // enumerator fails until `failed_starts` more enumerators have been asked
+  // for in vain; the next one finds the service running again.
+  void StopService(int failed_starts) {
+    enumerator.down = true;
+    failed_starts_ = failed_starts;
+    if (enumerator.client != nullptr) {
+      enumerator.client->Release();
+      enumerator.client = nullptr;
+    }
+    for (const auto& d : devices) {
+      if (d->sessions.notification == nullptr) continue;
+      d->sessions.notification->Release();
+      d->sessions.notification = nullptr;
+    }
+  }
+
   void MakeDefault(Device& device, ERole role) {
     enumerator.defaults[device.flow == eRender ? 0 : 1][role] = &device;
   }
@@ -361,6 +394,8 @@ class World : public CoreAudioFactory {
 
   HRESULT CreateEnumerator(IMMDeviceEnumerator** out) override {
     if (faults.Fail("CreateEnumerator")) return REGDB_E_CLASSNOTREG;
+    if (enumerator.down && failed_starts_-- > 0) return Enumerator::GONE;
+    enumerator.down = false;
     HandOut(&enumerator, out);
     return S_OK;
   }
@@ -395,6 +430,9 @@ class World : public CoreAudioFactory {
   bool has_policy = true;
   std::vector<std::unique_ptr<Device>> devices;
   std::map<DWORD, std::wstring> programs;  // executables' file names
+
+ private:
+  int failed_starts_ = 0;
 };
 
 // True when COM is not initialised on this thread.
