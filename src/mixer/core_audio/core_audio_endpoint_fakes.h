@@ -35,10 +35,14 @@ class Volume : public Object<IAudioEndpointVolume> {
   }
   float level = 1.0f;
   BOOL muted = FALSE;
+  // When set, a volume written waits until it is set: a call into a
+  // service that does not answer.
+  HANDLE hang = nullptr;
 
   HRESULT STDMETHODCALLTYPE SetMasterVolumeLevelScalar(FLOAT value,
                                                        LPCGUID) override {
     if (Fail("SetMasterVolumeLevelScalar")) return E_FAIL;
+    if (hang != nullptr) WaitForSingleObject(hang, INFINITE);
     level = value;
     return S_OK;
   }

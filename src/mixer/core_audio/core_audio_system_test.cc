@@ -10,10 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cwchar>
-#include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -22,7 +19,6 @@
 #include "ctl/check_settings.h"
 #include "ctl/device_state.h"
 #include "ctl/save_settings.h"
-#include "ctl/watch_settings.h"
 #include "events/core_audio_events.h"
 #include "mixer/apply_settings.h"
 #include "mixer/core_audio/core_audio_endpoint_fakes.h"
@@ -720,68 +716,6 @@ TEST(CoreAudioRolesTest, CheckBeforeAndAfterARun) {
             ": a run changes nothing\n"
             ": entries: 1, warnings: 0, notices: 0\n");
   EXPECT_TRUE(world.Balanced());
-}
-
-// watch: a headset plugged in whose entry has "C" becomes the default
-// communications device, the default staying what it is.
-class OneArrival : public DeviceEvents {
- public:
-  explicit OneArrival(World& world)
-      : world_(world), events_(CoreAudioDeviceEvents(world)) {}
-
-  bool Start(std::string& failure) override { return events_->Start(failure); }
-  // The headset's arrival, then the end.
-  DeviceEvent Next() override {
-    if (arrived_) return DeviceEvent{};
-    arrived_ = true;
-    world_.Add(eRender, L"{0.0.0.00000000}.{hs}", L"Headset");
-    NotifyFromAnotherThread(
-        {world_.enumerator.client, L"{0.0.0.00000000}.{hs}", 0});
-    return events_->Next();
-  }
-
- private:
-  World& world_;
-  std::unique_ptr<DeviceEvents> events_;
-  bool arrived_ = false;
-};
-
-TEST(CoreAudioRolesTest, WatchMakesAnArrivingHeadsetTheOneForCalls) {
-  World world;
-  world.Add(eRender, L"{0.0.0.00000000}.{spk}", L"Speakers", true);
-  const std::filesystem::path folder(testing::TempDir());
-  const std::string path = (folder / "watched.txt").string();
-  const std::string log = (folder / "watch.log").string();
-  std::ofstream(path, std::ios::binary)
-      << "[Playback]\nSpeakers\n40000,S\nHeadset\n30000,C\n";
-  {
-    CoreAudioSystem system(world);
-    const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
-      return std::make_unique<EndpointMixer>(system, arrival);
-    };
-    OneArrival events(world);
-    std::FILE* out = std::fopen(log.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::string failure;
-    EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0)
-        << failure;
-    std::fclose(out);
-  }
-  EXPECT_EQ(world.Roles(),
-            "Speakers: console multimedia\n"
-            "Headset: communications\n");
-  EXPECT_EQ(world.devices[1]->volume.level, 30000.0f / 65535);
-  std::ifstream in(log, std::ios::binary);
-  const std::string printed((std::istreambuf_iterator<char>(in)),
-                            std::istreambuf_iterator<char>());
-  EXPECT_NE(printed.find("Playback \"Headset\" arrived: \"Headset\" 30000,C\n"),
-            std::string::npos)
-      << printed;
-  in.close();
-  std::remove(path.c_str());
-  std::remove(log.c_str());
-  EXPECT_TRUE(world.Balanced());
-  EXPECT_TRUE(ComReleased());
 }
 
 TEST(CoreAudioEventsTest, AFailedSessionRegistrationFailsTheStart) {

@@ -1,6 +1,7 @@
-// What watch hears on Windows over time, against the in-process Core Audio
-// objects of core_audio_endpoint_fakes.h: an endpoint unplugged and plugged
-// back, and the audio service stopping and running again.
+// What watch meets on Windows over time, against the in-process Core Audio
+// objects of core_audio_endpoint_fakes.h: a headset plugged in, an endpoint
+// unplugged and plugged back, the audio service stopping and running again,
+// and a call that hangs.
 // mixer_api.h declares MIXER_LONG_NAME_CHARS as a constant, which the
 // platform headers define as a macro, so it must be read before them.
 #include "mixer/endpoints/endpoint_mixer.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -15,7 +17,11 @@
 
 #include "ctl/watch_settings.h"
 #include "events/core_audio_events.h"
+#include "mixer/apply_settings.h"
 #include "mixer/core_audio/core_audio_endpoint_fakes.h"
+#include "mixer/windows/bounded_endpoint_system.h"
+#include "support/show_error_recorder.h"
+#include "support/table_from_text.h"
 #include "support/test_file_path.h"
 
 namespace {
@@ -147,6 +153,125 @@ TEST(CoreAudioWatchTest, AServiceBackGetsTheWholeFileOnce) {
   std::remove(log.c_str());
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
+}
+
+// watch: a headset plugged in whose entry has "C" becomes the default
+// communications device, the default staying what it is.
+class OneArrival : public DeviceEvents {
+ public:
+  explicit OneArrival(World& world)
+      : world_(world), events_(CoreAudioDeviceEvents(world)) {}
+
+  bool Start(std::string& failure) override { return events_->Start(failure); }
+  // The headset's arrival, then the end.
+  DeviceEvent Next() override {
+    if (arrived_) return DeviceEvent{};
+    arrived_ = true;
+    world_.Add(eRender, L"{0.0.0.00000000}.{hs}", L"Headset");
+    NotifyFromAnotherThread(
+        {world_.enumerator.client, L"{0.0.0.00000000}.{hs}", 0});
+    return events_->Next();
+  }
+
+ private:
+  World& world_;
+  std::unique_ptr<DeviceEvents> events_;
+  bool arrived_ = false;
+};
+
+TEST(CoreAudioRolesTest, WatchMakesAnArrivingHeadsetTheOneForCalls) {
+  World world;
+  world.Add(eRender, L"{0.0.0.00000000}.{spk}", L"Speakers", true);
+  const std::filesystem::path folder(testing::TempDir());
+  const std::string path = (folder / "watched.txt").string();
+  const std::string log = (folder / "watch.log").string();
+  std::ofstream(path, std::ios::binary)
+      << "[Playback]\nSpeakers\n40000,S\nHeadset\n30000,C\n";
+  {
+    CoreAudioSystem system(world);
+    const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
+      return std::make_unique<EndpointMixer>(system, arrival);
+    };
+    OneArrival events(world);
+    std::FILE* out = std::fopen(log.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::string failure;
+    EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0)
+        << failure;
+    std::fclose(out);
+  }
+  EXPECT_EQ(world.Roles(),
+            "Speakers: console multimedia\n"
+            "Headset: communications\n");
+  EXPECT_EQ(world.devices[1]->volume.level, 30000.0f / 65535);
+  std::ifstream in(log, std::ios::binary);
+  const std::string printed((std::istreambuf_iterator<char>(in)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find("Playback \"Headset\" arrived: \"Headset\" 30000,C\n"),
+            std::string::npos)
+      << printed;
+  in.close();
+  std::remove(path.c_str());
+  std::remove(log.c_str());
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+}
+
+// A Core Audio system that tells when it is gone, with all it held.
+struct Ended {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ~Ended() { SetEvent(event); }
+};
+class TellingSystem : private Ended, public CoreAudioSystem {
+ public:
+  TellingSystem(World& world, HANDLE* ended) : CoreAudioSystem(world) {
+    *ended = Ended::event;
+  }
+};
+
+// A write that never returns ends its application with its notice within
+// the bound; the next application, on a thread and system of its own, sets
+// the device.
+TEST(CoreAudioWatchTest, AHungCallEndsItsApplicationWithinTheBound) {
+  World world;
+  Device& speakers = world.Add(eRender, SPEAKERS, L"Speakers", true);
+  HANDLE answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  speakers.volume.hang = answer;
+  HANDLE first_ended = nullptr;
+  HANDLE second_ended = nullptr;
+  const auto apply = [&](HANDLE* ended) {
+    BoundedEndpointSystem system(
+        [&world, ended] {
+          return std::unique_ptr<EndpointSystem>(
+              std::make_unique<TellingSystem>(world, ended));
+        },
+        true, std::chrono::milliseconds(300));
+    EndpointMixer mixer(system);
+    ApplySettings(mixer, *TableFromText("[Playback]\nSpeakers\n30000,M\n"),
+                  TestNotices());
+    return system.given_up();
+  };
+  TakeNotices();
+  EXPECT_TRUE(apply(&first_ended));
+  const Notices notices = TakeNotices();
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices[0], "mixerSetControlDetails error");
+  EXPECT_FALSE(speakers.volume.muted) << "nothing after the hung call";
+
+  speakers.volume.hang = nullptr;
+  EXPECT_FALSE(apply(&second_ended));
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_TRUE(speakers.volume.muted);
+  EXPECT_EQ(WaitForSingleObject(second_ended, 0), WAIT_OBJECT_0);
+
+  // The service answers at last: the thread left to itself lets go of
+  // everything it held, and ends.
+  SetEvent(answer);
+  EXPECT_EQ(WaitForSingleObject(first_ended, 10000), WAIT_OBJECT_0);
+  CloseHandle(answer);
+  CloseHandle(first_ended);
+  CloseHandle(second_ended);
+  EXPECT_TRUE(world.Balanced());
 }
 
 }  // namespace
