@@ -96,14 +96,16 @@ class CoreAudioEvents : public DeviceEvents {
 
   DeviceEvent Next() override {
     while (pending_.empty()) {
+      // The service's news, whichever alertable wait ran it.
+      HearService();
+      if (!pending_.empty()) break;
       const HANDLE handles[] = {stop_requested, arrived_};
       const DWORD pause = lost_ ? static_cast<DWORD>(pause_.count()) : INFINITE;
       const DWORD woken =
           WaitForMultipleObjectsEx(2, handles, FALSE, pause, TRUE);
       if (woken == WAIT_OBJECT_0) return DeviceEvent{};  // stop
-      if (woken == WAIT_IO_COMPLETION) {
-        HearService();
-      } else if (woken == WAIT_TIMEOUT) {
+      if (woken == WAIT_IO_COMPLETION) continue;         // heard at the top
+      if (woken == WAIT_TIMEOUT) {
         Reconnect();
       } else if (woken != WAIT_OBJECT_0 + 1) {
         DeviceEvent failed;
