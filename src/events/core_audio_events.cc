@@ -6,19 +6,35 @@
 // programs that start to play. The thread sleeps in WaitForMultipleObjects
 // until an arrival or the console's Ctrl+C, Ctrl+Break or close sets an
 // event.
+//
+// When the audio service goes (its own notification, audio_service_watch.h,
+// or the enumerator failing when an arrival is taken), every object of the
+// old service is let go, and new ones are made after a pause that doubles
+// from 100 ms up to 2 s, at once when the service tells it runs again; once
+// the notifications stand again, the system is reported back.
 #include "events/core_audio_events.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "events/audio_service_watch.h"
 #include "events/endpoint_arrivals.h"
 #include "events/session_arrivals.h"
 
 namespace {
+
+using std::chrono::milliseconds;
+
+// The pause before the service is tried again: doubled after each failure,
+// up to the bound.
+constexpr milliseconds FIRST_PAUSE{100};
+constexpr milliseconds LONGEST_PAUSE{2000};
 
 // Set by the console control handler, which runs on a thread of its own.
 HANDLE stop_requested = nullptr;
@@ -61,6 +77,7 @@ class CoreAudioEvents : public DeviceEvents {
     }
     arrivals_ = std::make_unique<EndpointArrivals>(arrived_);
     sessions_ = std::make_unique<SessionArrivals>(arrived_);
+    service_.Start();  // where it cannot, the enumerator tells alone
     if (!system_.Start() || !system_.Watch(arrivals_.get())) {
       failure =
           "the endpoints' notifications could not be registered "
@@ -79,17 +96,26 @@ class CoreAudioEvents : public DeviceEvents {
 
   DeviceEvent Next() override {
     while (pending_.empty()) {
+      // The service's news, whichever alertable wait ran it.
+      HearService();
+      if (!pending_.empty()) break;
       const HANDLE handles[] = {stop_requested, arrived_};
-      const DWORD woken = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+      const DWORD pause = lost_ ? static_cast<DWORD>(pause_.count()) : INFINITE;
+      const DWORD woken =
+          WaitForMultipleObjectsEx(2, handles, FALSE, pause, TRUE);
       if (woken == WAIT_OBJECT_0) return DeviceEvent{};  // stop
-      if (woken != WAIT_OBJECT_0 + 1) {
+      if (woken == WAIT_IO_COMPLETION) continue;         // heard at the top
+      if (woken == WAIT_TIMEOUT) {
+        Reconnect();
+      } else if (woken != WAIT_OBJECT_0 + 1) {
         DeviceEvent failed;
         failed.kind = DeviceEvent::Kind::kFailed;
         failed.failure = "the wait for events failed (WaitForMultipleObjects)";
         return failed;
+      } else if (!lost_) {
+        TakeArrivals();
+        TakeSessions();
       }
-      TakeArrivals();
-      TakeSessions();
     }
     DeviceEvent event = std::move(pending_.front());
     pending_.pop_front();
@@ -97,16 +123,68 @@ class CoreAudioEvents : public DeviceEvents {
   }
 
  private:
+  // The service stopped: everything of it is let go, and it is tried again
+  // after the first pause.
+  void Lose() {
+    lost_ = true;
+    pause_ = FIRST_PAUSE;
+    system_.Stop();
+  }
+
+  // New objects, the notifications registered with them; the system is
+  // back once they all stand, else it is tried again after a longer pause.
+  // What was noted meanwhile is covered by the whole file.
+  void Reconnect() {
+    system_.Stop();
+    arrivals_->Take();
+    sessions_->Take();
+    std::vector<EndpointFacts> active;
+    if (system_.Start() && system_.Watch(arrivals_.get()) &&
+        system_.Describe(&active) && system_.WatchSessions(sessions_.get())) {
+      lost_ = false;
+      DeviceEvent back;
+      back.kind = DeviceEvent::Kind::kSystemBack;
+      pending_.push_back(std::move(back));
+      return;
+    }
+    system_.Stop();
+    pause_ = std::min(pause_ * 2, LONGEST_PAUSE);
+  }
+
+  void HearService() {
+    switch (service_.Take()) {
+      case AudioServiceWatch::Change::kStopped:
+        if (!lost_) Lose();
+        break;
+      case AudioServiceWatch::Change::kRunning:
+        // Unless the system is back already, found by a try of its own.
+        if (lost_) Reconnect();
+        break;
+      case AudioServiceWatch::Change::kNone: break;
+    }
+  }
+
+  // After a failure to describe what arrived: the service is gone when the
+  // enumerator itself no longer answers.
+  void CheckReachable() {
+    if (!system_.Reachable()) Lose();
+  }
+
   // The endpoints noted since the last call, that are active now, oldest
   // first. When they cannot be described, they are passed over: they may
   // have gone again meanwhile.
   void TakeArrivals() {
     const std::vector<std::string> ids = arrivals_->Take();
     std::vector<EndpointFacts> active;
-    if (ids.empty() || !system_.Describe(&active)) return;
-    // The programs on a render endpoint that arrived are watched too; one
-    // that went again meanwhile is tried at its next arrival.
-    system_.WatchSessions(sessions_.get());
+    if (ids.empty()) return;
+    if (!system_.Describe(&active)) {
+      CheckReachable();
+      return;
+    }
+    // The programs on a render endpoint that arrived are watched too, on its
+    // device of now (one plugged back has a new one); one that went again
+    // meanwhile is tried at its next arrival.
+    system_.WatchSessions(sessions_.get(), ids);
     for (const std::string& id : ids) {
       for (const EndpointFacts& facts : active) {
         if (facts.id != id) continue;
@@ -125,8 +203,9 @@ class CoreAudioEvents : public DeviceEvents {
     const std::vector<std::string> ids = sessions_->Take();
     std::vector<EndpointFacts> active;
     std::vector<StreamFacts> playing;
-    if (ids.empty() || !system_.Describe(&active) ||
-        !system_.DescribeStreams(&playing)) {
+    if (ids.empty()) return;
+    if (!system_.Describe(&active) || !system_.DescribeStreams(&playing)) {
+      CheckReachable();
       return;
     }
     for (const std::string& id : ids) {
@@ -146,6 +225,9 @@ class CoreAudioEvents : public DeviceEvents {
   CoreAudioSystem system_;
   HANDLE arrived_ = nullptr;
   std::deque<DeviceEvent> pending_;
+  AudioServiceWatch service_;
+  bool lost_ = false;  // the service went and is not back yet
+  milliseconds pause_ = FIRST_PAUSE;
 };
 
 }  // namespace

@@ -373,4 +373,30 @@ destination 1 "Recording", single-select list
 $out"
 echo "ok: list shows Wine's endpoints"
 
+# kelvaron-watch.exe keeps kelvaronctl in a job object that ends it with the
+# launcher: the Task Scheduler's stop, or its time limit, ends the launcher
+# alone. Wine 8's session managers refuse the session notification, so the
+# watch runs on endpoints without the sound server (none then), until the
+# launcher is killed.
+ctl_pids() { # the kelvaronctl processes of this prefix
+  local p
+  for p in $(pgrep -f 'kelvaronctl\.exe' || true); do
+    { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null |
+      grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$p"
+  done
+  return 0
+}
+PULSE_SERVER="unix:$work/no-server" WINEDLLOVERRIDES=$base_overrides \
+  wine "$watch_exe" wine.txt >watch.out 2>watch.trace &
+launcher=$!
+for _ in $(seq 100); do [ -n "$(ctl_pids)" ] && break; sleep 0.1; done
+sleep 1
+kill -0 "$launcher" 2>/dev/null && [ -n "$(ctl_pids)" ] ||
+  fail "kelvaron-watch did not keep kelvaronctl watch running"
+kill -KILL "$launcher"
+wait "$launcher" 2>/dev/null || true
+for _ in $(seq 50); do [ -z "$(ctl_pids)" ] && break; sleep 0.1; done
+[ -z "$(ctl_pids)" ] || fail "kelvaronctl watch outlived its launcher"
+echo "ok: kelvaronctl watch ends with kelvaron-watch.exe"
+
 echo "all Wine tests passed"

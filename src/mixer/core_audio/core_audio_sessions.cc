@@ -173,6 +173,15 @@ bool CoreAudioSessions::Watch(const std::vector<Endpoint>& endpoints,
     return false;
   }
   notification_ = notification;
+  // The manager of an endpoint that went, or went and came back, sends
+  // nothing more (an unregistration that fails there changes nothing).
+  std::erase_if(registrations_, [&](const Registration& r) {
+    for (const Endpoint& endpoint : endpoints) {
+      if (endpoint.id == r.endpoint && !endpoint.arrived) return false;
+    }
+    r.manager->UnregisterSessionNotification(notification);
+    return true;
+  });
   bool registered = true;
   for (const Endpoint& endpoint : endpoints) {
     bool known = false;

@@ -38,10 +38,12 @@ class CoreAudioSessions {
   CoreAudioSessions(const CoreAudioSessions&) = delete;
   CoreAudioSessions& operator=(const CoreAudioSessions&) = delete;
 
-  // A render endpoint: its identifier and the device.
+  // A render endpoint: its identifier and the device; `arrived` when it was
+  // added or became active since it was last watched.
   struct Endpoint {
     std::wstring id;
     IMMDevice* device = nullptr;
+    bool arrived = false;
   };
 
   // The sessions of `endpoints`; false when an endpoint's sessions cannot be
@@ -53,8 +55,12 @@ class CoreAudioSessions {
 
   // Registers `notification` with the session manager of each of
   // `endpoints` it is not registered with yet, and starts the notifications
-  // (they begin once the sessions have been counted). False when a
-  // registration failed; the endpoint is tried again at the next call.
+  // (they begin once the sessions have been counted). An endpoint that
+  // arrived is registered with again: one unplugged and plugged back keeps
+  // its identifier, but its device is a new one, whose session manager has
+  // heard of no registration. Registrations with endpoints no longer listed
+  // are let go. False when a registration failed; the endpoint is tried
+  // again at the next call.
   bool Watch(const std::vector<Endpoint>& endpoints,
              IAudioSessionNotification* notification);
   // Unregisters it everywhere and lets go of every session.

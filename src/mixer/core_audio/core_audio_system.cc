@@ -8,6 +8,7 @@
 #include <functiondiscoverykeys_devpkey.h>
 #undef INITGUID
 
+#include <algorithm>
 #include <utility>
 
 #include "mixer/core_audio/core_audio_volume.h"
@@ -238,11 +239,14 @@ void CoreAudioSystem::StopWatching() {
   client_ = nullptr;
 }
 
-std::vector<CoreAudioSessions::Endpoint> CoreAudioSystem::RenderEndpoints()
-    const {
+std::vector<CoreAudioSessions::Endpoint> CoreAudioSystem::RenderEndpoints(
+    const std::vector<std::string>& arrived) const {
   std::vector<CoreAudioSessions::Endpoint> render;
   for (const Endpoint& e : endpoints_) {
-    if (e.render) render.push_back({e.id, e.render.Get()});
+    if (!e.render) continue;
+    const bool is_new =
+        std::find(arrived.begin(), arrived.end(), e.utf8_id) != arrived.end();
+    render.push_back({e.id, e.render.Get(), is_new});
   }
   return render;
 }
@@ -262,8 +266,18 @@ EndpointSystem::StreamWrite CoreAudioSystem::WriteStreamMute(
   return sessions_.WriteMute(stream, muted);
 }
 
-bool CoreAudioSystem::WatchSessions(IAudioSessionNotification* notification) {
-  return enumerator_ && sessions_.Watch(RenderEndpoints(), notification);
+bool CoreAudioSystem::WatchSessions(IAudioSessionNotification* notification,
+                                    const std::vector<std::string>& arrived) {
+  return enumerator_ && sessions_.Watch(RenderEndpoints(arrived), notification);
+}
+
+bool CoreAudioSystem::Reachable() {
+  ComPtr<IMMDeviceCollection> collection;
+  UINT count = 0;
+  return enumerator_ &&
+         SUCCEEDED(enumerator_->EnumAudioEndpoints(
+             eRender, DEVICE_STATE_ACTIVE, collection.GetAddressOf())) &&
+         SUCCEEDED(collection->GetCount(&count));
 }
 
 void CoreAudioSystem::Stop() {

@@ -70,8 +70,13 @@ class CoreAudioSystem : public EndpointSystem {
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override;
   // Registers `notification` for the sessions created on each playback
   // endpoint the last Describe listed (at each call, those it was not
-  // registered with yet), until Stop.
-  bool WatchSessions(IAudioSessionNotification* notification);
+  // registered with yet, and again those of `arrived`, identifiers as
+  // EndpointFacts::id), until Stop.
+  bool WatchSessions(IAudioSessionNotification* notification,
+                     const std::vector<std::string>& arrived = {});
+  // Whether the enumerator still answers: false once the audio service
+  // it reached has gone, or before Start.
+  bool Reachable();
 
  private:
   struct Endpoint {
@@ -82,8 +87,10 @@ class CoreAudioSystem : public EndpointSystem {
     Microsoft::WRL::ComPtr<IMMDevice> render;
   };
 
-  // The playback endpoints the last Describe listed.
-  std::vector<CoreAudioSessions::Endpoint> RenderEndpoints() const;
+  // The playback endpoints the last Describe listed, those of `arrived`
+  // marked.
+  std::vector<CoreAudioSessions::Endpoint> RenderEndpoints(
+      const std::vector<std::string>& arrived = {}) const;
 
   bool DescribeFlow(EDataFlow flow, std::vector<EndpointFacts>* facts);
   // Makes the endpoint the default in each of `roles`, through the

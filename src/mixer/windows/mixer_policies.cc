@@ -1,6 +1,7 @@
 // The Windows mixers' policies. Core Audio's and WINMM's calls return on
-// their own and no wait of theirs is bounded by a thread of ours, and
-// neither writes to the console: there is nothing to install for them.
+// their own, and neither writes to the console: there is nothing to install
+// for them. (watch bounds each application's Core Audio calls itself, on a
+// thread of their own: windows/bounded_endpoint_system.h.)
 #include "mixer/mixer_policies.h"
 
 #include <objbase.h>

@@ -7,9 +7,11 @@
 
 #include <windows.h>
 
+#include "mixer/bounded_wait.h"
 #include "mixer/choose_mixer.h"
 #include "mixer/core_audio/core_audio_system.h"
 #include "mixer/endpoints/endpoint_mixer.h"
+#include "mixer/windows/bounded_endpoint_system.h"
 #include "mixer/winmm/winmm_mixer.h"
 
 namespace {
@@ -35,6 +37,25 @@ const char* Forced() {
 
 constexpr MixerWay WAYS[] = {{"endpoints", Endpoints}, {"winmm", WinmmMixer}};
 
+// The system of one application, made first so that the mixer can stand on
+// it.
+struct ApplicationSystem {
+  BoundedEndpointSystem system{
+      [] {
+        return std::unique_ptr<EndpointSystem>(
+            std::make_unique<CoreAudioSystem>(ComCoreAudioFactory()));
+      },
+      true, MIXER_WAIT_BOUND};
+};
+
+// One application: a Core Audio call that hangs ends it within one bound,
+// however many calls it makes, and the program runs on.
+class ApplicationMixer : private ApplicationSystem, public EndpointMixer {
+ public:
+  explicit ApplicationMixer(const EndpointLine* arrival)
+      : EndpointMixer(ApplicationSystem::system, arrival) {}
+};
+
 }  // namespace
 
 MixerApi& PlatformMixer() {
@@ -45,5 +66,5 @@ MixerApi& PlatformMixer() {
 
 std::unique_ptr<MixerApi> PlatformApplicationMixer(
     const EndpointLine* arrival) {
-  return std::make_unique<EndpointMixer>(CoreAudio(), arrival);
+  return std::make_unique<ApplicationMixer>(arrival);
 }

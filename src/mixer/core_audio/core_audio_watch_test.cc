@@ -1,0 +1,277 @@
+// What watch meets on Windows over time, against the in-process Core Audio
+// objects of core_audio_endpoint_fakes.h: a headset plugged in, an endpoint
+// unplugged and plugged back, the audio service stopping and running again,
+// and a call that hangs.
+// mixer_api.h declares MIXER_LONG_NAME_CHARS as a constant, which the
+// platform headers define as a macro, so it must be read before them.
+#include "mixer/endpoints/endpoint_mixer.h"
+// (no blank line: the order matters)
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "ctl/watch_settings.h"
+#include "events/core_audio_events.h"
+#include "mixer/apply_settings.h"
+#include "mixer/core_audio/core_audio_endpoint_fakes.h"
+#include "mixer/windows/bounded_endpoint_system.h"
+#include "support/show_error_recorder.h"
+#include "support/table_from_text.h"
+#include "support/test_file_path.h"
+
+namespace {
+
+constexpr wchar_t SPEAKERS[] = L"{0.0.0.00000000}.{spk}";
+constexpr wchar_t HEADSET[] = L"{0.0.0.00000000}.{hs}";
+constexpr wchar_t MICROPHONE[] = L"{0.0.1.00000000}.{mic}";
+
+// A USB headset unplugged and plugged back keeps its identifier, but is a
+// new device with a new session manager: the programs that start on it are
+// still heard, whether or not anything else was taken while it was away.
+TEST(CoreAudioWatchTest, AnEndpointPluggedBackStillHasItsSessionsWatched) {
+  for (const bool other_arrival_while_away : {false, true}) {
+    SCOPED_TRACE(other_arrival_while_away ? "another arrival while away"
+                                          : "plugged back at once");
+    World world;
+    world.Add(eRender, SPEAKERS, L"Speakers", true);
+    Device& first = world.Add(eRender, HEADSET, L"Headset");
+    world.Add(eCapture, MICROPHONE, L"Microphone", true);
+    world.programs = {{300, L"Teams.exe"}};
+    {
+      std::unique_ptr<DeviceEvents> events = CoreAudioDeviceEvents(world);
+      std::string failure;
+      ASSERT_TRUE(events->Start(failure)) << failure;
+      ASSERT_NE(first.sessions.notification, nullptr);
+      IMMNotificationClient* client = world.enumerator.client;
+
+      world.Unplug(first);
+      client->OnDeviceStateChanged(HEADSET, DEVICE_STATE_UNPLUGGED);
+      if (other_arrival_while_away) {
+        NotifyFromAnotherThread({client, MICROPHONE, DEVICE_STATE_ACTIVE});
+        EXPECT_EQ(events->Next().endpoint.name, "Microphone");
+        EXPECT_EQ(first.sessions.notification, nullptr)
+            << "let go of while the headset is away";
+      }
+      Device& back = world.Add(eRender, HEADSET, L"Headset");
+      NotifyFromAnotherThread({client, HEADSET, DEVICE_STATE_ACTIVE});
+      DeviceEvent event = events->Next();
+      EXPECT_EQ(event.kind, DeviceEvent::Kind::kArrived);
+      EXPECT_EQ(event.endpoint.name, "Headset");
+      EXPECT_EQ(first.sessions.notification, nullptr);
+      EXPECT_EQ(first.sessions.notification_references_left, 1u)
+          << "unregistered from the old device, still held by its owner";
+      EXPECT_TRUE(back.sessions.list.counted);
+      ASSERT_NE(back.sessions.notification, nullptr) << "not registered";
+
+      SessionCreated(back.sessions, back.sessions.Add(L"{teams}", L"", 300));
+      event = events->Next();
+      EXPECT_EQ(event.endpoint.destination, APPLICATIONS_DESTINATION);
+      EXPECT_EQ(event.endpoint.name, "Teams.exe");
+    }
+    for (const auto& d : world.devices) {
+      EXPECT_EQ(d->sessions.notification, nullptr) << "unregistered at exit";
+    }
+    EXPECT_TRUE(world.Balanced());
+    EXPECT_TRUE(ComReleased());
+  }
+}
+
+// The events of a watch whose audio service stops just as an endpoint
+// arrives, and comes back after two tries; the end once the source has
+// told of the system back.
+class ServiceRestart : public DeviceEvents {
+ public:
+  explicit ServiceRestart(World& world)
+      : world_(world), events_(CoreAudioDeviceEvents(world)) {}
+
+  bool Start(std::string& failure) override { return events_->Start(failure); }
+  DeviceEvent Next() override {
+    if (++calls_ > 1) {
+      // What the source registered anew.
+      client_back = world_.enumerator.client != nullptr;
+      sessions_back = world_.devices[0]->sessions.notification != nullptr;
+      return DeviceEvent{};
+    }
+    IMMNotificationClient* client = world_.enumerator.client;
+    world_.StopService(2);
+    // The service lost what was set.
+    world_.devices[0]->volume.level = 1.0f;
+    NotifyFromAnotherThread({client, SPEAKERS, DEVICE_STATE_ACTIVE});
+    return events_->Next();
+  }
+
+  bool client_back = false;
+  bool sessions_back = false;
+
+ private:
+  World& world_;
+  std::unique_ptr<DeviceEvents> events_;
+  int calls_ = 0;
+};
+
+TEST(CoreAudioWatchTest, AServiceBackGetsTheWholeFileOnce) {
+  World world;
+  world.Add(eRender, SPEAKERS, L"Speakers", true);
+  const std::string path = TestFilePath("watched.txt");
+  const std::string log = TestFilePath("watch.log");
+  std::ofstream(path, std::ios::binary) << "[Playback]\nSpeakers\n40000\n";
+  {
+    CoreAudioSystem system(world);
+    const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
+      return std::make_unique<EndpointMixer>(system, arrival);
+    };
+    ServiceRestart events(world);
+    std::FILE* out = std::fopen(log.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::string failure;
+    EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0)
+        << failure;
+    std::fclose(out);
+    EXPECT_TRUE(events.client_back);
+    EXPECT_TRUE(events.sessions_back);
+  }
+  EXPECT_EQ(world.devices[0]->volume.level, 40000.0f / 65535);
+  std::ifstream in(log, std::ios::binary);
+  const std::string printed((std::istreambuf_iterator<char>(in)),
+                            std::istreambuf_iterator<char>());
+  in.close();
+  // The start's application and the one after the service came back; the
+  // arrival met the service gone and is covered by the whole file.
+  std::size_t wholes = 0;
+  for (std::size_t at = printed.find("the whole file"); at != std::string::npos;
+       at = printed.find("the whole file", at + 1)) {
+    ++wholes;
+  }
+  EXPECT_EQ(wholes, 2u) << printed;
+  EXPECT_EQ(printed.find("arrived"), std::string::npos) << printed;
+  std::remove(path.c_str());
+  std::remove(log.c_str());
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+}
+
+// watch: a headset plugged in whose entry has "C" becomes the default
+// communications device, the default staying what it is.
+class OneArrival : public DeviceEvents {
+ public:
+  explicit OneArrival(World& world)
+      : world_(world), events_(CoreAudioDeviceEvents(world)) {}
+
+  bool Start(std::string& failure) override { return events_->Start(failure); }
+  // The headset's arrival, then the end.
+  DeviceEvent Next() override {
+    if (arrived_) return DeviceEvent{};
+    arrived_ = true;
+    world_.Add(eRender, L"{0.0.0.00000000}.{hs}", L"Headset");
+    NotifyFromAnotherThread(
+        {world_.enumerator.client, L"{0.0.0.00000000}.{hs}", 0});
+    return events_->Next();
+  }
+
+ private:
+  World& world_;
+  std::unique_ptr<DeviceEvents> events_;
+  bool arrived_ = false;
+};
+
+TEST(CoreAudioRolesTest, WatchMakesAnArrivingHeadsetTheOneForCalls) {
+  World world;
+  world.Add(eRender, L"{0.0.0.00000000}.{spk}", L"Speakers", true);
+  const std::filesystem::path folder(testing::TempDir());
+  const std::string path = (folder / "watched.txt").string();
+  const std::string log = (folder / "watch.log").string();
+  std::ofstream(path, std::ios::binary)
+      << "[Playback]\nSpeakers\n40000,S\nHeadset\n30000,C\n";
+  {
+    CoreAudioSystem system(world);
+    const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
+      return std::make_unique<EndpointMixer>(system, arrival);
+    };
+    OneArrival events(world);
+    std::FILE* out = std::fopen(log.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::string failure;
+    EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0)
+        << failure;
+    std::fclose(out);
+  }
+  EXPECT_EQ(world.Roles(),
+            "Speakers: console multimedia\n"
+            "Headset: communications\n");
+  EXPECT_EQ(world.devices[1]->volume.level, 30000.0f / 65535);
+  std::ifstream in(log, std::ios::binary);
+  const std::string printed((std::istreambuf_iterator<char>(in)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_NE(printed.find("Playback \"Headset\" arrived: \"Headset\" 30000,C\n"),
+            std::string::npos)
+      << printed;
+  in.close();
+  std::remove(path.c_str());
+  std::remove(log.c_str());
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+}
+
+// A Core Audio system that tells when it is gone, with all it held.
+struct Ended {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ~Ended() { SetEvent(event); }
+};
+class TellingSystem : private Ended, public CoreAudioSystem {
+ public:
+  TellingSystem(World& world, HANDLE* ended) : CoreAudioSystem(world) {
+    *ended = Ended::event;
+  }
+};
+
+// A write that never returns ends its application with its notice within
+// the bound; the next application, on a thread and system of its own, sets
+// the device.
+TEST(CoreAudioWatchTest, AHungCallEndsItsApplicationWithinTheBound) {
+  World world;
+  Device& speakers = world.Add(eRender, SPEAKERS, L"Speakers", true);
+  HANDLE answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  speakers.volume.hang = answer;
+  HANDLE first_ended = nullptr;
+  HANDLE second_ended = nullptr;
+  const auto apply = [&](HANDLE* ended) {
+    BoundedEndpointSystem system(
+        [&world, ended] {
+          return std::unique_ptr<EndpointSystem>(
+              std::make_unique<TellingSystem>(world, ended));
+        },
+        true, std::chrono::milliseconds(300));
+    EndpointMixer mixer(system);
+    ApplySettings(mixer, *TableFromText("[Playback]\nSpeakers\n30000,M\n"),
+                  TestNotices());
+    return system.given_up();
+  };
+  TakeNotices();
+  EXPECT_TRUE(apply(&first_ended));
+  const Notices notices = TakeNotices();
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices[0], "mixerSetControlDetails error");
+  EXPECT_FALSE(speakers.volume.muted) << "nothing after the hung call";
+
+  speakers.volume.hang = nullptr;
+  EXPECT_FALSE(apply(&second_ended));
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_TRUE(speakers.volume.muted);
+  EXPECT_EQ(WaitForSingleObject(second_ended, 0), WAIT_OBJECT_0);
+
+  // The service answers at last: the thread left to itself lets go of
+  // everything it held, and ends.
+  SetEvent(answer);
+  EXPECT_EQ(WaitForSingleObject(first_ended, 10000), WAIT_OBJECT_0);
+  CloseHandle(answer);
+  CloseHandle(first_ended);
+  CloseHandle(second_ended);
+  EXPECT_TRUE(world.Balanced());
+}
+
+}  // namespace
