@@ -18,6 +18,7 @@
 #include "mixer/apply_settings.h"
 #include "mixer/level_scale.h"
 #include "settings/load_settings.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -71,14 +72,6 @@ class Checker : public LoadObserver,
     device_read_ = ReadDeviceState(mixer_, device_, error);
     if (!device_read_) Warn(0, "the device cannot be read: " + error);
 
-    const bool opened = [&] {
-      std::FILE* file = std::fopen(path_.c_str(), "rb");
-      if (file != nullptr) std::fclose(file);
-      return file != nullptr;
-    }();
-    if (!opened) {
-      Warn(0, "cannot be opened: " + std::string(std::strerror(errno)));
-    }
     auto table = std::make_unique<SettingsTable>();
     table_ = table.get();
     LoadSettings(path_.c_str(), *table, *this, this);
@@ -105,7 +98,7 @@ class Checker : public LoadObserver,
       Warn(finding.line, finding.text);
     }
     ReportSharedNames();
-    if (opened && !read_a_name_) Warn(0, "the file holds no entry");
+    if (opened_ && !read_a_name_) Warn(0, "the file holds no entry");
     return Report(review.NetEffect());
   }
 
@@ -136,6 +129,10 @@ class Checker : public LoadObserver,
     // A notice that follows is about the level text, or else the entry.
     load_line_ =
         e.fate == EntryFate::kLevelTooLong ? e.value_line : e.name_line;
+    ReportControlBytes(e.name_line, e.name_column, e.name_text, e.name_length,
+                       ReadName(e));
+    ReportControlBytes(e.value_line, e.value_column, e.value_text,
+                       e.value_length, ReadValue(e));
     if (Chomp(e.name_text).empty()) {
       Warn(e.name_line,
            "a blank line is read as a line name, and the line after it as "
@@ -174,6 +171,17 @@ class Checker : public LoadObserver,
                  " characters: the entry is left out");
         break;
     }
+  }
+
+  void NotOpened(const std::string& why) override {
+    opened_ = false;
+    Warn(0, "cannot be opened: " + why);
+  }
+
+  void PastBound(int line) override {
+    Warn(line, "the file goes on past " + std::to_string(MAX_SETTINGS_BYTES) +
+                   " bytes, far more than a settings file holds: a run reads "
+                   "no further, and leaves out what this line holds there");
   }
 
   void MissingValue(int line, const char* name_text) override {
@@ -253,6 +261,49 @@ class Checker : public LoadObserver,
                   ": the lines after it pair up shifted by one");
       stray_first_line_.reset();
     }
+  }
+
+  // A NUL byte or another control character (a tab aside) in a piece of a
+  // name or value line, once per piece: a NUL ends what a run reads of the
+  // line, and the others are read as they are, though an editor hides them.
+  void ReportControlBytes(int line, int column, const char* text,
+                          std::size_t length, const std::string& read_as) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if ((byte >= 0x20 && byte != 0x7F) || byte == '\t' ||
+          (byte == '\n' && i + 1 == length)) {
+        continue;
+      }
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", byte);
+      Warn(line,
+           "column " + std::to_string(column + static_cast<int>(i)) +
+               " holds " +
+               (byte == 0 ? std::string("a NUL byte")
+                          : "the control character " + std::string(code)) +
+               ": a run reads " + read_as);
+      return;
+    }
+  }
+
+  // What a run takes from an entry's name line and value line.
+  std::string ReadName(const LoadedEntry& e) const {
+    if (e.fate == EntryFate::kStored) {
+      return "the name as " +
+             Quoted(table_->sections[e.section].entries[e.index].name);
+    }
+    return "no entry from it (see the entry's warning)";
+  }
+  std::string ReadValue(const LoadedEntry& e) const {
+    if (e.fate != EntryFate::kStored) {
+      return "no entry from it (see the entry's warning)";
+    }
+    const LineEntry& entry = table_->sections[e.section].entries[e.index];
+    const char* mark = entry.mode == MODE_MUTE             ? "\"M\""
+                       : entry.mode == MODE_SELECT         ? "\"S\""
+                       : entry.mode == MODE_COMMUNICATIONS ? "\"C\""
+                                                           : "no mark";
+    return "the level as " + Quoted(entry.level) + " and " + mark;
   }
 
   std::string FirstLineIsNoHeader() const {
@@ -493,6 +544,7 @@ class Checker : public LoadObserver,
   DeviceState device_;
   bool device_read_ = false;
   SettingsTable* table_ = nullptr;
+  bool opened_ = true;  // the file could be opened
 
   bool loading_ = true;
   int load_line_ = 0;             // the line a notice of the loader is about
