@@ -22,6 +22,9 @@
 
 namespace {
 
+// How many warnings a report shows at most.
+constexpr int SHOWN_WARNINGS = 1000;
+
 // How many of the device's names an entry that matches none is shown.
 constexpr std::size_t NEAREST_COUNT = 3;
 
@@ -179,7 +182,8 @@ class Checker : public LoadObserver,
   }
 
   void PastBound(int line) override {
-    Warn(line, "the file goes on past " + std::to_string(MAX_SETTINGS_BYTES) +
+    WarnAnyway(line,
+               "the file goes on past " + std::to_string(MAX_SETTINGS_BYTES) +
                    " bytes, far more than a settings file holds: a run reads "
                    "no further, and leaves out what this line holds there");
   }
@@ -336,8 +340,17 @@ class Checker : public LoadObserver,
     items_.push_back({line, text});
   }
   void Warn(int line, const std::string& text) {
-    AddItem(line, "warning: " + text);
     ++warnings_;
+    // A file of thousands of faulty lines (one that is no settings file)
+    // would otherwise make a report of as many; the count stays whole.
+    if (warnings_ - shown_anyway_ > SHOWN_WARNINGS) return;
+    AddItem(line, "warning: " + text);
+  }
+  // A warning about the file as a whole, shown however many came before.
+  void WarnAnyway(int line, const std::string& text) {
+    ++warnings_;
+    ++shown_anyway_;
+    AddItem(line, "warning: " + text);
   }
   void TellNotice(int line, const std::string& text) {
     AddItem(line, "notice: " + text);
@@ -529,6 +542,12 @@ class Checker : public LoadObserver,
       if (item.line > 0) report.text += ":" + std::to_string(item.line);
       report.text += ": " + item.text + "\n";
     }
+    if (warnings_ - shown_anyway_ > SHOWN_WARNINGS) {
+      report.text +=
+          path_ + ": " +
+          std::to_string(warnings_ - shown_anyway_ - SHOWN_WARNINGS) +
+          " more warnings are not shown\n";
+    }
     report.text += path_ + ": " + net_effect + "\n";
     report.text += path_ + ": entries: " + std::to_string(stored_.size()) +
                    ", warnings: " + std::to_string(warnings_) +
@@ -565,6 +584,7 @@ class Checker : public LoadObserver,
 
   std::vector<Item> items_;
   int warnings_ = 0;
+  int shown_anyway_ = 0;  // warnings shown past SHOWN_WARNINGS
   int notices_ = 0;
 };
 
