@@ -90,13 +90,29 @@ class CoreAudioEvents : public DeviceEvents {
       }
       TakeArrivals();
       TakeSessions();
+      TakePosted();
     }
     DeviceEvent event = std::move(pending_.front());
     pending_.pop_front();
     return event;
   }
 
+  void Post(DeviceEvent event) override {
+    AcquireSRWLockExclusive(&posted_lock_);
+    posted_.push_back(std::move(event));
+    ReleaseSRWLockExclusive(&posted_lock_);
+    SetEvent(arrived_);
+  }
+
  private:
+  // What other threads posted, after the arrivals taken.
+  void TakePosted() {
+    AcquireSRWLockExclusive(&posted_lock_);
+    for (DeviceEvent& event : posted_) pending_.push_back(std::move(event));
+    posted_.clear();
+    ReleaseSRWLockExclusive(&posted_lock_);
+  }
+
   // The endpoints noted since the last call, that are active now, oldest
   // first. When they cannot be described, they are passed over: they may
   // have gone again meanwhile.
@@ -146,6 +162,8 @@ class CoreAudioEvents : public DeviceEvents {
   CoreAudioSystem system_;
   HANDLE arrived_ = nullptr;
   std::deque<DeviceEvent> pending_;
+  SRWLOCK posted_lock_ = SRWLOCK_INIT;
+  std::deque<DeviceEvent> posted_;  // posted by other threads
 };
 
 }  // namespace
