@@ -188,6 +188,23 @@ class Checker : public LoadObserver,
                    "no further, and leaves out what this line holds there");
   }
 
+  void ReadAsUtf16(bool big_endian) override {
+    AddItem(0, std::string("note: the file is UTF-16 (") +
+                   (big_endian ? "big" : "little") +
+                   " endian, with a byte-order mark): it is read as that "
+                   "text, in UTF-8");
+  }
+
+  void NotUtf8(int line, int column, int byte) override {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", byte);
+    WarnAnyway(line, "column " + std::to_string(column) + " holds the byte " +
+                         code +
+                         ", which is not UTF-8: names are matched byte for "
+                         "byte with the device's UTF-8 names, so save the "
+                         "file as UTF-8");
+  }
+
   void MissingValue(int line, const char* name_text) override {
     ReadAName();
     Event(line);

@@ -198,4 +198,25 @@ TEST(CheckWarnings, ControlBytes) {
   }
 }
 
+// A file in another encoding: UTF-16 with a byte-order mark (PowerShell's
+// `>` writes it) is read as its text, without a warning; one in a Windows
+// code page gets one warning, at its first byte that is not UTF-8.
+TEST(CheckWarnings, Encodings) {
+  SimulatedMixer legacy;
+  legacy.AddDestination("Speakers", {Volume(100), Mute(0)});
+  legacy.AddSource(0, "Wave", {Volume(200)});
+  using namespace std::string_literals;
+  EXPECT_EQ(Warnings(legacy,
+                     "\xFF\xFE[\0a\0]\0\r\0\n\0W\0a\0v\0e\0\r\0\n\0"
+                     "5\0\r\0\n\0"s),
+            "");
+  EXPECT_EQ(Warnings(legacy, "[Lautst\xE4rke]\nWave\n5\n\xE4\n1\n"),
+            "f:1: warning: column 8 holds the byte 0xE4, which is not UTF-8: "
+            "names are matched byte for byte with the device's UTF-8 names, "
+            "so save the file as UTF-8\n"
+            "f:4: warning: \"\xE4\" matches no line of destination 0 "
+            "\"Speakers\": it is passed over; nearest: \"Wave\", "
+            "\"Speakers\"\n");
+}
+
 }  // namespace

@@ -128,5 +128,15 @@ int LoadSettings(const char* path, SettingsTable& table,
     notices.Notice("fopen error");
     return -1;
   }
-  return LoadSettingsFrom(file, table, notices, observer);
+  const int result = LoadSettingsFrom(file, table, notices, observer);
+  if (observer != nullptr) {
+    if (file.encoding() != SettingsFile::Encoding::kBytes) {
+      observer->ReadAsUtf16(file.encoding() ==
+                            SettingsFile::Encoding::kUtf16BigEndian);
+    } else if (file.not_utf8().line != 0) {
+      const SettingsFile::NotUtf8& at = file.not_utf8();
+      observer->NotUtf8(at.line, at.column, at.byte);
+    }
+  }
+  return result;
 }

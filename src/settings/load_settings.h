@@ -61,6 +61,15 @@ class LoadObserver {
   // The file goes on past MAX_SETTINGS_BYTES: reading stopped on `line`,
   // whose piece there is not used.
   virtual void PastBound(int line) { (void)line; }
+  // Once the file is read: it was UTF-16 text, given to the loader in
+  // UTF-8; or, read byte for byte, it is not UTF-8 from `line` and
+  // `column`, where it holds `byte`.
+  virtual void ReadAsUtf16(bool big_endian) { (void)big_endian; }
+  virtual void NotUtf8(int line, int column, int byte) {
+    (void)line;
+    (void)column;
+    (void)byte;
+  }
 };
 
 // Fills `table` (which must start empty) from the file at `path`. Returns 0
@@ -69,7 +78,8 @@ class LoadObserver {
 // of it can be read; "file is not correct" when it ends right after a name
 // line, when reading it fails part-way, when it goes on past
 // MAX_SETTINGS_BYTES (what came before is used), or when an entry does not
-// fit the table and is left out. Entries
+// fit the table and is left out. A file that starts with a UTF-16
+// byte-order mark is read as that text (settings_file.h). Entries
 // read before a failure stay in the table; a line that a read error cut
 // short is not used. `observer`, when given, is told of every line read.
 int LoadSettings(const char* path, SettingsTable& table,

@@ -245,6 +245,36 @@ TEST(LoadSettings, ReadsUpToTheBound) {
   std::remove(path.c_str());
 }
 
+// A file that starts with a UTF-16 byte-order mark is read as its text: the
+// same table as from the UTF-8 file.
+TEST(LoadSettings, ReadsUtf16) {
+  // "[a]\r\nSpëakers\r\n1000,M\r\nHead" U+1F600 "\r\n5\r\n", as UTF-16 code
+  // units.
+  const std::vector<unsigned> units = {
+      '[', 'a',  ']',  '\r',   '\n',   'S',  'p',  0xEB, 'a',  'k',  'e',  'r',
+      's', '\r', '\n', '1',    '0',    '0',  '0',  ',',  'M',  '\r', '\n', 'H',
+      'e', 'a',  'd',  0xD83D, 0xDE00, '\r', '\n', '5',  '\r', '\n'};
+  const std::string dump =
+      "0:Sp\xC3\xAB"
+      "akers=1000/M\n0:Head\xF0\x9F\x98\x80=5/-\n";
+  const std::string path = TestFilePath("utf16.txt");
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big endian" : "little endian");
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const unsigned unit : units) {
+      const char high = static_cast<char>(unit >> 8);
+      const char low = static_cast<char>(unit & 0xFF);
+      bytes += big ? std::string{high, low} : std::string{low, high};
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    auto table = std::make_unique<SettingsTable>();
+    EXPECT_EQ(LoadSettings(path.c_str(), *table, TestNotices()), 0);
+    EXPECT_EQ(TakeNotices(), Notices{});
+    EXPECT_EQ(Dump(*table), dump);
+  }
+  std::remove(path.c_str());
+}
+
 TEST(LevelOf, ConvertsLikeStrtol) {
   const struct {
     const char* text;
