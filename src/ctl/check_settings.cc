@@ -78,6 +78,7 @@ class Checker : public LoadObserver,
     auto table = std::make_unique<SettingsTable>();
     table_ = table.get();
     LoadSettings(path_.c_str(), *table, *this, this);
+    const bool opened = opened_;
     loading_ = false;
     ReportLongLines();
     ReportValues();
@@ -101,7 +102,7 @@ class Checker : public LoadObserver,
       Warn(finding.line, finding.text);
     }
     ReportSharedNames();
-    if (opened_ && !read_a_name_) Warn(0, "the file holds no entry");
+    if (opened && !read_a_name_) Warn(0, "the file holds no entry");
     return Report(review.NetEffect());
   }
 
