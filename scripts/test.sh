@@ -30,7 +30,7 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
     mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils libcli11-dev \
     wixl msitools python3-pefile osslsigncode openssl \
     pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base lintian \
-    rpm rpmlint \
+    rpm rpmlint time \
     libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus \
     libsystemd-dev
 fi

@@ -19,8 +19,12 @@
 #include "mixer/apply_settings.h"
 #include "mixer/level_scale.h"
 #include "settings/load_settings.h"
+#include "settings/settings_file.h"
 
 namespace {
+
+// How many warnings a report shows at most.
+constexpr int SHOWN_WARNINGS = 1000;
 
 // How many of the device's names an entry that matches none is shown.
 constexpr std::size_t NEAREST_COUNT = 3;
@@ -69,17 +73,10 @@ class Checker : public LoadObserver,
     device_read_ = ReadDeviceState(mixer_, device_, error);
     if (!device_read_) Warn(0, "the device cannot be read: " + error);
 
-    const bool opened = [&] {
-      std::FILE* file = std::fopen(path_.c_str(), "rb");
-      if (file != nullptr) std::fclose(file);
-      return file != nullptr;
-    }();
-    if (!opened) {
-      Warn(0, "cannot be opened: " + std::string(std::strerror(errno)));
-    }
     auto table = std::make_unique<SettingsTable>();
     table_ = table.get();
     LoadSettings(path_.c_str(), *table, *this, this);
+    const bool opened = opened_;
     loading_ = false;
     ReportLongLines();
     ReportValues();
@@ -134,6 +131,10 @@ class Checker : public LoadObserver,
     // A notice that follows is about the level text, or else the entry.
     load_line_ =
         e.fate == EntryFate::kLevelTooLong ? e.value_line : e.name_line;
+    ReportControlBytes(e.name_line, e.name_column, e.name_text, e.name_length,
+                       ReadName(e));
+    ReportControlBytes(e.value_line, e.value_column, e.value_text,
+                       e.value_length, ReadValue(e));
     if (Chomp(e.name_text).empty()) {
       Warn(e.name_line,
            "a blank line is read as a line name, and the line after it as "
@@ -172,6 +173,35 @@ class Checker : public LoadObserver,
                  " characters: the entry is left out");
         break;
     }
+  }
+
+  void NotOpened(const std::string& why) override {
+    opened_ = false;
+    Warn(0, "cannot be opened: " + why);
+  }
+
+  void PastBound(int line) override {
+    WarnAnyway(line,
+               "the file goes on past " + std::to_string(MAX_SETTINGS_BYTES) +
+                   " bytes, far more than a settings file holds: a run reads "
+                   "no further, and leaves out what this line holds there");
+  }
+
+  void ReadAsUtf16(bool big_endian) override {
+    AddItem(0, std::string("note: the file is UTF-16 (") +
+                   (big_endian ? "big" : "little") +
+                   " endian, with a byte-order mark): it is read as that "
+                   "text, in UTF-8");
+  }
+
+  void NotUtf8(int line, int column, int byte) override {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", byte);
+    WarnAnyway(line, "column " + std::to_string(column) + " holds the byte " +
+                         code +
+                         ", which is not UTF-8: names are matched byte for "
+                         "byte with the device's UTF-8 names, so save the "
+                         "file as UTF-8");
   }
 
   void MissingValue(int line, const char* name_text) override {
@@ -253,6 +283,49 @@ class Checker : public LoadObserver,
     }
   }
 
+  // A NUL byte or another control character (a tab aside) in a piece of a
+  // name or value line, once per piece: a NUL ends what a run reads of the
+  // line, and the others are read as they are, though an editor hides them.
+  void ReportControlBytes(int line, int column, const char* text,
+                          std::size_t length, const std::string& read_as) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      if ((byte >= 0x20 && byte != 0x7F) || byte == '\t' ||
+          (byte == '\n' && i + 1 == length)) {
+        continue;
+      }
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", byte);
+      Warn(line,
+           "column " + std::to_string(column + static_cast<int>(i)) +
+               " holds " +
+               (byte == 0 ? std::string("a NUL byte")
+                          : "the control character " + std::string(code)) +
+               ": a run reads " + read_as);
+      return;
+    }
+  }
+
+  // What a run takes from an entry's name line and value line.
+  std::string ReadName(const LoadedEntry& e) const {
+    if (e.fate == EntryFate::kStored) {
+      return "the name as " +
+             Quoted(table_->sections[e.section].entries[e.index].name);
+    }
+    return "no entry from it (see the entry's warning)";
+  }
+  std::string ReadValue(const LoadedEntry& e) const {
+    if (e.fate != EntryFate::kStored) {
+      return "no entry from it (see the entry's warning)";
+    }
+    const LineEntry& entry = table_->sections[e.section].entries[e.index];
+    const char* mark = entry.mode == MODE_MUTE             ? "\"M\""
+                       : entry.mode == MODE_SELECT         ? "\"S\""
+                       : entry.mode == MODE_COMMUNICATIONS ? "\"C\""
+                                                           : "no mark";
+    return "the level as " + Quoted(entry.level) + " and " + mark;
+  }
+
   std::string FirstLineIsNoHeader() const {
     return "the first line is always read as a section header, and " +
            Quoted(*stray_first_line_) + " is not one";
@@ -283,8 +356,17 @@ class Checker : public LoadObserver,
     items_.push_back({line, text});
   }
   void Warn(int line, const std::string& text) {
-    AddItem(line, "warning: " + text);
     ++warnings_;
+    // A file of thousands of faulty lines (one that is no settings file)
+    // would otherwise make a report of as many; the count stays whole.
+    if (warnings_ - shown_anyway_ > SHOWN_WARNINGS) return;
+    AddItem(line, "warning: " + text);
+  }
+  // A warning about the file as a whole, shown however many came before.
+  void WarnAnyway(int line, const std::string& text) {
+    ++warnings_;
+    ++shown_anyway_;
+    AddItem(line, "warning: " + text);
   }
   void TellNotice(int line, const std::string& text) {
     AddItem(line, "notice: " + text);
@@ -516,6 +598,12 @@ class Checker : public LoadObserver,
       if (item.line > 0) report.text += ":" + std::to_string(item.line);
       report.text += ": " + item.text + "\n";
     }
+    if (warnings_ - shown_anyway_ > SHOWN_WARNINGS) {
+      report.text +=
+          path_ + ": " +
+          std::to_string(warnings_ - shown_anyway_ - SHOWN_WARNINGS) +
+          " more warnings are not shown\n";
+    }
     report.text += path_ + ": " + net_effect + "\n";
     report.text += path_ + ": entries: " + std::to_string(stored_.size()) +
                    ", warnings: " + std::to_string(warnings_) +
@@ -531,6 +619,7 @@ class Checker : public LoadObserver,
   DeviceState device_;
   bool device_read_ = false;
   SettingsTable* table_ = nullptr;
+  bool opened_ = true;  // the file could be opened
 
   bool loading_ = true;
   int load_line_ = 0;             // the line a notice of the loader is about
@@ -551,6 +640,7 @@ class Checker : public LoadObserver,
 
   std::vector<Item> items_;
   int warnings_ = 0;
+  int shown_anyway_ = 0;  // warnings shown past SHOWN_WARNINGS
   int notices_ = 0;
 };
 

@@ -162,4 +162,61 @@ TEST(CheckWarnings, AtTheirLines) {
   }
 }
 
+// A NUL byte ends what a run reads of a line, where an editor shows more of
+// it; other control characters are read, but hardly seen. One warning a line,
+// at the first such byte, saying what a run reads there.
+TEST(CheckWarnings, ControlBytes) {
+  SimulatedMixer legacy;
+  legacy.AddDestination("Speakers", {Volume(100), Mute(0)});
+  legacy.AddSource(0, "Wave", {Volume(200)});
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    std::string text;
+    std::string warnings;
+  } cases[] = {
+      {"a NUL in a name", "[a]\nSpeakersX\0\n1000,M\n"s,
+       "f:2: warning: column 10 holds a NUL byte: a run reads the name as "
+       "\"Speakers\"\n"},
+      {"a NUL in a level", "[a]\nSpeakers\n10\0"s + "00,M\n",
+       "f:3: warning: column 3 holds a NUL byte: a run reads the level as "
+       "\"10\" and no mark\n"},
+      {"a control character, a tab aside", "[a]\nWave\n\t2\x01\x02\n",
+       "f:3: warning: column 3 holds the control character 0x01: a run reads "
+       "the level as \"\\t2\\x01\\x02\" and no mark\n"
+       "f:3: warning: the level \"\\t2\\x01\\x02\" is not wholly a number: "
+       "it is read as 2\n"},
+      {"a carriage return alone", "[a]\r\nWa\rve\r\n5\r\n",
+       "f:2: warning: column 3 holds the control character 0x0D: a run reads "
+       "the name as \"Wa\\rve\"\n"
+       "f:2: warning: \"Wa\\rve\" matches no line of destination 0 "
+       "\"Speakers\": it is passed over; nearest: \"Wave\", \"Speakers\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Warnings(legacy, c.text), c.warnings);
+  }
+}
+
+// A file in another encoding: UTF-16 with a byte-order mark (PowerShell's
+// `>` writes it) is read as its text, without a warning; one in a Windows
+// code page gets one warning, at its first byte that is not UTF-8.
+TEST(CheckWarnings, Encodings) {
+  SimulatedMixer legacy;
+  legacy.AddDestination("Speakers", {Volume(100), Mute(0)});
+  legacy.AddSource(0, "Wave", {Volume(200)});
+  using namespace std::string_literals;
+  EXPECT_EQ(Warnings(legacy,
+                     "\xFF\xFE[\0a\0]\0\r\0\n\0W\0a\0v\0e\0\r\0\n\0"
+                     "5\0\r\0\n\0"s),
+            "");
+  EXPECT_EQ(Warnings(legacy, "[Lautst\xE4rke]\nWave\n5\n\xE4\n1\n"),
+            "f:1: warning: column 8 holds the byte 0xE4, which is not UTF-8: "
+            "names are matched byte for byte with the device's UTF-8 names, "
+            "so save the file as UTF-8\n"
+            "f:4: warning: \"\xE4\" matches no line of destination 0 "
+            "\"Speakers\": it is passed over; nearest: \"Wave\", "
+            "\"Speakers\"\n");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ctl/quoted_name.h"
+#include "events/settings_file_watch.h"
 #include "mixer/apply_settings.h"
 #include "mixer/endpoints/application_model.h"
 #include "mixer/forwarding_mixer.h"
@@ -96,19 +97,45 @@ std::string Now() {
   return text;
 }
 
-// The applications of one watch, each through a mixer of its own.
+// The applications of one watch, each through a mixer of its own, from the
+// file as last read whole.
 class Applications {
  public:
   Applications(const ApplicationMixer& mixer_for, const char* path,
                std::FILE* out)
       : mixer_for_(mixer_for), path_(path), out_(out) {}
 
+  // Whether the file's changes are told (kFileChanged); when not, each
+  // application reads it again.
+  void Following(bool following) { following_ = following; }
+
   // The whole file, as a run applies it.
   void ApplyWhole(const char* why) {
     NoticeCollector notices;
+    if (!following_ || file_ == nullptr) Read(notices);
+    Apply(why, nullptr, *file_, notices);
+  }
+
+  // The file changed and has been still since: read once, and applied
+  // whole. One that cannot be opened (gone, say) leaves the last one read
+  // in force, told once until it is back.
+  void FileChanged() {
+    NoticeCollector notices;
     auto table = std::make_unique<SettingsTable>();
     LoadSettings(path_, *table, notices);
-    Apply(why, nullptr, *table, notices);
+    if (CannotBeOpened(notices)) {
+      if (!unreadable_) {
+        Report("settings file cannot be read, the last one read stays in force",
+               {}, notices.notices());
+      }
+      unreadable_ = true;
+      return;
+    }
+    file_ = std::move(table);
+    Apply(std::exchange(unreadable_, false)
+              ? "settings file back, the whole file"
+              : "settings file changed, the whole file",
+          nullptr, *file_, notices);
   }
 
   // The entries that name `endpoint` (or a program, for a stream of it) in
@@ -120,19 +147,29 @@ class Applications {
         std::string(line_name) + " " + Quoted(endpoint.name) +
         (section == APPLICATIONS_DESTINATION ? " started playing" : " arrived");
     NoticeCollector notices;
-    auto file = std::make_unique<SettingsTable>();
-    LoadSettings(path_, *file, notices);
+    if (!following_ || file_ == nullptr) Read(notices);
     auto table = std::make_unique<SettingsTable>();
     // A device named like its destination's line cannot be told apart from
     // the line by name: the walk would give its entries to the default.
     if (endpoint.name != line_name) {
-      EntriesNaming(*file, static_cast<int>(section), endpoint.name.c_str(),
+      EntriesNaming(*file_, static_cast<int>(section), endpoint.name.c_str(),
                     *table);
     }
     Apply(event_text, &endpoint, *table, notices);
   }
 
  private:
+  static bool CannotBeOpened(const NoticeCollector& notices) {
+    return notices.notices() == std::vector<std::string>{"fopen error"};
+  }
+
+  // Reads the file, with its notices, for the applications from now on.
+  void Read(NoticeCollector& notices) {
+    file_ = std::make_unique<SettingsTable>();
+    LoadSettings(path_, *file_, notices);
+    unreadable_ = CannotBeOpened(notices);
+  }
+
   // Runs the walk over `table`, unless it holds nothing, and reports what
   // it applied, with the loader's notices and its own. What the walk left
   // open is closed, so the next application finds the device closed.
@@ -171,6 +208,9 @@ class Applications {
   const ApplicationMixer& mixer_for_;
   const char* path_;
   std::FILE* out_;
+  bool following_ = false;
+  std::unique_ptr<SettingsTable> file_;  // as last read whole
+  bool unreadable_ = false;              // the last read found no file to open
 };
 
 }  // namespace
@@ -181,6 +221,19 @@ int WatchSettings(const ApplicationMixer& mixer_for, DeviceEvents& events,
   // runs is applied after it.
   if (!events.Start(failure)) return 1;
   Applications applications(mixer_for, path, out);
+  // Following the file from before its first reading, so that no change
+  // is missed.
+  std::string not_followed;
+  const std::unique_ptr<SettingsFileWatch> file_watch =
+      FollowSettingsFile(path, events, not_followed);
+  applications.Following(file_watch != nullptr);
+  if (file_watch == nullptr) {
+    std::fprintf(out,
+                 "%s the settings file is not followed (%s): it is read "
+                 "again for each application\n",
+                 Now().c_str(), not_followed.c_str());
+    std::fflush(out);
+  }
   applications.ApplyWhole("started, the whole file");
   for (;;) {
     DeviceEvent event = events.Next();
@@ -191,6 +244,7 @@ int WatchSettings(const ApplicationMixer& mixer_for, DeviceEvents& events,
       case DeviceEvent::Kind::kSystemBack:
         applications.ApplyWhole("sound server back, the whole file");
         break;
+      case DeviceEvent::Kind::kFileChanged: applications.FileChanged(); break;
       case DeviceEvent::Kind::kStop: return 0;
       case DeviceEvent::Kind::kFailed:
         failure = std::move(event.failure);

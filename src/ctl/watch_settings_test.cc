@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "events/settings_file_watch.h"
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/forwarding_mixer.h"
 #include "mixer/mixer_codes.h"
@@ -32,6 +38,12 @@ struct Step {
     kSystemBack,  // the sound system is back
     kStop,        // SIGTERM
     kFail,        // the source fails, as `name` says
+    // The settings file: saved by a rename with `name` as its text, written
+    // in place in two parts 50 ms apart, or removed; then the change the
+    // file's watch posts is told.
+    kSaves,
+    kWritesInParts,
+    kRemoves,
   };
   Kind kind;
   const char* name = "";
@@ -61,10 +73,11 @@ class ScriptedSystem : public DescribedSystem {
 class ScriptedEvents : public DeviceEvents {
  public:
   ScriptedEvents(ScriptedSystem& system, std::vector<Step> script,
-                 std::string start_failure)
+                 std::string start_failure, std::string path)
       : system_(system),
         script_(script.begin(), script.end()),
-        start_failure_(std::move(start_failure)) {
+        start_failure_(std::move(start_failure)),
+        path_(std::move(path)) {
     for (const Step& step : script_) {
       if (step.during_first_application) {
         system_.on_first_describe = [this, step] { Happen(step); };
@@ -98,6 +111,12 @@ class ScriptedEvents : public DeviceEvents {
     return event;
   }
 
+  void Post(DeviceEvent event) override {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    posted_.push_back(std::move(event));
+    posted_changed_.notify_all();
+  }
+
  private:
   DeviceEvent Happen(const Step& step) {
     DeviceEvent event;
@@ -120,12 +139,51 @@ class ScriptedEvents : public DeviceEvents {
       case Step::kSystemBack:
         event.kind = DeviceEvent::Kind::kSystemBack;
         break;
+      case Step::kSaves: {
+        const std::string saved = path_ + ".new";
+        std::ofstream(saved, std::ios::binary) << step.name;
+        std::rename(saved.c_str(), path_.c_str());
+        event = Posted();
+        break;
+      }
+      case Step::kWritesInParts: {
+        const std::string text = step.name;
+        std::ofstream file(path_, std::ios::binary);
+        file << text.substr(0, text.size() / 2) << std::flush;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        file << text.substr(text.size() / 2);
+        file.close();
+        event = Posted();
+        // Told once, when the file is whole.
+        std::unique_lock<std::mutex> lock(mutex_);
+        EXPECT_FALSE(posted_changed_.wait_for(lock, 3 * SETTLE_TIME, [&] {
+          return !posted_.empty();
+        })) << "a second change was told";
+        break;
+      }
+      case Step::kRemoves:
+        std::remove(path_.c_str());
+        event = Posted();
+        break;
       case Step::kStop: event.kind = DeviceEvent::Kind::kStop; break;
       case Step::kFail:
         event.kind = DeviceEvent::Kind::kFailed;
         event.failure = step.name;
         break;
     }
+    return event;
+  }
+
+  // The next event posted by the file's watch (a kStop when none comes).
+  DeviceEvent Posted() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!posted_changed_.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return !posted_.empty(); })) {
+      ADD_FAILURE() << "the change of the file was not told";
+      return DeviceEvent{};
+    }
+    DeviceEvent event = std::move(posted_.front());
+    posted_.pop_front();
     return event;
   }
 
@@ -141,8 +199,12 @@ class ScriptedEvents : public DeviceEvents {
   ScriptedSystem& system_;
   std::deque<Step> script_;
   std::string start_failure_;
+  std::string path_;
   bool started_ = false;
   std::deque<DeviceEvent> told_;
+  std::mutex mutex_;
+  std::condition_variable posted_changed_;
+  std::deque<DeviceEvent> posted_;  // by the file's watch
 };
 
 // An application's mixer whose k-th query of a source line, counted over
@@ -259,6 +321,46 @@ TEST(WatchSettingsTest, Script) {
         R"(Applications "Stranger" started playing: nothing to apply)"},
        // The stream already playing keeps what the user set.
        {{"stream-1", 65535}, {"stream-2", 20000}, {"stream-3", MAX_LEVEL}}},
+      {"the file saved by a rename, then an arrival",
+       kSettings,
+       {{Step::kSaves, "[Playback]\nPlayback\n2000\nHeadset\n30000\n"},
+        {Step::kArrive, "Headset"},
+        {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
+        R"(settings file changed, the whole file: "Playback" 2000)",
+        R"(Playback "Headset" arrived: "Headset" 30000)"},
+       {{"id-Speakers", 2000}, {"id-Desk", 40000}, {"id-Headset", 30000}}},
+      {"the file written in place in two parts",
+       kSettings,
+       {{Step::kWritesInParts, "[Playback]\nPlayback\n3000\nDesk\n30000\n"},
+        {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
+        R"(settings file changed, the whole file: "Playback" 3000; "Desk" 30000)"},
+       {{"id-Speakers", 3000}, {"id-Desk", 30000}}},
+      {"the file goes away, an arrival, the file back",
+       kSettings,
+       {{Step::kRemoves},
+        {Step::kArrive, "Headset"},
+        {Step::kSaves, "[Playback]\nHeadset\n10\n"},
+        {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
+        "settings file cannot be read, the last one read stays in force: "
+        "[Kelvaron: fopen error]",
+        R"(Playback "Headset" arrived: "Headset" 20000,S)",
+        R"(settings file back, the whole file: "Headset" 10)"},
+       {{"id-Speakers", 1000}, {"id-Desk", 40000}, {"id-Headset", 10}}},
       {"the source fails",
        kSettings,
        {{Step::kFail, "the event loop failed"}},
@@ -290,7 +392,7 @@ TEST(WatchSettingsTest, Script) {
     system.Add(Flow::kPlayback, "Speakers", true);
     system.Add(Flow::kPlayback, "Desk");
     system.AddStream("Player");
-    ScriptedEvents events(system, c.script, c.start_failure);
+    ScriptedEvents events(system, c.script, c.start_failure, path);
     int queries = 0;
     const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
       return std::make_unique<FailingLineQuery>(

@@ -116,10 +116,19 @@ class CoreAudioEvents : public DeviceEvents {
         TakeArrivals();
         TakeSessions();
       }
+      // A file change comes whether or not the service is there.
+      TakePosted();
     }
     DeviceEvent event = std::move(pending_.front());
     pending_.pop_front();
     return event;
+  }
+
+  void Post(DeviceEvent event) override {
+    AcquireSRWLockExclusive(&posted_lock_);
+    posted_.push_back(std::move(event));
+    ReleaseSRWLockExclusive(&posted_lock_);
+    SetEvent(arrived_);
   }
 
  private:
@@ -168,6 +177,14 @@ class CoreAudioEvents : public DeviceEvents {
   // enumerator itself no longer answers.
   void CheckReachable() {
     if (!system_.Reachable()) Lose();
+  }
+
+  // What other threads posted, after the arrivals taken.
+  void TakePosted() {
+    AcquireSRWLockExclusive(&posted_lock_);
+    for (DeviceEvent& event : posted_) pending_.push_back(std::move(event));
+    posted_.clear();
+    ReleaseSRWLockExclusive(&posted_lock_);
   }
 
   // The endpoints noted since the last call, that are active now, oldest
@@ -228,6 +245,8 @@ class CoreAudioEvents : public DeviceEvents {
   AudioServiceWatch service_;
   bool lost_ = false;  // the service went and is not back yet
   milliseconds pause_ = FIRST_PAUSE;
+  SRWLOCK posted_lock_ = SRWLOCK_INIT;
+  std::deque<DeviceEvent> posted_;  // posted by other threads
 };
 
 }  // namespace

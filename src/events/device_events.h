@@ -1,7 +1,7 @@
 // What `kelvaronctl watch` waits for: sound devices that arrive and programs
-// that start to play while it runs, and the sound system coming back after
-// it went away. Each platform has one source of these events; the build
-// picks its file.
+// that start to play while it runs, the sound system coming back after it
+// went away, and what other threads post (the settings file's changes). Each
+// platform has one source of these events; the build picks its file.
 #ifndef KELVARON_EVENTS_DEVICE_EVENTS_H_
 #define KELVARON_EVENTS_DEVICE_EVENTS_H_
 
@@ -17,6 +17,9 @@ struct DeviceEvent {
     kSystemBack,  // the sound system is reachable again after a loss
     kStop,        // the user asked the program to end (SIGINT, SIGTERM)
     kFailed,      // the source itself failed: no more events will come
+    // The settings file changed and has been still since (posted by its
+    // watch, settings_file_watch.h).
+    kFileChanged,
   };
   Kind kind = Kind::kStop;
   // For kArrived: the endpoint that arrived, as the endpoint model presents
@@ -39,6 +42,9 @@ class DeviceEvents {
   // Blocks, without polling, until the next event. Events caused by the
   // program's own writes (a volume, a mute, a default) are never reported.
   virtual DeviceEvent Next() = 0;
+  // Has Next report `event`, after the events already there. Called from
+  // any thread once started; wakes a Next that is blocked.
+  virtual void Post(DeviceEvent event) = 0;
 };
 
 // The platform's source of events, not started yet.

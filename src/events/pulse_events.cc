@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <deque>
+#include <mutex>
 #include <string>
 
 #include "events/device_events.h"
@@ -74,7 +75,9 @@ class PulseEvents : public DeviceEvents {
   }
 
   DeviceEvent Next() override {
-    while (!stop_ && failure_.empty() && pending_.empty()) Iterate();
+    while (!stop_ && failure_.empty() && pending_.empty() && !TakePosted()) {
+      Iterate();
+    }
     DeviceEvent event;
     if (stop_) return event;
     if (!failure_.empty()) {
@@ -87,9 +90,27 @@ class PulseEvents : public DeviceEvents {
     return event;
   }
 
+  void Post(DeviceEvent event) override {
+    {
+      const std::lock_guard<std::mutex> lock(posted_mutex_);
+      posted_.push_back(std::move(event));
+    }
+    pa_mainloop_wakeup(loop_);  // a wakeup never goes lost: it is a pipe
+  }
+
  private:
-  // Blocks until the server sends something, a timer runs out or a signal
-  // comes, and handles it.
+  // Moves what other threads posted to the events to report; false when
+  // there was none.
+  bool TakePosted() {
+    const std::lock_guard<std::mutex> lock(posted_mutex_);
+    if (posted_.empty()) return false;
+    for (DeviceEvent& event : posted_) pending_.push_back(std::move(event));
+    posted_.clear();
+    return true;
+  }
+
+  // Blocks until the server sends something, a timer runs out, a signal
+  // comes or another thread posts an event, and handles it.
   void Iterate() {
     if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) {
       failure_ = "the event loop failed (pa_mainloop_iterate)";
@@ -281,6 +302,8 @@ class PulseEvents : public DeviceEvents {
   bool lost_ = false;        // a connection failed or went since the start
   bool stop_ = false;
   std::string failure_;  // what failed, for good
+  std::mutex posted_mutex_;
+  std::deque<DeviceEvent> posted_;  // posted by other threads
 };
 
 }  // namespace

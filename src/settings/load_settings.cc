@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "settings/settings_file.h"
+
 namespace {
 
 // Takes the value line `value` into `entry`: the level text, then the mark.
@@ -31,6 +33,12 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
   char value[LINE_BUFFER_SIZE];
   int result = 0;
   int section = 0;
+  // A read that broke off at the source's bound, told before its notice.
+  const auto tell_past_bound = [&] {
+    if (bytes.past_bound() && observer != nullptr) {
+      observer->PastBound(lines.line_number());
+    }
+  };
 
   // The header of section 0, whatever it holds.
   const bool has_header = lines.Read(line);
@@ -52,8 +60,11 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
       continue;
     }
     const int name_line = lines.line_number();
+    const std::size_t name_length = lines.length();
+    const int name_column = lines.column();
     if (!lines.Read(value)) {
       if (observer != nullptr) observer->MissingValue(name_line, line);
+      tell_past_bound();
       notices.Notice("file is not correct");
       return -1;
     }
@@ -61,15 +72,19 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
     loaded.section = section;
     loaded.name_line = name_line;
     loaded.name_text = line;
+    loaded.name_length = name_length;
+    loaded.name_column = name_column;
     loaded.value_line = lines.line_number();
     loaded.value_text = value;
+    loaded.value_length = lines.length();
+    loaded.value_column = lines.column();
 
     // No mixer line has a name this long, and sections past the table have
     // no destination: such entries could never be applied, so they are
     // passed over like any entry that names no line.
-    std::size_t name_length = std::strlen(line);
-    if (name_length > 0) --name_length;  // its last character, the line end
-    if (section >= MAX_SECTIONS || name_length > NAME_SIZE - 1) {
+    std::size_t name_size = std::strlen(line);
+    if (name_size > 0) --name_size;  // its last character, the line end
+    if (section >= MAX_SECTIONS || name_size > NAME_SIZE - 1) {
       loaded.fate = section >= MAX_SECTIONS ? EntryFate::kPastSections
                                             : EntryFate::kNameTooLong;
       if (observer != nullptr) observer->Entry(loaded);
@@ -77,8 +92,8 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
     }
 
     LineEntry entry;
-    std::memcpy(entry.name, line, name_length);
-    entry.name[name_length] = '\0';
+    std::memcpy(entry.name, line, name_size);
+    entry.name[name_size] = '\0';
     SettingsSection& current = table.sections[section];
     const bool full = current.count >= MAX_ENTRIES;
     if (full || !TakeValue(value, entry)) {
@@ -96,6 +111,7 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
   if (lines.failed()) {
     // The file breaks off here: what came before it still stands, as for a
     // file that ends after a name line.
+    tell_past_bound();
     notices.Notice("file is not correct");
     return -1;
   }
@@ -104,15 +120,23 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
 
 int LoadSettings(const char* path, SettingsTable& table,
                  NoticeReporter& notices, LoadObserver* observer) {
-  // Binary mode: TextLines does the text-mode translation itself, the same
-  // on every platform.
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
+  // Read as bytes: TextLines does the text-mode translation itself, the
+  // same on every platform.
+  SettingsFile file(path);
+  if (!file.is_open()) {
+    if (observer != nullptr) observer->NotOpened(file.why_not());
     notices.Notice("fopen error");
     return -1;
   }
-  FileBytes bytes(file);
-  int result = LoadSettingsFrom(bytes, table, notices, observer);
-  std::fclose(file);
+  const int result = LoadSettingsFrom(file, table, notices, observer);
+  if (observer != nullptr) {
+    if (file.encoding() != SettingsFile::Encoding::kBytes) {
+      observer->ReadAsUtf16(file.encoding() ==
+                            SettingsFile::Encoding::kUtf16BigEndian);
+    } else if (file.not_utf8().line != 0) {
+      const SettingsFile::NotUtf8& at = file.not_utf8();
+      observer->NotUtf8(at.line, at.column, at.byte);
+    }
+  }
   return result;
 }

@@ -9,6 +9,9 @@
 #ifndef KELVARON_SETTINGS_LOAD_SETTINGS_H_
 #define KELVARON_SETTINGS_LOAD_SETTINGS_H_
 
+#include <cstddef>
+#include <string>
+
 #include "notice/notice_reporter.h"
 #include "settings/settings_table.h"
 #include "settings/text_lines.h"
@@ -26,15 +29,20 @@ enum class EntryFate {
 
 // A name line and its value line as read. Texts are the pieces read (at
 // most LINE_BUFFER_SIZE - 1 characters, line end included where the piece
-// has it); line numbers count from 1.
+// has it), each `length` bytes long (a NUL byte may come before the end);
+// line numbers and columns count from 1.
 struct LoadedEntry {
   int section = 0;
   int index = -1;
   EntryFate fate = EntryFate::kStored;
   int name_line = 0;
   const char* name_text = "";
+  std::size_t name_length = 0;
+  int name_column = 1;  // where the piece begins on its line
   int value_line = 0;
   const char* value_text = "";
+  std::size_t value_length = 0;
+  int value_column = 1;
 };
 
 // Told what the loader reads, for a tool that reports on a file; each call
@@ -48,13 +56,30 @@ class LoadObserver {
   virtual void Entry(const LoadedEntry& entry) = 0;
   // The text ends right after this name line.
   virtual void MissingValue(int line, const char* name_text) = 0;
+  // The file cannot be opened, for `why`.
+  virtual void NotOpened(const std::string& why) { (void)why; }
+  // The file goes on past MAX_SETTINGS_BYTES: reading stopped on `line`,
+  // whose piece there is not used.
+  virtual void PastBound(int line) { (void)line; }
+  // Once the file is read: it was UTF-16 text, given to the loader in
+  // UTF-8; or, read byte for byte, it is not UTF-8 from `line` and
+  // `column`, where it holds `byte`.
+  virtual void ReadAsUtf16(bool big_endian) { (void)big_endian; }
+  virtual void NotUtf8(int line, int column, int byte) {
+    (void)line;
+    (void)column;
+    (void)byte;
+  }
 };
 
 // Fills `table` (which must start empty) from the file at `path`. Returns 0
 // when the whole file was taken in, -1 after a notice to `notices`: "fopen
-// error" when the file cannot be opened or not a byte of it can be read; "file
-// is not correct" when it ends right after a name line, when reading it fails
-// part-way, or when an entry does not fit the table and is left out. Entries
+// error" when the file cannot be opened, is not a regular file, or not a byte
+// of it can be read; "file is not correct" when it ends right after a name
+// line, when reading it fails part-way, when it goes on past
+// MAX_SETTINGS_BYTES (what came before is used), or when an entry does not
+// fit the table and is left out. A file that starts with a UTF-16
+// byte-order mark is read as that text (settings_file.h). Entries
 // read before a failure stay in the table; a line that a read error cut
 // short is not used. `observer`, when given, is told of every line read.
 int LoadSettings(const char* path, SettingsTable& table,

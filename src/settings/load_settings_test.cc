@@ -10,9 +10,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "settings/settings_file.h"
 #include "support/failing_bytes.h"
 #include "support/show_error_recorder.h"
 #include "support/test_file_path.h"
@@ -188,50 +188,91 @@ TEST(LoadSettings, MissingFile) {
   EXPECT_EQ(Dump(*table), "");
 }
 
-TEST(LoadSettings, ADirectoryIsNoFile) {
-  // It opens on some systems, but no byte of it can be read.
-  auto table = std::make_unique<SettingsTable>();
-  auto folder = std::filesystem::temp_directory_path();
-  EXPECT_EQ(LoadSettings(folder.string().c_str(), *table, TestNotices()), -1);
-  EXPECT_EQ(TakeNotices(), Notices{"fopen error"});
-  EXPECT_EQ(Dump(*table), "");
+// Only a regular file is read: anything else gets the notice of a file that
+// cannot be opened, at once, since a FIFO with no writer, a device or a pipe
+// that never ends would hold the run for ever.
+TEST(LoadSettings, OnlyARegularFileIsRead) {
+  const std::string fifo = TestFilePath("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);  // a writer that never ends, as `<(command)` is
+  const std::string pipe_path = "/dev/fd/" + std::to_string(fds[0]);
+  const struct {
+    const char* what;
+    std::string path;
+  } cases[] = {
+      {"a FIFO without a writer", fifo},
+      {"a pipe whose writer stays", pipe_path},
+      {"an endless device", "/dev/zero"},
+      {"a directory", testing::TempDir()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto table = std::make_unique<SettingsTable>();
+    EXPECT_EQ(LoadSettings(c.path.c_str(), *table, TestNotices()), -1);
+    EXPECT_EQ(TakeNotices(), Notices{"fopen error"});
+    EXPECT_EQ(Dump(*table), "");
+  }
+  close(fds[0]);
+  close(fds[1]);
+  std::remove(fifo.c_str());
 }
 
-// Pipes are read like files: a named one, and one passed as /dev/fd/N the
-// way a shell passes `kelvaron <(command)`.
-TEST(LoadSettings, ReadsPipes) {
-  const std::string text = "[a]\nMaster\n80,M\n[b]\nMic\n5,S\n";
-  const std::string dump = "0:Master=80/M\n1:Mic=5/S\n";
-
-  auto fifo = std::filesystem::temp_directory_path() /
-              ("kelvaron_fifo_" + std::to_string(getpid()));
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    int fd = open(fifo.c_str(), O_WRONLY);
-    // Two writes, so the reader meets a pipe that is empty for a while.
-    EXPECT_EQ(write(fd, text.data(), 9), 9);
-    EXPECT_EQ(write(fd, text.data() + 9, text.size() - 9),
-              static_cast<ssize_t>(text.size() - 9));
-    close(fd);
-  });
+// A file is read up to MAX_SETTINGS_BYTES: what comes before the bound is
+// used as ever; a file that goes on past it is not correct.
+TEST(LoadSettings, ReadsUpToTheBound) {
+  const std::string path = TestFilePath("long.txt");
+  // An entry, then entries in sections past the table (passed over without
+  // a notice) up to `size` bytes.
+  const auto write = [&](std::size_t size) {
+    std::string text = "[a]\nMaster\n80,M\n[\n[\n[\n[\n[\n[\n[\n[\n";
+    while (size - text.size() >= 8) text += "N\n1\n";
+    text += "N" + std::string(size - text.size() - 4, 'x') + "\n1\n";
+    ASSERT_EQ(text.size(), size);
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  write(MAX_SETTINGS_BYTES);
   auto table = std::make_unique<SettingsTable>();
-  EXPECT_EQ(LoadSettings(fifo.c_str(), *table, TestNotices()), 0);
-  writer.join();
-  std::filesystem::remove(fifo);
-  EXPECT_EQ(Dump(*table), dump);
-
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(write(fds[1], text.data(), text.size()),
-            static_cast<ssize_t>(text.size()));
-  close(fds[1]);
-  table = std::make_unique<SettingsTable>();
-  EXPECT_EQ(LoadSettings(("/dev/fd/" + std::to_string(fds[0])).c_str(), *table,
-                         TestNotices()),
-            0);
-  close(fds[0]);
-  EXPECT_EQ(Dump(*table), dump);
+  EXPECT_EQ(LoadSettings(path.c_str(), *table, TestNotices()), 0);
   EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(Dump(*table), "0:Master=80/M\n");
+
+  write(MAX_SETTINGS_BYTES + 1);
+  table = std::make_unique<SettingsTable>();
+  EXPECT_EQ(LoadSettings(path.c_str(), *table, TestNotices()), -1);
+  EXPECT_EQ(TakeNotices(), kNotCorrect);
+  EXPECT_EQ(Dump(*table), "0:Master=80/M\n");
+  std::remove(path.c_str());
+}
+
+// A file that starts with a UTF-16 byte-order mark is read as its text: the
+// same table as from the UTF-8 file.
+TEST(LoadSettings, ReadsUtf16) {
+  // "[a]\r\nSpëakers\r\n1000,M\r\nHead" U+1F600 "\r\n5\r\n", as UTF-16 code
+  // units.
+  const std::vector<unsigned> units = {
+      '[', 'a',  ']',  '\r',   '\n',   'S',  'p',  0xEB, 'a',  'k',  'e',  'r',
+      's', '\r', '\n', '1',    '0',    '0',  '0',  ',',  'M',  '\r', '\n', 'H',
+      'e', 'a',  'd',  0xD83D, 0xDE00, '\r', '\n', '5',  '\r', '\n'};
+  const std::string dump =
+      "0:Sp\xC3\xAB"
+      "akers=1000/M\n0:Head\xF0\x9F\x98\x80=5/-\n";
+  const std::string path = TestFilePath("utf16.txt");
+  for (const bool big : {false, true}) {
+    SCOPED_TRACE(big ? "big endian" : "little endian");
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const unsigned unit : units) {
+      const char high = static_cast<char>(unit >> 8);
+      const char low = static_cast<char>(unit & 0xFF);
+      bytes += big ? std::string{high, low} : std::string{low, high};
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    auto table = std::make_unique<SettingsTable>();
+    EXPECT_EQ(LoadSettings(path.c_str(), *table, TestNotices()), 0);
+    EXPECT_EQ(TakeNotices(), Notices{});
+    EXPECT_EQ(Dump(*table), dump);
+  }
+  std::remove(path.c_str());
 }
 
 TEST(LevelOf, ConvertsLikeStrtol) {

@@ -4,13 +4,6 @@ namespace {
 constexpr int CTRL_Z = 0x1A;
 }
 
-int FileBytes::Next() {
-  int c = std::getc(file_);
-  // getc gives EOF for both; only the stream's error flag tells them apart.
-  if (c == EOF && std::ferror(file_)) return kReadError;
-  return c;
-}
-
 int TextLines::NextChar() {
   if (ended_) return EOF;
   int c;
@@ -46,6 +39,7 @@ int TextLines::NextChar() {
 bool TextLines::Read(char (&line)[LINE_BUFFER_SIZE]) {
   int length = 0;
   line_number_ = lines_ended_ + 1;
+  column_ = line_taken_ + 1;
   while (length < LINE_BUFFER_SIZE - 1) {
     int c = NextChar();
     if (c == EOF) break;
@@ -55,9 +49,12 @@ bool TextLines::Read(char (&line)[LINE_BUFFER_SIZE]) {
       break;
     }
   }
+  line_taken_ =
+      length > 0 && line[length - 1] == '\n' ? 0 : line_taken_ + length;
   // What a read error cut short is not a line of the file: it would be
   // taken for a whole name or level.
   if (failed_) length = 0;
   line[length] = '\0';
+  length_ = static_cast<std::size_t>(length);
   return length > 0;
 }

@@ -14,7 +14,8 @@
 
 constexpr int LINE_BUFFER_SIZE = 128;
 
-// Where the bytes come from: an open file or a block of memory.
+// Where the bytes come from: a settings file (settings_file.h) or a block of
+// memory.
 class ByteSource {
  public:
   // What Next gives when the source cannot be read: not the end of its
@@ -24,15 +25,9 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // The next byte as 0..255, EOF at the end, or kReadError.
   virtual int Next() = 0;
-};
-
-class FileBytes : public ByteSource {
- public:
-  explicit FileBytes(std::FILE* file) : file_(file) {}
-  int Next() override;
-
- private:
-  std::FILE* file_;
+  // The kReadError was the source's bound on the bytes it reads, not a
+  // failed read.
+  virtual bool past_bound() const { return false; }
 };
 
 class MemoryBytes : public ByteSource {
@@ -58,6 +53,10 @@ class TextLines {
   // The number (from 1) of the line of the text where the piece last read
   // begins; the pieces of a long line share it.
   int line_number() const { return line_number_; }
+  // The column (from 1) of that line where the piece begins, and the piece's
+  // length: a NUL byte in it ends it as a C string, not as a piece.
+  int column() const { return column_; }
+  std::size_t length() const { return length_; }
   // A read error has ended the text.
   bool failed() const { return failed_; }
   // The source has given at least one byte.
@@ -73,6 +72,9 @@ class TextLines {
   bool ended_ = false;
   int lines_ended_ = 0;  // LFs handed out so far
   int line_number_ = 0;
+  int column_ = 1;
+  int line_taken_ = 0;  // characters of the current line handed out
+  std::size_t length_ = 0;
   bool failed_ = false;
   bool started_ = false;
 };

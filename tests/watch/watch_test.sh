@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # `kelvaronctl watch` against a private sound server: devices that arrive
-# while it runs get what the settings file says of them and nothing else, an
-# edited file counts from the next arrival, an unreadable one gives its
-# notice, a restarted server gets the whole file once, SIGTERM and SIGINT end
-# it with status 0, and the ALSA mixer makes it refuse with status 2. A
-# program that starts to play gets its entry on each of its streams, and a
-# stream already playing keeps what the user set.
+# while it runs get what the settings file says of them and nothing else; an
+# edited file is applied whole once it is still, a file that goes away
+# leaves the last one in force until it is back, and arrivals use the file
+# last read whole; a restarted server gets the whole file once; SIGTERM and
+# SIGINT end it with status 0, on a FIFO for a file too; and the ALSA mixer
+# makes it refuse with status 2. A program that starts to play gets its
+# entry on each of its streams, and a stream already playing keeps what the
+# user set.
 #
 # Usage: watch_test.sh pulseaudio|pipewire KELVARONCTL
 set -euo pipefail
@@ -149,52 +151,66 @@ check "its line says there was nothing to apply" \
 check "it is untouched, and still not the default" \
   test "$(volume sink stranger) $(pactl get-default-sink)" = "$before headset"
 
-echo "== an edited file counts from the next arrival"
+echo "== a file saved by a rename is applied whole, with no arrival"
+# sed -i writes a new file and renames it over the old one.
+saved_at=$(date +%s%N)
 sed -i 's/^1000$/26214,S/' "$file"
-add_device "$kind" sink other "Other headset"
 wait_lines 5
-check "the new entry was applied" \
-  grep -q ' Playback "Other headset" arrived: "Other headset" 26214,S$' \
+took_ms=$((($(date +%s%N) - saved_at) / 1000000))
+check "the whole file was applied again" \
+  grep -q ' settings file changed, the whole file: "Playback" 6553; "Headset" 32768,S; "Headset" 52428; "Recording" 6553,M; "USB Microphone" 13107,S; "USB Microphone" 13107,M$' \
   <(line 5)
+check "within a few seconds (took ${took_ms} ms)" test "$took_ms" -lt 4000
+add_device "$kind" sink other "Other headset"
+wait_lines 6
+check "an arrival uses the new file" \
+  grep -q ' Playback "Other headset" arrived: "Other headset" 26214,S$' \
+  <(line 6)
 check "with the new level, and the default" \
   test "$(volume sink other) $(pactl get-default-sink)" = \
   "$(volume_of_level 26214) other"
 check "the earlier device that the file does not name kept its volume" \
   test "$(volume sink stranger)" = "$before"
 
-echo "== a file that cannot be read"
+echo "== a file that goes away"
 mv "$file" "$file.away"
+wait_lines 7
+check "one line says the last file stays in force" \
+  grep -q ' settings file cannot be read, the last one read stays in force: \[Kelvaron: fopen error\]$' \
+  <(line 7)
 add_device "$kind" source usbmic2 "Headset"
-wait_lines 6
-check "its notice, and nothing applied" \
-  grep -q ' Recording "Headset" arrived: \[Kelvaron: fopen error\]$' \
-  <(line 6)
+wait_lines 8
+check "an arrival meanwhile uses the last file read" \
+  grep -q ' Recording "Headset" arrived: "Headset" 100$' <(line 8)
 mv "$file.away" "$file"
+wait_lines 9
+check "its return is applied" \
+  grep -q ' settings file back, the whole file: "Playback" 6553; ' <(line 9)
 
 echo "== the server restarted"
 private_server_stop
 private_server_start "$kind"
-wait_lines 7
+wait_lines 10
 check "the whole file was applied once more" \
-  grep -q ' sound server back, the whole file: ' <(line 7)
+  grep -q ' sound server back, the whole file: ' <(line 10)
 add_device "$kind" sink headset Headset
-wait_lines 8
+wait_lines 11
 check "arrivals on the new server are applied" \
   test "$(volume sink headset)" = "$(volume_of_level 52428)"
 check "and the whole file only once" \
-  test "$(grep -c 'the whole file' "$out")" = 2
+  test "$(grep -c 'sound server back, the whole file' "$out")" = 1
 
 echo "== a second device of the same description arrives"
 add_device "$kind" sink desk1 "Desk Speakers"
-wait_lines 9
+wait_lines 12
 check "the first one got its entry" \
   test "$(volume sink desk1)" = "$(volume_of_level 40000)"
 pactl set-sink-volume desk1 65536
 add_device "$kind" sink desk2 "Desk Speakers"
-wait_lines 10
+wait_lines 13
 check "its line tells of its entry" \
   grep -q ' Playback "Desk Speakers" arrived: "Desk Speakers" 40000$' \
-  <(line 10)
+  <(line 13)
 check "the one that arrived got it" \
   test "$(volume sink desk2)" = "$(volume_of_level 40000)"
 check "the one already there kept what the user set" \
@@ -203,25 +219,39 @@ check "the one already there kept what the user set" \
 echo "== a program named in the file starts to play"
 add_stream "Radio Player"
 first=$STREAM_PID
-wait_lines 11
+wait_lines 14
 check "its line tells of its entry" \
   grep -q ' Applications "Radio Player" started playing: "Radio Player" 20000,M$' \
-  <(line 11)
+  <(line 14)
 check "its stream got its level and mute" \
   test "$(stream_states "Radio Player")" = "20000 20000 yes"
 pactl set-sink-input-volume "$(stream_index "$first")" 65536
 add_stream "Radio Player"
-wait_lines 12
+wait_lines 15
 check "a second stream of it got the entry" \
   grep -q ' Applications "Radio Player" started playing: "Radio Player" 20000,M$' \
-  <(line 12)
+  <(line 15)
 check "the stream already playing kept what the user set" \
   test "$(stream_states "Radio Player")" = "65536 65536 yes|20000 20000 yes"
 add_stream Stranger
-wait_lines 13
+wait_lines 16
 check "a program the file does not name: nothing to apply" \
   grep -q ' Applications "Stranger" started playing: nothing to apply$' \
-  <(line 13)
+  <(line 16)
+
+echo "== a file written in place in two parts, 50 ms apart"
+# A read between the parts would take "Playback" 19 for its level.
+text=$(sed 's/^6553$/19661/' "$file")
+{
+  printf '%s' "${text%%19661*}19"
+  sleep 0.05
+  printf '%s\n' "661${text#*19661}"
+} > "$file"
+wait_lines 17
+sleep 1
+check "only the whole file was applied, once" \
+  test "$(sed -n '17,$p' "$out" | grep -c ' settings file changed, the whole file: "Playback" 19661; ')" = 1
+check "and nothing else" test "$(wc -l < "$out")" = 17
 
 echo "== SIGTERM"
 kill -TERM "$watch_pid"
@@ -242,6 +272,26 @@ status=0
 wait "$watch_pid" || status=$?
 watch_pid=
 check "ends watch with status 0" test "$status" = 0
+
+echo "== a FIFO for a settings file, and SIGTERM"
+mkfifo "$work/fifo"
+: > "$out"
+"$ctl" watch "$work/fifo" > "$out" 2> "$work/watch.err" &
+watch_pid=$!
+wait_lines 1
+check "the file cannot be opened" \
+  grep -q ' started, the whole file: \[Kelvaron: fopen error\]$' <(line 1)
+kill -TERM "$watch_pid"
+tries=0
+while kill -0 "$watch_pid" 2> /dev/null && [ "$tries" -lt 60 ]; do
+  tries=$((tries + 1))
+  sleep 0.05
+done
+check "SIGTERM ended watch at once" test "$tries" -lt 60
+status=0
+wait "$watch_pid" || status=$?
+watch_pid=
+check "with status 0" test "$status" = 0
 
 echo "== a device loaded as watch starts"
 # Whether it comes before the first application, during it or after it,

@@ -90,6 +90,7 @@ class ServiceRestart : public DeviceEvents {
       : world_(world), events_(CoreAudioDeviceEvents(world)) {}
 
   bool Start(std::string& failure) override { return events_->Start(failure); }
+  void Post(DeviceEvent event) override { events_->Post(std::move(event)); }
   DeviceEvent Next() override {
     if (++calls_ > 1) {
       // What the source registered anew.
@@ -163,6 +164,7 @@ class OneArrival : public DeviceEvents {
       : world_(world), events_(CoreAudioDeviceEvents(world)) {}
 
   bool Start(std::string& failure) override { return events_->Start(failure); }
+  void Post(DeviceEvent event) override { events_->Post(std::move(event)); }
   // The headset's arrival, then the end.
   DeviceEvent Next() override {
     if (arrived_) return DeviceEvent{};
