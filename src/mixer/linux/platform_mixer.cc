@@ -27,10 +27,15 @@ MixerApi& Endpoints() {
 constexpr MixerWay WAYS[] = {{"endpoints", Endpoints}, {"alsa", AlsaMixer}};
 
 // One application: a server that answers every request slowly cannot make
-// it last longer than one bound, however many requests it makes.
+// it last longer than one bound, however many requests it makes. The
+// connection outlives it: the applications of a watch share one, however
+// many arrive at once, and it is made again when it has gone.
 class ApplicationMixer : public EndpointMixer {
  public:
   using EndpointMixer::EndpointMixer;
+
+ protected:
+  void CloseDevice(std::unique_ptr<Device> device) override { device.reset(); }
 
  private:
   BoundedWait bound_{nullptr};
@@ -42,6 +47,13 @@ MixerApi& PlatformMixer() {
   static MixerApi& mixer = ChooseMixer(WAYS, sizeof WAYS / sizeof WAYS[0],
                                        std::getenv("KELVARON_MIXER"));
   return mixer;
+}
+
+// A server that does not answer yet is waited for.
+bool EndpointsForWatching() {
+  const MixerWay* forced = ForcedMixerWay(WAYS, sizeof WAYS / sizeof WAYS[0],
+                                          std::getenv("KELVARON_MIXER"));
+  return forced == nullptr || forced->reach == Endpoints;
 }
 
 std::unique_ptr<MixerApi> PlatformApplicationMixer(
