@@ -27,15 +27,15 @@ MixerApi& Endpoints() {
 constexpr MixerWay WAYS[] = {{"endpoints", Endpoints}, {"alsa", AlsaMixer}};
 
 // One application: a server that answers every request slowly cannot make
-// it last longer than one bound, however many requests it makes. The
-// connection outlives it: the applications of a watch share one, however
-// many arrive at once, and it is made again when it has gone.
+// it last longer than one bound, however many requests it makes. Each
+// application connects anew, once the last one's connection is closed: a
+// new client gets the server's whole present view (PipeWire keeps one per
+// client, brought up to date on its own), so one that a device or stream
+// arrived on is never asked before it knows of it. So a watch has at most
+// two connections at once, its events' and one application's.
 class ApplicationMixer : public EndpointMixer {
  public:
   using EndpointMixer::EndpointMixer;
-
- protected:
-  void CloseDevice(std::unique_ptr<Device> device) override { device.reset(); }
 
  private:
   BoundedWait bound_{nullptr};
