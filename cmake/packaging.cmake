@@ -97,9 +97,11 @@ else()
   # kelvaron-watch.service stays for the session.
   set(KELVARON_USER_UNIT_DIR lib/systemd/user CACHE STRING
     "Where the systemd user units go, under the install prefix")
+  # Both units share their confinement (dist/unit-sandbox.conf).
   install(CODE "
     set(KELVARON_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kelvaron\")
     set(KELVARON_CTL_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kelvaronctl\")
+    file(READ \"${PROJECT_SOURCE_DIR}/dist/unit-sandbox.conf\" KELVARON_UNIT_SANDBOX)
     foreach(unit kelvaron.service kelvaron-watch.service)
       configure_file(\"${PROJECT_SOURCE_DIR}/dist/\${unit}.in\"
         \"${PROJECT_BINARY_DIR}/dist/\${unit}\" @ONLY)

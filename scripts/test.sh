@@ -28,7 +28,7 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
     cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev \
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
     mingw-w64 wine wine64 fonts-wine xvfb xdotool x11-utils libcli11-dev \
-    wixl msitools python3-pefile osslsigncode openssl \
+    wixl msitools python3-pefile python3-seccomp osslsigncode openssl \
     pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base lintian \
     rpm rpmlint time \
     libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus \

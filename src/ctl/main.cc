@@ -120,9 +120,10 @@ int Check(const std::string& path) {
 }
 
 // Watching needs a mixer that knows the devices by name and a source of
-// their arrivals: the endpoint mixer.
+// their arrivals: the endpoint mixer. A sound server that is not up yet is
+// waited for.
 int Watch(const std::string& path) {
-  if (dynamic_cast<EndpointMixer*>(&PlatformMixer()) == nullptr) {
+  if (!EndpointsForWatching()) {
     Error("watching needs the endpoint mixer (a sound server on Linux)");
     return 2;
   }
@@ -230,10 +231,11 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   watch->footer(
       "Prints one line per application: the time, the device, and the "
-      "entries applied or the notices. SIGINT and SIGTERM end it with "
-      "status 0; a source of device events that fails ends it with status "
-      "1 and a line saying what failed; with a mixer other than the "
-      "endpoint mixer it exits with status 2.");
+      "entries applied or the notices. It waits for a sound server that is "
+      "not up yet, and says when the server goes and comes back. SIGINT "
+      "and SIGTERM end it with status 0; a source of device events that "
+      "fails ends it with status 1 and a line saying what failed; with a "
+      "mixer other than the endpoint mixer it exits with status 2.");
 
   for (CLI::App* command : {list, save, check, watch}) command->allow_extras();
 

@@ -2,6 +2,10 @@
 
 #include <string>
 
+// windows.h names its own ReplaceFile a macro (ReplaceFileA), which would
+// rename this one here but not where it is called.
+#undef ReplaceFile
+
 #include "ctl/replace_file.h"
 
 namespace {

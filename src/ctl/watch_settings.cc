@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "ctl/quoted_name.h"
+#include "ctl/retried_applications.h"
 #include "events/settings_file_watch.h"
 #include "mixer/apply_settings.h"
 #include "mixer/endpoints/application_model.h"
+#include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/forwarding_mixer.h"
 #include "mixer/mixer_codes.h"
 #include "notice/notice_log.h"
@@ -98,7 +100,9 @@ std::string Now() {
 }
 
 // The applications of one watch, each through a mixer of its own, from the
-// file as last read whole.
+// file as last read whole. Each returns false when the sound system left it
+// unanswered: it is to be tried again (`again`), and only its first try
+// prints a line until one is answered.
 class Applications {
  public:
   Applications(const ApplicationMixer& mixer_for, const char* path,
@@ -110,37 +114,39 @@ class Applications {
   void Following(bool following) { following_ = following; }
 
   // The whole file, as a run applies it.
-  void ApplyWhole(const char* why) {
+  bool ApplyWhole(const std::string& why, bool again = false) {
     NoticeCollector notices;
     if (!following_ || file_ == nullptr) Read(notices);
-    Apply(why, nullptr, *file_, notices);
+    return Apply(why, nullptr, *file_, notices, again);
   }
 
   // The file changed and has been still since: read once, and applied
   // whole. One that cannot be opened (gone, say) leaves the last one read
-  // in force, told once until it is back.
-  void FileChanged() {
+  // in force, told once until it is back. False when the sound system left
+  // the application unanswered, with `why` its line, for its tries again
+  // (ApplyWhole); `why` stays empty when nothing was applied.
+  bool FileChanged(std::string& why) {
     NoticeCollector notices;
     auto table = std::make_unique<SettingsTable>();
     LoadSettings(path_, *table, notices);
     if (CannotBeOpened(notices)) {
       if (!unreadable_) {
         Report("settings file cannot be read, the last one read stays in force",
-               {}, notices.notices());
+               {}, notices.notices(), "");
       }
       unreadable_ = true;
-      return;
+      return true;
     }
     file_ = std::move(table);
-    Apply(std::exchange(unreadable_, false)
+    why = std::exchange(unreadable_, false)
               ? "settings file back, the whole file"
-              : "settings file changed, the whole file",
-          nullptr, *file_, notices);
+              : "settings file changed, the whole file";
+    return Apply(why, nullptr, *file_, notices, false);
   }
 
   // The entries that name `endpoint` (or a program, for a stream of it) in
   // the section of its destination.
-  void ApplyArrival(const EndpointLine& endpoint) {
+  bool ApplyArrival(const EndpointLine& endpoint, bool again = false) {
     const std::uint32_t section = endpoint.destination;
     const char* line_name = EndpointMixerDestinationName(section);
     const std::string event_text =
@@ -155,7 +161,14 @@ class Applications {
       EntriesNaming(*file_, static_cast<int>(section), endpoint.name.c_str(),
                     *table);
     }
-    Apply(event_text, &endpoint, *table, notices);
+    return Apply(event_text, &endpoint, *table, notices, again);
+  }
+
+  // A line of its own, for what is not an application.
+  void Tell(const std::string& text) {
+    const std::string line = Now() + " " + text + "\n";
+    std::fputs(line.c_str(), out_);
+    std::fflush(out_);
   }
 
  private:
@@ -173,25 +186,50 @@ class Applications {
   // Runs the walk over `table`, unless it holds nothing, and reports what
   // it applied, with the loader's notices and its own. What the walk left
   // open is closed, so the next application finds the device closed.
-  void Apply(const std::string& event_text, const EndpointLine* arrival,
-             const SettingsTable& table, NoticeCollector& notices) {
+  bool Apply(const std::string& event_text, const EndpointLine* arrival,
+             const SettingsTable& table, NoticeCollector& notices, bool again) {
     AppliedEntries applied(table);
+    bool unanswered = false;
     if (!IsEmpty(table)) {
       std::unique_ptr<MixerApi> mixer = mixer_for_(arrival);
-      OpenHandles handles(*mixer);
-      ApplySettings(handles, table, notices, &applied);
-      if (!handles.CloseLeftOpen()) notices.Notice("mixerClose error");
+      {
+        OpenHandles handles(*mixer);
+        ApplySettings(handles, table, notices, &applied);
+        if (!handles.CloseLeftOpen()) notices.Notice("mixerClose error");
+      }
+      if (auto* endpoints = dynamic_cast<EndpointMixer*>(mixer.get())) {
+        unanswered = endpoints->system().Unanswered();
+      }
     }
-    Report(event_text, applied.applied(), notices.notices());
-    // The application's notices together, as a run's are.
+    // The application's notices together, as a run's are, with each line
+    // printed: the first try of one left unanswered, and its outcome, but
+    // not every try between (a frozen server would raise one at each).
+    if (unanswered) {
+      if (!again) {
+        Report(event_text, applied.applied(), notices.notices(),
+               "; the sound server did not answer, trying again");
+        ShowNoticeSummary(notices.notices());
+      }
+      return false;
+    }
+    // An arrival tried again that finds nothing of its entries: the device
+    // or the program has gone meanwhile.
+    const bool gone = again && arrival != nullptr &&
+                      applied.applied().empty() && notices.notices().empty();
+    Report(again ? event_text + ", tried again" : event_text, applied.applied(),
+           notices.notices(), gone ? " gone meanwhile" : "");
     ShowNoticeSummary(notices.notices());
+    return true;
   }
 
   void Report(const std::string& event_text,
               const std::vector<std::string>& applied,
-              const std::vector<std::string>& notices) {
+              const std::vector<std::string>& notices,
+              const std::string& ending) {
     std::string line = Now() + " " + event_text + ":";
-    if (applied.empty() && notices.empty()) line += " nothing to apply";
+    if (applied.empty() && notices.empty() && ending.empty()) {
+      line += " nothing to apply";
+    }
     for (std::size_t i = 0; i < applied.size(); ++i) {
       line += (i == 0 ? " " : "; ") + applied[i];
     }
@@ -200,7 +238,7 @@ class Applications {
       // Also where failures are collected: watch's own lines may go nowhere.
       LogNotice(notice.c_str());
     }
-    line += "\n";
+    line += ending + "\n";
     std::fputs(line.c_str(), out_);
     std::fflush(out_);
   }
@@ -228,23 +266,62 @@ int WatchSettings(const ApplicationMixer& mixer_for, DeviceEvents& events,
       FollowSettingsFile(path, events, not_followed);
   applications.Following(file_watch != nullptr);
   if (file_watch == nullptr) {
-    std::fprintf(out,
-                 "%s the settings file is not followed (%s): it is read "
-                 "again for each application\n",
-                 Now().c_str(), not_followed.c_str());
-    std::fflush(out);
+    applications.Tell("the settings file is not followed (" + not_followed +
+                      "): it is read again for each application");
   }
-  applications.ApplyWhole("started, the whole file");
+  RetriedApplications retries;
+  // Applies the whole file, and plans it again if it went unanswered; a
+  // whole file planned before is superseded.
+  const auto apply_whole = [&](const std::string& why) {
+    retries.DropWhole();
+    if (!applications.ApplyWhole(why)) retries.Add(std::nullopt, why);
+  };
+  // Nothing is tried again while the system is known to be gone.
+  bool system_up = events.SystemAnswered();
+  bool applied_whole = system_up;
+  if (system_up) {
+    apply_whole("started, the whole file");
+  } else {
+    applications.Tell("started, waiting for the sound server");
+  }
   for (;;) {
-    DeviceEvent event = events.Next();
+    DeviceEvent event = system_up && !retries.empty()
+                            ? events.NextBefore(retries.Due())
+                            : events.Next();
     switch (event.kind) {
       case DeviceEvent::Kind::kArrived:
-        applications.ApplyArrival(event.endpoint);
+        if (!applications.ApplyArrival(event.endpoint)) {
+          retries.Add(event.endpoint, "");
+        }
         break;
       case DeviceEvent::Kind::kSystemBack:
-        applications.ApplyWhole("sound server back, the whole file");
+        system_up = true;
+        retries.SystemBack();
+        apply_whole(applied_whole ? "sound server back, the whole file"
+                                  : "sound server up, the whole file");
+        applied_whole = true;
         break;
-      case DeviceEvent::Kind::kFileChanged: applications.FileChanged(); break;
+      case DeviceEvent::Kind::kSystemGone:
+        system_up = false;
+        applications.Tell("sound server gone, waiting for it");
+        break;
+      case DeviceEvent::Kind::kIdle:
+        for (RetriedApplications::Retry& retry : retries.TakeDue()) {
+          const bool answered =
+              retry.arrival ? applications.ApplyArrival(*retry.arrival, true)
+                            : applications.ApplyWhole(retry.why, true);
+          if (!answered) retries.Again(std::move(retry));
+        }
+        break;
+      case DeviceEvent::Kind::kFileChanged: {
+        std::string why;
+        const bool answered = applications.FileChanged(why);
+        if (!why.empty()) {
+          retries.DropWhole();
+          if (!answered) retries.Add(std::nullopt, why);
+        }
+        break;
+      }
       case DeviceEvent::Kind::kStop: return 0;
       case DeviceEvent::Kind::kFailed:
         failure = std::move(event.failure);

@@ -21,18 +21,24 @@ using ApplicationMixer =
     std::function<std::unique_ptr<MixerApi>(const EndpointLine* arrival)>;
 
 // Starts `events`, so that nothing arriving from then on is missed, and
-// follows the file at `path` (settings_file_watch.h), then applies it
-// whole, then for each event until kStop or kFailed: for an arrival, the
-// file as last read whole, cut to the entries that name the endpoint in its
+// follows the file at `path` (settings_file_watch.h), then applies it whole
+// (once the system answers, when it did not as the events started), then
+// for each event until kStop or kFailed: for an arrival, the file as last
+// read whole, cut to the entries that name the endpoint in its
 // destination's section (the destination line's entries are left out),
 // through the same walk over the arrival's view; for the system coming
 // back, that file whole again; for a change of the file, the file read once
 // and applied whole (a file that cannot be opened leaves the last one in
 // force, told once). Where the file cannot be followed, it is read again
-// for each application. Whatever a walk returns,
-// what it left open is closed before the next application. Writes one line
-// to `out` per application. Returns 0 when stopped; 1, with `failure`
-// telling what failed, when the events cannot be started or fail.
+// for each application. Whatever a walk returns, what it left open is
+// closed before the next application. An application through the endpoint
+// mixer that its system left unanswered (EndpointSystem::Unanswered) is
+// tried again, after a pause that doubles, until one is answered; while the
+// system is gone, it waits for its return. Writes one line to `out` per
+// application (one for all the tries of one that went unanswered, and one
+// when it is answered), and one when the system goes. Returns 0 when
+// stopped; 1, with `failure` telling what failed, when the events cannot be
+// started or fail.
 int WatchSettings(const ApplicationMixer& mixer_for, DeviceEvents& events,
                   const char* path, std::FILE* out, std::string& failure);
 

@@ -23,6 +23,7 @@
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/forwarding_mixer.h"
 #include "mixer/mixer_codes.h"
+#include "notice/show_error.h"
 #include "support/described_system.h"
 #include "support/test_file_path.h"
 
@@ -36,8 +37,14 @@ struct Step {
     kUserSets,    // the user sets the first stream of program `name`, or
                   // else the first endpoint named so
     kSystemBack,  // the sound system is back
-    kStop,        // SIGTERM
-    kFail,        // the source fails, as `name` says
+    kSystemGone,  // the sound system went
+    kNotUp,       // first: the system did not answer as the source started
+    kUnanswered,  // the system leaves the next `volume` starts unanswered
+    kStartsUnanswered,  // first: the same, from the first application on
+    kGoes,              // the endpoint named `name` goes
+    kIdle,              // the time asked for passes without an event
+    kStop,              // SIGTERM
+    kFail,              // the source fails, as `name` says
     // The settings file: saved by a rename with `name` as its text, written
     // in place in two parts 50 ms apart, or removed; then the change the
     // file's watch posts is told.
@@ -54,18 +61,27 @@ struct Step {
 };
 
 // Endpoints in memory that can be made to take an arrival part-way through
-// the first application.
+// the first application, and to leave starts unanswered.
 class ScriptedSystem : public DescribedSystem {
  public:
+  bool Start() override {
+    unanswered_ = unanswered_starts > 0;
+    if (!unanswered_) return DescribedSystem::Start();
+    --unanswered_starts;
+    return false;
+  }
+  bool Unanswered() const override { return unanswered_; }
   bool Describe(std::vector<EndpointFacts>* facts) override {
     const bool described = DescribedSystem::Describe(facts);
     if (described_++ == 0 && on_first_describe) on_first_describe();
     return described;
   }
   std::function<void()> on_first_describe;
+  int unanswered_starts = 0;
 
  private:
   int described_ = 0;
+  bool unanswered_ = false;
 };
 
 // The source of events: it hears of an arrival only once started, as a
@@ -83,6 +99,34 @@ class ScriptedEvents : public DeviceEvents {
         system_.on_first_describe = [this, step] { Happen(step); };
       }
     }
+    if (!script_.empty() && script_.front().kind == Step::kNotUp) {
+      answered_ = false;
+      script_.pop_front();
+    }
+    if (!script_.empty() && script_.front().kind == Step::kStartsUnanswered) {
+      system_.unanswered_starts = static_cast<int>(script_.front().volume);
+      script_.pop_front();
+    }
+  }
+
+  bool SystemAnswered() const override { return answered_; }
+
+  DeviceEvent NextBefore(std::chrono::steady_clock::time_point until) override {
+    // What happens in the system meanwhile, before the time passes.
+    while (!script_.empty() && (script_.front().kind == Step::kGoes ||
+                                script_.front().kind == Step::kUserSets ||
+                                script_.front().kind == Step::kUnanswered)) {
+      Happen(script_.front());
+      script_.pop_front();
+    }
+    if (!script_.empty() && script_.front().kind == Step::kIdle) {
+      script_.pop_front();
+      std::this_thread::sleep_until(until);
+      DeviceEvent idle;
+      idle.kind = DeviceEvent::Kind::kIdle;
+      return idle;
+    }
+    return Next();
   }
 
   bool Start(std::string& failure) override {
@@ -100,9 +144,14 @@ class ScriptedEvents : public DeviceEvents {
       const Step step = script_.front();
       script_.pop_front();
       if (step.during_first_application) continue;
+      if (step.kind == Step::kIdle) {
+        ADD_FAILURE() << "waited without a bound for an application to try";
+        return DeviceEvent{};
+      }
       DeviceEvent event = Happen(step);
       if (step.kind != Step::kArrive && step.kind != Step::kPlays &&
-          step.kind != Step::kUserSets) {
+          step.kind != Step::kUserSets && step.kind != Step::kUnanswered &&
+          step.kind != Step::kGoes) {
         return event;
       }
     }
@@ -165,6 +214,20 @@ class ScriptedEvents : public DeviceEvents {
         std::remove(path_.c_str());
         event = Posted();
         break;
+      case Step::kSystemGone:
+        event.kind = DeviceEvent::Kind::kSystemGone;
+        break;
+      case Step::kUnanswered:
+        system_.unanswered_starts = static_cast<int>(step.volume);
+        break;
+      case Step::kGoes:
+        std::erase_if(system_.endpoints, [&](const DescribedEndpoint& e) {
+          return e.facts.name == step.name;
+        });
+        break;
+      case Step::kNotUp:
+      case Step::kStartsUnanswered:
+      case Step::kIdle: ADD_FAILURE() << "a step out of place"; break;
       case Step::kStop: event.kind = DeviceEvent::Kind::kStop; break;
       case Step::kFail:
         event.kind = DeviceEvent::Kind::kFailed;
@@ -201,6 +264,7 @@ class ScriptedEvents : public DeviceEvents {
   std::string start_failure_;
   std::string path_;
   bool started_ = false;
+  bool answered_ = true;
   std::deque<DeviceEvent> told_;
   std::mutex mutex_;
   std::condition_variable posted_changed_;
@@ -361,6 +425,81 @@ TEST(WatchSettingsTest, Script) {
         R"(Playback "Headset" arrived: "Headset" 20000,S)",
         R"(settings file back, the whole file: "Headset" 10)"},
        {{"id-Speakers", 1000}, {"id-Desk", 40000}, {"id-Headset", 10}}},
+      {"the system not up at start, then up, gone and back",
+       kSettings,
+       {{Step::kNotUp},
+        {Step::kSystemBack},
+        {Step::kUserSets, "Desk", 2},
+        {Step::kSystemGone},
+        {Step::kSystemBack},
+        {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {"started, waiting for the sound server",
+        R"(sound server up, the whole file: "Playback" 1000; "Desk" 40000)",
+        "sound server gone, waiting for it",
+        R"(sound server back, the whole file: "Playback" 1000; "Desk" 40000)"},
+       {{"id-Speakers", 1000}, {"id-Desk", 40000}}},
+      {"an arrival left unanswered twice, then answered",
+       kSettings,
+       {{Step::kUnanswered, "", 2},
+        {Step::kArrive, "Headset"},
+        {Step::kIdle},
+        {Step::kIdle},
+        {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
+        R"(Playback "Headset" arrived: [Kelvaron: mixerGetNumDevs error]; the sound server did not answer, trying again)",
+        R"(Playback "Headset" arrived, tried again: "Headset" 20000,S)"},
+       {{"id-Headset", 20000}}},
+      {"the whole file unanswered at start, then answered",
+       kSettings,
+       {{Step::kStartsUnanswered, "", 1}, {Step::kIdle}, {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: [Kelvaron: mixerGetNumDevs error]; the sound server did not answer, trying again)",
+        R"(started, the whole file, tried again: "Playback" 1000; "Desk" 40000)"},
+       {{"id-Speakers", 1000}, {"id-Desk", 40000}}},
+      {"an arrival unanswered, gone before it is tried again",
+       kSettings,
+       {{Step::kUnanswered, "", 1},
+        {Step::kArrive, "Headset"},
+        {Step::kGoes, "Headset"},
+        {Step::kIdle},
+        {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
+        R"(Playback "Headset" arrived: [Kelvaron: mixerGetNumDevs error]; the sound server did not answer, trying again)",
+        R"(Playback "Headset" arrived, tried again: gone meanwhile)"},
+       {{"id-Speakers", 1000}}},
+      {"an arrival unanswered as the system goes: tried once it is back",
+       kSettings,
+       {{Step::kUnanswered, "", 1},
+        {Step::kArrive, "Headset"},
+        {Step::kSystemGone},
+        {Step::kSystemBack},
+        {Step::kIdle},
+        {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
+        R"(Playback "Headset" arrived: [Kelvaron: mixerGetNumDevs error]; the sound server did not answer, trying again)",
+        "sound server gone, waiting for it",
+        R"(sound server back, the whole file: "Playback" 1000; "Desk" 40000; "Headset" 20000,S)",
+        R"(Playback "Headset" arrived, tried again: "Headset" 20000,S)"},
+       {{"id-Headset", 20000}}},
       {"the source fails",
        kSettings,
        {{Step::kFail, "the event loop failed"}},
@@ -394,10 +533,14 @@ TEST(WatchSettingsTest, Script) {
     system.AddStream("Player");
     ScriptedEvents events(system, c.script, c.start_failure, path);
     int queries = 0;
-    const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
-      return std::make_unique<FailingLineQuery>(
-          std::make_unique<EndpointMixer>(system, arrival), queries,
-          c.fail_line_query);
+    // The endpoint mixer itself, as watch is given it, but where a query is
+    // to fail.
+    const ApplicationMixer mixer_for =
+        [&](const EndpointLine* arrival) -> std::unique_ptr<MixerApi> {
+      auto mixer = std::make_unique<EndpointMixer>(system, arrival);
+      if (c.fail_line_query == 0) return mixer;
+      return std::make_unique<FailingLineQuery>(std::move(mixer), queries,
+                                                c.fail_line_query);
     };
     std::FILE* out = std::tmpfile();
     std::string failure;
@@ -428,6 +571,45 @@ TEST(WatchSettingsTest, Script) {
     EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "Stop"),
               std::count(system.calls.begin(), system.calls.end(), "Describe"));
   }
+}
+
+std::vector<std::vector<std::string>> summaries;
+
+void RecordSummary(const std::vector<std::string>& notices) {
+  summaries.push_back(notices);
+}
+
+// A server that leaves an application unanswered again and again raises one
+// notification when the first try fails, not one at every try.
+TEST(WatchSettingsTest, OneSummaryForTheTriesOfOneApplication) {
+  const std::string path = TestFilePath("sndvol.txt");
+  std::ofstream(path, std::ios::binary) << kSettings;
+  ScriptedSystem system;
+  system.Add(Flow::kPlayback, "Speakers", true);
+  ScriptedEvents events(system,
+                        {{Step::kUnanswered, "", 3},
+                         {Step::kArrive, "Headset"},
+                         {Step::kIdle},
+                         {Step::kIdle},
+                         {Step::kIdle},
+                         {Step::kStop}},
+                        "", path);
+  const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
+    return std::make_unique<EndpointMixer>(system, arrival);
+  };
+  summaries.clear();
+  const NoticeSummaryPresenter before =
+      SetNoticeSummaryPresenter(RecordSummary);
+  std::FILE* out = std::tmpfile();
+  std::string failure;
+  EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0);
+  std::fclose(out);
+  SetNoticeSummaryPresenter(before);
+  std::remove(path.c_str());
+  EXPECT_EQ(summaries,
+            std::vector<std::vector<std::string>>{{"mixerGetNumDevs error"}});
+  ASSERT_NE(system.Find("id-Headset"), nullptr);
+  EXPECT_EQ(system.Find("id-Headset")->volume, 20000u);
 }
 
 }  // namespace

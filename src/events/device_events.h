@@ -5,6 +5,7 @@
 #ifndef KELVARON_EVENTS_DEVICE_EVENTS_H_
 #define KELVARON_EVENTS_DEVICE_EVENTS_H_
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,12 @@ struct DeviceEvent {
   enum class Kind {
     kArrived,     // an endpoint was added or became active, or a program
                   // started to play (a stream of it began)
-    kSystemBack,  // the sound system is reachable again after a loss
+    kSystemBack,  // the sound system is reachable again after a loss, or
+                  // for the first time when it was not when the source
+                  // started
+    kSystemGone,  // the sound system went away; kSystemBack follows once
+                  // it answers again
+    kIdle,        // NextBefore: nothing came before the time asked for
     kStop,        // the user asked the program to end (SIGINT, SIGTERM)
     kFailed,      // the source itself failed: no more events will come
     // The settings file changed and has been still since (posted by its
@@ -45,6 +51,15 @@ class DeviceEvents {
   // Has Next report `event`, after the events already there. Called from
   // any thread once started; wakes a Next that is blocked.
   virtual void Post(DeviceEvent event) = 0;
+  // Like Next, but kIdle once `until` has passed without an event. A source
+  // that cannot wait for a time waits for the next event.
+  virtual DeviceEvent NextBefore(std::chrono::steady_clock::time_point until) {
+    static_cast<void>(until);
+    return Next();
+  }
+  // Whether the sound system answered when the source started; when it did
+  // not, it is waited for, and kSystemBack tells when it answers.
+  virtual bool SystemAnswered() const { return true; }
 };
 
 // The platform's source of events, not started yet.

@@ -4,9 +4,12 @@
 // that are new: a device that arrives, or a program that starts to play.
 // Start returns once the subscription stands, so nothing that arrives while
 // the program applies its file at start is missed. Its main loop blocks
-// until the server sends something, a timer runs out or a signal comes:
-// nothing is polled. A lost connection is made again after a pause that
-// doubles from 100 ms up to 2 s, for as long as the program runs.
+// until the server sends something, a timer runs out, a signal comes or
+// another thread posts an event: nothing is polled. A server that is not
+// there yet when it starts is waited for, and a lost connection is made
+// again, after a pause that doubles from 100 ms up to 2 s (back_off.h), for
+// as long as the program runs; a connection that stood and went is told
+// once, as is its coming back.
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop-signal.h>
@@ -16,11 +19,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <deque>
 #include <mutex>
 #include <string>
 
+#include "events/back_off.h"
 #include "events/device_events.h"
 #include "mixer/bounded_wait.h"
 #include "mixer/pulse/pulse_client.h"
@@ -30,11 +35,6 @@
 namespace {
 
 using std::chrono::milliseconds;
-
-// The pause before connecting again: doubled after each failure, up to the
-// bound, and back to the first once connected.
-constexpr milliseconds FIRST_PAUSE{100};
-constexpr milliseconds LONGEST_PAUSE{2000};
 
 class PulseEvents : public DeviceEvents {
  public:
@@ -74,10 +74,41 @@ class PulseEvents : public DeviceEvents {
     return failure_.empty();
   }
 
+  bool SystemAnswered() const override { return subscribed_; }
+
   DeviceEvent Next() override {
     while (!stop_ && failure_.empty() && pending_.empty() && !TakePosted()) {
       Iterate();
     }
+    return Take();
+  }
+
+  DeviceEvent NextBefore(std::chrono::steady_clock::time_point until) override {
+    using std::chrono::steady_clock;
+    while (!stop_ && failure_.empty() && pending_.empty() && !TakePosted()) {
+      const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+          until - steady_clock::now());
+      if (left.count() <= 0) {
+        DeviceEvent idle;
+        idle.kind = DeviceEvent::Kind::kIdle;
+        return idle;
+      }
+      Iterate(static_cast<int>(std::min<long long>(INT_MAX, left.count())));
+    }
+    return Take();
+  }
+
+  void Post(DeviceEvent event) override {
+    {
+      const std::lock_guard<std::mutex> lock(posted_mutex_);
+      posted_.push_back(std::move(event));
+    }
+    pa_mainloop_wakeup(loop_);  // a wakeup never goes lost: it is a pipe
+  }
+
+ private:
+  // The first event noted, kStop once asked to stop, kFailed once failed.
+  DeviceEvent Take() {
     DeviceEvent event;
     if (stop_) return event;
     if (!failure_.empty()) {
@@ -90,15 +121,6 @@ class PulseEvents : public DeviceEvents {
     return event;
   }
 
-  void Post(DeviceEvent event) override {
-    {
-      const std::lock_guard<std::mutex> lock(posted_mutex_);
-      posted_.push_back(std::move(event));
-    }
-    pa_mainloop_wakeup(loop_);  // a wakeup never goes lost: it is a pipe
-  }
-
- private:
   // Moves what other threads posted to the events to report; false when
   // there was none.
   bool TakePosted() {
@@ -110,9 +132,11 @@ class PulseEvents : public DeviceEvents {
   }
 
   // Blocks until the server sends something, a timer runs out, a signal
-  // comes or another thread posts an event, and handles it.
-  void Iterate() {
-    if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) {
+  // comes, another thread posts an event or `timeout` microseconds have
+  // passed (-1: no limit), and handles it.
+  void Iterate(int timeout = -1) {
+    if (pa_mainloop_prepare(loop_, timeout) < 0 ||
+        pa_mainloop_poll(loop_) < 0 || pa_mainloop_dispatch(loop_) < 0) {
       failure_ = "the event loop failed (pa_mainloop_iterate)";
     }
   }
@@ -149,10 +173,15 @@ class PulseEvents : public DeviceEvents {
   // The connection failed or went: it is made again after a pause, and the
   // server, once back, may have lost what was applied to it.
   void Lost() {
+    // Told once, when a connection that stood goes.
+    if (subscribed_) {
+      DeviceEvent event;
+      event.kind = DeviceEvent::Kind::kSystemGone;
+      pending_.push_back(std::move(event));
+    }
     lost_ = true;
     Disconnect();
-    StartTimer(pause_);
-    pause_ = std::min(pause_ * 2, LONGEST_PAUSE);
+    StartTimer(back_off_.Next());
   }
 
   void StartTimer(milliseconds after) {
@@ -218,7 +247,7 @@ class PulseEvents : public DeviceEvents {
     }
     self->subscribed_ = true;
     self->StopTimer();
-    self->pause_ = FIRST_PAUSE;
+    self->back_off_.Reset();
     // The first connection finds what the start applied to; any later one a
     // server that may have lost it.
     if (self->lost_) {
@@ -297,7 +326,7 @@ class PulseEvents : public DeviceEvents {
   pa_context* context_ = nullptr;
   pa_time_event* timer_ = nullptr;
   std::deque<DeviceEvent> pending_;
-  milliseconds pause_ = FIRST_PAUSE;
+  BackOff back_off_;
   bool subscribed_ = false;  // the connection's subscription stands
   bool lost_ = false;        // a connection failed or went since the start
   bool stop_ = false;

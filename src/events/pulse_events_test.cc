@@ -1,5 +1,6 @@
 // The Linux source of device events while the sound server cannot be
-// reached: it connects again after a pause that doubles from 100 ms.
+// reached: it starts all the same, says that the server did not answer, and
+// connects again after a pause that doubles from 100 ms.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <pulse/context.h>
@@ -55,6 +56,7 @@ TEST(PulseEventsTest, TheServerIsTriedAgainAfterAPauseThatDoubles) {
   std::unique_ptr<DeviceEvents> events = PlatformDeviceEvents();
   std::string failure;
   ASSERT_TRUE(events->Start(failure)) << failure;
+  EXPECT_FALSE(events->SystemAnswered());
   std::thread stopper([] {
     const auto give_up = Clock::now() + std::chrono::seconds(10);
     while (Attempts() < 5 && Clock::now() < give_up) {

@@ -14,13 +14,20 @@ std::string Lower(const char* text) {
 
 }  // namespace
 
+const MixerWay* ForcedMixerWay(const MixerWay* ways, std::size_t count,
+                               const char* forced) {
+  if (forced == nullptr) return nullptr;
+  const std::string name = Lower(forced);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (name == ways[i].name) return &ways[i];
+  }
+  return nullptr;
+}
+
 MixerApi& ChooseMixer(const MixerWay* ways, std::size_t count,
                       const char* forced) {
-  if (forced != nullptr) {
-    const std::string name = Lower(forced);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (name == ways[i].name) return ways[i].reach();
-    }
+  if (const MixerWay* way = ForcedMixerWay(ways, count, forced)) {
+    return way->reach();
   }
   for (std::size_t i = 0; i + 1 < count; ++i) {
     MixerApi& mixer = ways[i].reach();

@@ -22,4 +22,9 @@ struct MixerWay {
 MixerApi& ChooseMixer(const MixerWay* ways, std::size_t count,
                       const char* forced);
 
+// The way of `ways` that `forced` (any case, or null) names; null when it
+// names none.
+const MixerWay* ForcedMixerWay(const MixerWay* ways, std::size_t count,
+                               const char* forced);
+
 #endif  // KELVARON_MIXER_CHOOSE_MIXER_H_

@@ -11,6 +11,12 @@
 
 MixerApi& PlatformMixer();
 
+// Whether `kelvaronctl watch` can go through the endpoint mixer: not when
+// KELVARON_MIXER forces another mixer, nor where the endpoints cannot be
+// reached at all (Windows without its endpoint API). On Linux a sound server
+// that does not answer yet does not count: watch waits for it.
+bool EndpointsForWatching();
+
 // For a program that applies settings again and again (kelvaronctl watch),
 // where PlatformMixer() is the endpoint mixer: a mixer over the same
 // endpoints for one application, the whole device when `arrival` is null,

@@ -122,16 +122,17 @@ echo "== the systemd user units"
 # kelvaron.service runs kelvaron once; kelvaron-watch.service keeps
 # kelvaronctl watching for the session.
 declare -A exec_start=(
-  [kelvaron.service]='/usr/bin/kelvaron %h/.config/kelvaron/sndvol.txt'
-  [kelvaron-watch.service]='/usr/bin/kelvaronctl watch %h/.config/kelvaron/sndvol.txt'
+  [kelvaron.service]='/usr/bin/kelvaron %E/kelvaron/sndvol.txt'
+  [kelvaron-watch.service]='/usr/bin/kelvaronctl watch %E/kelvaron/sndvol.txt'
 )
 # A user manager needs a runtime directory; `verify` needs no running
 # manager.
 mkdir -m 700 "$work/runtime"
 home=$work/home
 mkdir -p "$home"
-unit_condition() {
-  XDG_RUNTIME_DIR=$work/runtime HOME=$home \
+unit_condition() {  # unit_condition UNIT [XDG_CONFIG_HOME]
+  env -u XDG_CONFIG_HOME ${2:+XDG_CONFIG_HOME=$2} \
+    XDG_RUNTIME_DIR=$work/runtime HOME=$home \
     SYSTEMD_UNIT_PATH=$prefix/lib/systemd/user \
     systemd-analyze --user condition --unit="$1" > /dev/null 2>&1
 }
@@ -164,6 +165,17 @@ mkdir -p "$home/.config/kelvaron"
 cp "$prefix/share/doc/kelvaron/sndvol.txt" "$home/.config/kelvaron/"
 for name in kelvaron.service kelvaron-watch.service; do
   check "with ~/.config/kelvaron/sndvol.txt $name runs" unit_condition "$name"
+done
+# A user's configuration folder elsewhere counts, and ~/.config then not.
+mkdir -p "$work/config/kelvaron"
+for name in kelvaron.service kelvaron-watch.service; do
+  check "with \$XDG_CONFIG_HOME elsewhere, without its file, $name does not run" \
+    eval "! unit_condition $name $work/config"
+done
+cp "$prefix/share/doc/kelvaron/sndvol.txt" "$work/config/kelvaron/"
+for name in kelvaron.service kelvaron-watch.service; do
+  check "with \$XDG_CONFIG_HOME/kelvaron/sndvol.txt $name runs" \
+    unit_condition "$name" "$work/config"
 done
 
 echo "== dpkg --root $root -r"

@@ -138,22 +138,25 @@ expect "clean run: silent" "$RUN_ERR|$RUN_STATUS" "|0"
 
 # kelvaronctl watch: each application with notices tells one notification,
 # besides its line; the same notices again replace the one shown (the
-# service's ids count from 1: two runs above, then watch's first).
+# service's ids count from 1: two runs above, then watch's first). The
+# file, written once watch runs, is applied whole before its device comes;
+# then two devices of its name arrive, each with the same notice.
 private_server_start pulseaudio
 watch_out=$work/watch.out
 "$ctl" watch "$missing" > "$watch_out" 2>&1 &
 watch_pid=$!
 wait_for "watch's first line" grep -q "fopen error" "$watch_out"
 wait_notifies 4
-add_device pulseaudio sink dock "Dock"
-wait_notifies 5
 printf '[Playback]\nHeadset\n70000\n' > "$missing"
+wait_for "the file's return" grep -q "settings file back" "$watch_out"
 add_device pulseaudio sink headset "Headset"
+wait_notifies 5
+add_device pulseaudio sink headset2 "Headset"
 wait_notifies 6
 expect "watch: one notification per application, a repeat replacing it" \
   "$(cat "$record")" \
-  "$(header)"$'\nfopen error\n.\n'"$(header 3)"$'\nfopen error\n.\n'"$(header)"$'\nmixerSetControlDetails error\n.'
-expect "watch: a line per application" "$(wc -l < "$watch_out")" 3
+  "$(header)"$'\nfopen error\n.\n'"$(header)"$'\nmixerSetControlDetails error\n.\n'"$(header 4)"$'\nmixerSetControlDetails error\n.'
+expect "watch: a line per application" "$(wc -l < "$watch_out")" 4
 stop "$watch_pid"
 watch_pid=
 rm "$missing"

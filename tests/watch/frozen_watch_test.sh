@@ -2,14 +2,15 @@
 # `kelvaronctl watch` against a private sound server that stops answering
 # (stopped with SIGSTOP, by its PID) while an arrival is being applied: the
 # application ends within one bound, however many requests it had left,
-# with its notices; watch runs on, and once the server answers again the
+# with its notices; watch runs on, tries the application again until the
+# server answers, and once it does the arrival gets its entries, and the
 # next arrival is applied. A second watch, sent SIGTERM while the server is
 # frozen, ends within the bound with status 0.
 #
 # An application takes a few milliseconds, so the watches themselves are
-# stopped as soon as one connects to apply the arrival (seen among the
-# server's own events), and the first is let run a little at a time until
-# its writes have begun; then the server is frozen and the watches go on.
+# stopped before the device is made, and the first is let run a little at a
+# time until its writes have begun; then the server is frozen and the
+# watches go on.
 # PulseAudio and PipeWire run side by side, each with a server of its own,
 # so the test lasts about one bound.
 # Usage: frozen_watch_test.sh KELVARONCTL
@@ -46,9 +47,9 @@ frozen_case() {
   mkdir -p "$dir"
   exec > "$dir/log" 2>&1
   private_server_env "$dir/server"
-  local a_pid= b_pid= subscriber=
+  local a_pid= b_pid=
   cleanup() {
-    for pid in $subscriber $a_pid $b_pid; do
+    for pid in $a_pid $b_pid; do
       kill -CONT "$pid" 2> /dev/null || true
       kill "$pid" 2> /dev/null || true
     done
@@ -90,37 +91,16 @@ frozen_case() {
   mkfifo "$dir/idle"
   exec 4<> "$dir/idle"  # read -t on it: a pause without a process
 
-  local try applied event volume steps frozen b_status a_line b_line
+  local try applied volume steps frozen b_status a_line b_line
   for try in 1 2 3; do
     start_watch b
     applied=$(wc -l < "$dir/a.out")
-    # The server's events, from before the sink is made: stop both watches
-    # when one connects to apply its entries.
-    rm -f "$dir/events"
-    mkfifo "$dir/events"
-    stdbuf -oL pactl subscribe > "$dir/events" &
-    subscriber=$!
-    exec 3< "$dir/events"
-    # The subscription stands once an event comes.
-    until read -r -t 0.2 -u 3 event; do pactl set-sink-mute marker toggle; done
+    # Both watches hear of the sink only once they are let on.
+    kill -STOP "$a_pid" "$b_pid"
     create_sink "$kind" "slow$try" Slow
-    while read -r -t 20 -u 3 event; do
-      case $event in
-        *"'new' on sink #"*) break ;;
-      esac
+    until pactl list short sinks | cut -f2 | grep -qx "slow$try"; do
+      sleep 0.05
     done
-    while read -r -t 20 -u 3 event; do
-      case $event in
-        *"'new' on client #"*)
-          kill -STOP "$a_pid" "$b_pid"
-          break
-          ;;
-      esac
-    done
-    exec 3<&-
-    kill "$subscriber" 2> /dev/null || true
-    wait "$subscriber" 2> /dev/null || true
-    subscriber=
     # The first watch on, a fraction of a millisecond at a time, until its
     # first write has reached the sink.
     steps=0
@@ -168,6 +148,19 @@ frozen_case() {
       check "the server froze while an application was under way" false
   done
 
+  check "the line of the application under way says it is tried again" \
+    grep -q 'the sound server did not answer, trying again$' <<< "$a_line"
+  local thawed
+  thawed=$(now_ms)
+  until grep -q ' Playback "Slow" arrived, tried again: ' "$dir/a.out"; do
+    [ "$(($(now_ms) - thawed))" -lt "$LIMIT_MS" ] || break
+    sleep 0.05
+  done
+  check "after the thaw, the arrival is tried again and applied" \
+    grep -q ' Playback "Slow" arrived, tried again: .*"Slow" 30000$' \
+    "$dir/a.out"
+  # The server's volume for level 30000: round(30000 * 65536 / 65535).
+  expect "the arrival has its last entry's level" "$(volume "slow$try")" 30000
   applied=$(wc -l < "$dir/a.out")
   add_device "$kind" sink after After
   check "after the thaw, the next arrival is applied" \

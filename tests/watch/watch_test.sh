@@ -3,28 +3,31 @@
 # while it runs get what the settings file says of them and nothing else; an
 # edited file is applied whole once it is still, a file that goes away
 # leaves the last one in force until it is back, and arrivals use the file
-# last read whole; a restarted server gets the whole file once; SIGTERM and
-# SIGINT end it with status 0, on a FIFO for a file too; and the ALSA mixer
-# makes it refuse with status 2. A program that starts to play gets its
-# entry on each of its streams, and a stream already playing keeps what the
-# user set.
+# last read whole; a watch started before the server waits for it; a
+# restarted server is told as gone and back and gets the whole file once;
+# SIGTERM and SIGINT end it with status 0, on a FIFO for a file too; and the
+# ALSA mixer makes it refuse with status 2. A program that starts to play
+# gets its entry on each of its streams, a stream already playing keeps what
+# the user set, and a hundred streams that start at once all get theirs.
 #
-# Usage: watch_test.sh pulseaudio|pipewire KELVARONCTL
+# Usage: watch_test.sh pulseaudio|pipewire KELVARONCTL MANY_STREAMS
 set -euo pipefail
 
 kind=$1
 ctl=$(realpath "$2")
+many_streams=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../endpoints/private_server.sh
 . "$here/../endpoints/private_server.sh"
 
 work=$(mktemp -d)
 watch_pid=
+many_pid=
 cleanup() {
-  if [ -n "$watch_pid" ]; then
-    kill "$watch_pid" 2> /dev/null || true
-    wait "$watch_pid" 2> /dev/null || true
-  fi
+  for pid in $watch_pid $many_pid; do
+    kill "$pid" 2> /dev/null || true
+    wait "$pid" 2> /dev/null || true
+  done
   private_server_stop
   rm -rf "$work"
 }
@@ -56,8 +59,35 @@ wait_lines() {
 line() { sed -n "${1}p" "$out"; }
 
 private_server_env "$work/server"
+
+echo "== $kind: watch started 3 s before the server"
+early=$work/early.txt
+printf '[Playback]\nSpeakers\n12345\n' > "$early"
+"$ctl" watch "$early" > "$work/early.out" 2> "$work/early.err" &
+early_pid=$!
+sleep 3
+check "it still runs" kill -0 "$early_pid"
+check "and says once that it waits for the server" \
+  test "$(sed 's/^[0-9-]* [0-9:]* //' "$work/early.out")" = \
+  "started, waiting for the sound server"
 private_server_start "$kind"
 add_device "$kind" sink speakers Speakers
+tries=0
+until [ "$(volume sink speakers)" = "$(volume_of_level 12345)" ]; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 100 ] || break
+  sleep 0.05
+done
+check "once the server is up, its device gets the file's level" \
+  test "$(volume sink speakers)" = "$(volume_of_level 12345)"
+check "the whole file was applied when it answered" \
+  grep -q ' sound server up, the whole file: ' "$work/early.out"
+kill -TERM "$early_pid"
+status=0
+wait "$early_pid" || status=$?
+check "SIGTERM ends it with status 0" test "$status" = 0
+check "nothing was written to stderr" test ! -s "$work/early.err"
+
 add_device "$kind" source builtin "Built-in Microphone"
 pactl set-default-sink speakers
 pactl set-default-source builtin
@@ -97,6 +127,8 @@ Headset
 [Applications]
 Radio Player
 20000,M
+Many Player
+30000
 TEXT
 
 echo "== $kind: watch starts and applies the whole file once"
@@ -190,11 +222,13 @@ check "its return is applied" \
 echo "== the server restarted"
 private_server_stop
 private_server_start "$kind"
-wait_lines 10
-check "the whole file was applied once more" \
-  grep -q ' sound server back, the whole file: ' <(line 10)
-add_device "$kind" sink headset Headset
 wait_lines 11
+check "its going was told" \
+  grep -q ' sound server gone, waiting for it$' <(line 10)
+check "the whole file was applied once more" \
+  grep -q ' sound server back, the whole file: ' <(line 11)
+add_device "$kind" sink headset Headset
+wait_lines 12
 check "arrivals on the new server are applied" \
   test "$(volume sink headset)" = "$(volume_of_level 52428)"
 check "and the whole file only once" \
@@ -202,15 +236,15 @@ check "and the whole file only once" \
 
 echo "== a second device of the same description arrives"
 add_device "$kind" sink desk1 "Desk Speakers"
-wait_lines 12
+wait_lines 13
 check "the first one got its entry" \
   test "$(volume sink desk1)" = "$(volume_of_level 40000)"
 pactl set-sink-volume desk1 65536
 add_device "$kind" sink desk2 "Desk Speakers"
-wait_lines 13
+wait_lines 14
 check "its line tells of its entry" \
   grep -q ' Playback "Desk Speakers" arrived: "Desk Speakers" 40000$' \
-  <(line 13)
+  <(line 14)
 check "the one that arrived got it" \
   test "$(volume sink desk2)" = "$(volume_of_level 40000)"
 check "the one already there kept what the user set" \
@@ -219,25 +253,25 @@ check "the one already there kept what the user set" \
 echo "== a program named in the file starts to play"
 add_stream "Radio Player"
 first=$STREAM_PID
-wait_lines 14
+wait_lines 15
 check "its line tells of its entry" \
   grep -q ' Applications "Radio Player" started playing: "Radio Player" 20000,M$' \
-  <(line 14)
+  <(line 15)
 check "its stream got its level and mute" \
   test "$(stream_states "Radio Player")" = "20000 20000 yes"
 pactl set-sink-input-volume "$(stream_index "$first")" 65536
 add_stream "Radio Player"
-wait_lines 15
+wait_lines 16
 check "a second stream of it got the entry" \
   grep -q ' Applications "Radio Player" started playing: "Radio Player" 20000,M$' \
-  <(line 15)
+  <(line 16)
 check "the stream already playing kept what the user set" \
   test "$(stream_states "Radio Player")" = "65536 65536 yes|20000 20000 yes"
 add_stream Stranger
-wait_lines 16
+wait_lines 17
 check "a program the file does not name: nothing to apply" \
   grep -q ' Applications "Stranger" started playing: nothing to apply$' \
-  <(line 16)
+  <(line 17)
 
 echo "== a file written in place in two parts, 50 ms apart"
 # A read between the parts would take "Playback" 19 for its level.
@@ -247,11 +281,27 @@ text=$(sed 's/^6553$/19661/' "$file")
   sleep 0.05
   printf '%s\n' "661${text#*19661}"
 } > "$file"
-wait_lines 17
+wait_lines 18
 sleep 1
 check "only the whole file was applied, once" \
-  test "$(sed -n '17,$p' "$out" | grep -c ' settings file changed, the whole file: "Playback" 19661; ')" = 1
-check "and nothing else" test "$(wc -l < "$out")" = 17
+  test "$(sed -n '18,$p' "$out" | grep -c ' settings file changed, the whole file: "Playback" 19661; ')" = 1
+check "and nothing else" test "$(wc -l < "$out")" = 18
+
+echo "== a hundred streams of a program start at once"
+"$many_streams" 100 "Many Player" > "$work/many.out" &
+many_pid=$!
+tries=0
+until grep -q ready "$work/many.out"; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 200 ] || break
+  sleep 0.05
+done
+wait_lines 118
+check "each stream got the file's level" \
+  test "$(stream_states "Many Player" | tr '|' '\n' | grep -c '^30000 30000 no$')" = 100
+kill "$many_pid"
+wait "$many_pid" || true
+many_pid=
 
 echo "== SIGTERM"
 kill -TERM "$watch_pid"

@@ -54,6 +54,11 @@ class EndpointSystem {
   }
   // Lets go of everything Start and Describe took.
   virtual void Stop() = 0;
+  // Whether the system has failed to answer since the last Start that
+  // reached it: it could not be reached, refused the connection, went away
+  // or left a request unanswered past its bound. Unlike a refusal, such a
+  // failure may pass. By default a system always answers.
+  virtual bool Unanswered() const { return false; }
 
   // The streams of the programs playing sound now, with their levels and
   // mutes; false when they cannot be listed (by default: a system without

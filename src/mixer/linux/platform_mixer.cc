@@ -27,7 +27,12 @@ MixerApi& Endpoints() {
 constexpr MixerWay WAYS[] = {{"endpoints", Endpoints}, {"alsa", AlsaMixer}};
 
 // One application: a server that answers every request slowly cannot make
-// it last longer than one bound, however many requests it makes.
+// it last longer than one bound, however many requests it makes. Each
+// application connects anew, once the last one's connection is closed: a
+// new client gets the server's whole present view (PipeWire keeps one per
+// client, brought up to date on its own), so one that a device or stream
+// arrived on is never asked before it knows of it. So a watch has at most
+// two connections at once, its events' and one application's.
 class ApplicationMixer : public EndpointMixer {
  public:
   using EndpointMixer::EndpointMixer;
@@ -42,6 +47,13 @@ MixerApi& PlatformMixer() {
   static MixerApi& mixer = ChooseMixer(WAYS, sizeof WAYS / sizeof WAYS[0],
                                        std::getenv("KELVARON_MIXER"));
   return mixer;
+}
+
+// A server that does not answer yet is waited for.
+bool EndpointsForWatching() {
+  const MixerWay* forced = ForcedMixerWay(WAYS, sizeof WAYS / sizeof WAYS[0],
+                                          std::getenv("KELVARON_MIXER"));
+  return forced == nullptr || forced->reach == Endpoints;
 }
 
 std::unique_ptr<MixerApi> PlatformApplicationMixer(

@@ -127,6 +127,7 @@ bool PulseSystem::Start() {
     if (pa_context_get_state(context_) == PA_CONTEXT_READY) return true;
     Stop();
   }
+  unanswered_ = true;
   loop_ = pa_mainloop_new();
   if (loop_ != nullptr) context_ = NewClientContext(pa_mainloop_get_api(loop_));
   if (context_ == nullptr || !StartConnecting(context_)) {
@@ -140,6 +141,7 @@ bool PulseSystem::Start() {
       return false;
     }
   }
+  unanswered_ = false;
   return true;
 }
 
@@ -163,7 +165,11 @@ bool PulseSystem::Iterate(const BoundedWait& wait) {
 }
 
 bool PulseSystem::Finish(pa_operation* operation, const char* notice) {
-  if (operation == nullptr) return false;
+  if (operation == nullptr) {
+    // Not sent: the connection went, or was dropped.
+    if (context_ == nullptr || Broken(context_)) unanswered_ = true;
+    return false;
+  }
   bool expired = false;
   if (context_ != nullptr) {
     BoundedWait wait(notice);
@@ -177,6 +183,8 @@ bool PulseSystem::Finish(pa_operation* operation, const char* notice) {
   if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
     pa_operation_cancel(operation);
   }
+  // Left unfinished: the wait ran out or the connection went.
+  if (expired || (context_ != nullptr && Broken(context_))) unanswered_ = true;
   const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
   pa_operation_unref(operation);
   // A server that did not answer in time is not asked again on this

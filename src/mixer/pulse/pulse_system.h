@@ -50,6 +50,7 @@ class PulseSystem : public EndpointSystem {
   bool WriteMute(const std::string& endpoint, bool muted) override;
   bool MakeDefault(const std::string& endpoint) override;
   void Stop() override;
+  bool Unanswered() const override { return unanswered_; }
 
   // The sink inputs (pulse_streams.h).
   bool DescribeStreams(std::vector<StreamFacts>* streams) override;
@@ -97,6 +98,7 @@ class PulseSystem : public EndpointSystem {
   std::string default_sink_;
   std::string default_source_;
   bool succeeded_ = false;  // the reply to the last request
+  bool unanswered_ = false;
 };
 
 // The facts of a sink or source as the server tells them: the server name

@@ -64,6 +64,10 @@ MixerApi& PlatformMixer() {
   return mixer;
 }
 
+bool EndpointsForWatching() {
+  return dynamic_cast<EndpointMixer*>(&PlatformMixer()) != nullptr;
+}
+
 std::unique_ptr<MixerApi> PlatformApplicationMixer(
     const EndpointLine* arrival) {
   return std::make_unique<ApplicationMixer>(arrival);
