@@ -52,6 +52,7 @@ struct Planned {
   std::size_t item = 0;  // its item in the destination's list
   bool written = false;
   std::vector<char> marks = {0};
+  bool last = false;  // its entries go after the other lines' ones
 };
 
 class Saver {
@@ -78,13 +79,15 @@ class Saver {
     } else {
       PlanLines(lines);
     }
-    for (const Planned& p : lines) {
-      if (!p.written) continue;
-      for (const char mark : p.marks) {
-        out_.text +=
-            p.line->name + "\n" + std::to_string(p.line->volume.items[0]);
-        if (mark != 0) out_.text += std::string(",") + mark;
-        out_.text += "\n";
+    for (const bool last : {false, true}) {
+      for (const Planned& p : lines) {
+        if (!p.written || p.last != last) continue;
+        for (const char mark : p.marks) {
+          out_.text +=
+              p.line->name + "\n" + std::to_string(p.line->volume.items[0]);
+          if (mark != 0) out_.text += std::string(",") + mark;
+          out_.text += "\n";
+        }
       }
     }
   }
@@ -208,12 +211,13 @@ class Saver {
   // gets no entry, since what it sets would depend on which device is the
   // default when the entry is applied. Every device gets its level, "M"
   // when it is muted, the selected one "S", and the one selected in the
-  // communications list, where it is another, "C". An entry marked "S" also
-  // makes its device the default for calls, so the "C" entry comes after it:
-  // the default is source 0, the first device of the section. As an entry
-  // marked "S" or "C" also unmutes, a muted device with either gets a
-  // second entry, with "M", right after it. Applied twice, such a section
-  // changes nothing the second time.
+  // communications list, where it is another, "C"; in the order of the
+  // sources, whichever is the default. An entry marked "S" also makes its
+  // device the default for calls, so the "C" device's entries go last when
+  // it comes before the default. As an entry marked "S" or "C" also
+  // unmutes, a muted device with either gets a second entry, with "M", right
+  // after it. Applied twice, such a section changes nothing the second
+  // time.
   void PlanDevices(std::vector<Planned>& lines) {
     std::size_t item = 0;
     const bool selection = dest_->single_list.present && SingleSelection(&item);
@@ -228,6 +232,7 @@ class Saver {
                                                        : '\0';
       p.marks = {mark != 0 ? mark : mute};
       if (mark != 0 && mute != 0) p.marks.push_back(mute);
+      p.last = mark == 'C' && selection && p.item < item;
     }
     Decide(lines, 1);
     const auto carried = [&](std::size_t i) {

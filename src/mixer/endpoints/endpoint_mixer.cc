@@ -1,5 +1,6 @@
 #include "mixer/endpoints/endpoint_mixer.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,13 +9,30 @@
 #include "mixer/level_scale.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
+#include "notice/notice_reporter.h"
 
 namespace {
+
+// The notices of the writes held till the flush: a volume or a mute, and a
+// selection in a single-select list.
+constexpr const char* WRITE_NOTICE = "mixerSetControlDetails error";
+constexpr const char* SELECT_NOTICE = "mixerSetControlDetails eror";
+
+// What the writes since the open ask of one endpoint, not yet written.
+struct HeldState {
+  std::optional<std::uint32_t> volume;
+  std::optional<bool> muted;
+};
 
 // The open device: the endpoints as they were described when it opened.
 struct EndpointDevice : TableMixer::Device {
   EndpointModel model;
   std::vector<std::string> ids;  // each endpoint's identifier, by index
+  std::vector<HeldState> held;   // by index
+  // Each destination's default and default for calls as described, then as
+  // last asked of the system.
+  long written_selected[ENDPOINT_DESTINATIONS] = {-1, -1};
+  long written_communications[ENDPOINT_DESTINATIONS] = {-1, -1};
   // The programs playing sound, when the system could list them.
   bool has_programs = false;
   OpenPrograms programs;
@@ -77,15 +95,14 @@ MixerTable TableOfModel(const EndpointModel& model) {
   return table;
 }
 
-// The identifier of the endpoint whose volume or mute control sits at
-// `place`: a destination line's are those of the source it stands for.
-const std::string& EndpointAt(const EndpointDevice& device,
-                              const TablePlace& place) {
+// The index of the endpoint whose volume or mute control sits at `place`:
+// a destination line's are those of the source it stands for.
+std::size_t EndpointAt(const EndpointDevice& device, const TablePlace& place) {
   const EndpointDestination& dest =
       device.model.destinations[place.destination];
   const std::ptrdiff_t source =
       place.source == kDestinationLine ? dest.selected : place.source;
-  return device.ids[dest.sources[static_cast<std::size_t>(source)]];
+  return dest.sources[static_cast<std::size_t>(source)];
 }
 
 // The table of the device: the endpoints' two destinations, then the
@@ -98,15 +115,50 @@ MixerTable TableOf(const EndpointDevice& device) {
   return table;
 }
 
-// Leaves out the endpoints that share the name of `arrival` in its
-// destination, but for the one that arrived.
-void LeaveOutNamesakes(const EndpointLine& arrival,
-                       std::vector<EndpointFacts>& endpoints) {
-  std::erase_if(endpoints, [&](const EndpointFacts& e) {
-    const EndpointLine line = LineOfEndpoint(e);
-    return line.destination == arrival.destination && line.id != arrival.id &&
-           line.name == arrival.name;
-  });
+// Leaves out the twins of `arrival` in its destination (with their names),
+// but for the one that arrived, which keeps the number it has among them.
+void LeaveOutTwins(const EndpointLine& arrival,
+                   std::vector<EndpointFacts>& endpoints,
+                   std::vector<std::string>& names) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < endpoints.size(); ++i) {
+    const EndpointLine line = LineOfEndpoint(endpoints[i]);
+    if (line.destination == arrival.destination && line.id != arrival.id &&
+        line.name == arrival.name) {
+      continue;
+    }
+    if (kept != i) {
+      endpoints[kept] = std::move(endpoints[i]);
+      names[kept] = std::move(names[i]);
+    }
+    ++kept;
+  }
+  endpoints.resize(kept);
+  names.resize(kept);
+}
+
+// Writes the held volume and mute of endpoint `e` where they differ from
+// its state; false, told, when one fails.
+bool WriteHeldEndpoint(EndpointSystem& system, EndpointDevice& device,
+                       std::size_t e, NoticeReporter& notices) {
+  HeldState held = std::exchange(device.held[e], {});
+  const std::string& id = device.ids[e];
+  std::uint32_t level = 0;
+  if (held.volume &&
+      !(system.ReadVolume(id, &level) && level == *held.volume)) {
+    if (!system.WriteVolume(id, *held.volume)) {
+      notices.Notice(WRITE_NOTICE);
+      return false;
+    }
+  }
+  bool muted = false;
+  if (held.muted && !(system.ReadMute(id, &muted) && muted == *held.muted)) {
+    if (!system.WriteMute(id, *held.muted)) {
+      notices.Notice(WRITE_NOTICE);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -124,11 +176,18 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   if (device_id != 0 || has_open_device() || !system_.Start()) return nullptr;
   std::vector<EndpointFacts> endpoints;
   if (!system_.Describe(&endpoints)) return nullptr;
-  if (arrival_) LeaveOutNamesakes(*arrival_, endpoints);
+  std::vector<std::string> names = TwinLineNames(endpoints);
+  if (arrival_) LeaveOutTwins(*arrival_, endpoints, names);
   auto device = std::make_unique<EndpointDevice>();
-  device->model = BuildEndpointModel(endpoints);
+  device->model = BuildEndpointModel(endpoints, names);
   device->model.communications_role = system_.HasCommunicationsDefault();
   for (const EndpointFacts& e : endpoints) device->ids.push_back(e.id);
+  device->held.resize(endpoints.size());
+  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+    device->written_selected[d] = device->model.destinations[d].selected;
+    device->written_communications[d] =
+        device->model.destinations[d].communications;
+  }
   std::vector<StreamFacts> streams;
   device->has_programs = system_.DescribeStreams(&streams);
   if (device->has_programs) {
@@ -153,11 +212,20 @@ bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
   }
   const EndpointModel& model = endpoints.model;
   switch (ControlAt(device.table, place).type) {
-    case MIXERCONTROL_CONTROLTYPE_VOLUME:
-      return system_.ReadVolume(EndpointAt(endpoints, place), &items[0]);
+    case MIXERCONTROL_CONTROLTYPE_VOLUME: {
+      const std::size_t e = EndpointAt(endpoints, place);
+      if (endpoints.held[e].volume) {
+        items[0] = *endpoints.held[e].volume;
+        return true;
+      }
+      return system_.ReadVolume(endpoints.ids[e], &items[0]);
+    }
     case MIXERCONTROL_CONTROLTYPE_MUTE: {
+      const std::size_t e = EndpointAt(endpoints, place);
       bool muted = false;
-      if (!system_.ReadMute(EndpointAt(endpoints, place), &muted)) {
+      if (endpoints.held[e].muted) {
+        muted = *endpoints.held[e].muted;
+      } else if (!system_.ReadMute(endpoints.ids[e], &muted)) {
         return false;
       }
       items[0] = muted ? 1 : 0;
@@ -184,14 +252,15 @@ bool EndpointMixer::WriteControl(Device& device, const TablePlace& place,
                                static_cast<std::size_t>(place.source),
                                ControlAt(device.table, place).type, items);
   }
-  const auto& endpoints = static_cast<const EndpointDevice&>(device);
+  // Held till the flush; a higher level is refused at once.
+  auto& endpoints = static_cast<EndpointDevice&>(device);
+  HeldState& held = endpoints.held[EndpointAt(endpoints, place)];
   switch (ControlAt(device.table, place).type) {
     case MIXERCONTROL_CONTROLTYPE_VOLUME:
-      // A higher level is refused before the system is asked.
-      return items[0] <= MAX_LEVEL &&
-             system_.WriteVolume(EndpointAt(endpoints, place), items[0]);
-    default:
-      return system_.WriteMute(EndpointAt(endpoints, place), items[0] != 0);
+      if (items[0] > MAX_LEVEL) return false;
+      held.volume = items[0];
+      return true;
+    default: held.muted = items[0] != 0; return true;
   }
 }
 
@@ -201,17 +270,14 @@ bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
   // destination line stands for it.
   auto& endpoints = static_cast<EndpointDevice&>(device);
   EndpointDestination& dest = endpoints.model.destinations[place.destination];
+  // Held till the flush, as the volumes and mutes are.
   if (ControlAt(device.table, place).type ==
       KELVARON_CONTROLTYPE_COMMUNICATIONS) {
     // The default for calls alone: the line still stands for the default.
-    if (!system_.MakeCommunicationsDefault(
-            endpoints.ids[dest.sources[chosen]])) {
-      return false;
-    }
+    if (!endpoints.model.communications_role) return false;
     dest.communications = static_cast<long>(chosen);
     return true;
   }
-  if (!system_.MakeDefault(endpoints.ids[dest.sources[chosen]])) return false;
   // In every role: the default for calls too.
   if (endpoints.model.communications_role) {
     dest.communications = static_cast<long>(chosen);
@@ -219,6 +285,43 @@ bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
   dest.selected = static_cast<long>(chosen);
   device.table = TableOf(endpoints);
   return true;
+}
+
+void EndpointMixer::WriteHeld(Device& device, NoticeReporter& notices) {
+  auto& endpoints = static_cast<EndpointDevice&>(device);
+  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+    EndpointDestination& dest = endpoints.model.destinations[d];
+    long& selected = endpoints.written_selected[d];
+    long& calls = endpoints.written_communications[d];
+    // Whether each source's writes went through: a device that refused one
+    // is asked for nothing more, as the walk stops an entry at its first
+    // failure.
+    std::vector<bool> written(dest.sources.size(), true);
+    for (std::size_t s = 0; s < dest.sources.size(); ++s) {
+      written[s] =
+          WriteHeldEndpoint(system_, endpoints, dest.sources[s], notices);
+      if (!written[s] || static_cast<long>(s) != dest.selected ||
+          selected == dest.selected) {
+        continue;
+      }
+      if (!system_.MakeDefault(endpoints.ids[dest.sources[s]])) {
+        notices.Notice(SELECT_NOTICE);
+        written[s] = false;
+      } else if (endpoints.model.communications_role) {
+        calls = dest.selected;
+      }
+    }
+    if (dest.communications >= 0 && dest.communications != calls &&
+        written[static_cast<std::size_t>(dest.communications)] &&
+        !system_.MakeCommunicationsDefault(
+            endpoints.ids[dest.sources[static_cast<std::size_t>(
+                dest.communications)]])) {
+      notices.Notice(SELECT_NOTICE);
+    }
+    // Asked for once: what failed is not asked for again.
+    selected = dest.selected;
+    calls = dest.communications;
+  }
 }
 
 void EndpointMixer::CloseDevice(std::unique_ptr<Device> device) {
