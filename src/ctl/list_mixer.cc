@@ -37,7 +37,8 @@ std::string Selected(const DestinationState& dest, const ControlState& list) {
 
 }  // namespace
 
-std::string ListMixer(const DeviceState& state) {
+std::string ListMixer(const DeviceState& state,
+                      const std::vector<std::vector<std::string>>* ids) {
   std::string text;
   for (std::size_t d = 0; d < state.destinations.size(); ++d) {
     const DestinationState& dest = state.destinations[d];
@@ -72,6 +73,9 @@ std::string ListMixer(const DeviceState& state) {
         text += ", communications";
       }
       text += "\n";
+      if (ids != nullptr && d < ids->size() && s < (*ids)[d].size()) {
+        text += "            id " + (*ids)[d][s] + "\n";
+      }
     }
   }
   return text;

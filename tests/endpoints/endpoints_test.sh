@@ -366,6 +366,10 @@ add_device "$KIND" sink twin-a "Twin"
 expect "list: cut at a character boundary, twins numbered by server name" \
   "$(listed_names | paste -sd'|')" \
   "Kopfhörer (USB)|Lautsprecher im Wohnzimmer, mit einem Namen länger als erlaub|Mark|Speakers|Twin|Twin (2)|Microphone|Webcam-Mikrofon"
+run "$KELVARONCTL" list --ids
+expect "list --ids: each twin's server name under it" \
+  "$STATUS $(grep -A1 -E '^  source [0-9]+ +"Twin( \(2\))?" ' "$WORK/out" | sed -nE 's/^ +id (.*)/\1/p' | paste -sd' ')" \
+  "0 twin-a twin-b"
 run "$KELVARONCTL" save twins.txt
 expect "twins: save writes both" \
   "$STATUS $(grep -c -x -e 'Twin' -e 'Twin (2)' twins.txt)" "0 2"

@@ -169,6 +169,23 @@ EndpointMixer::EndpointMixer(EndpointSystem& system,
   if (arrival != nullptr) arrival_ = *arrival;
 }
 
+bool EndpointMixer::LastingIds(std::vector<std::vector<std::string>>* ids) {
+  std::vector<EndpointFacts> endpoints;
+  if (has_open_device() || !system_.Start() || !system_.Describe(&endpoints)) {
+    return false;
+  }
+  system_.Stop();
+  const EndpointModel model = BuildEndpointModel(endpoints);
+  ids->assign(ENDPOINT_DESTINATIONS, {});
+  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+    for (std::size_t i : model.destinations[d].sources) {
+      const EndpointFacts& e = endpoints[i];
+      (*ids)[d].push_back(e.lasting_id.empty() ? e.id : e.lasting_id);
+    }
+  }
+  return true;
+}
+
 std::uint32_t EndpointMixer::GetNumDevs() { return system_.Start() ? 1 : 0; }
 
 std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(

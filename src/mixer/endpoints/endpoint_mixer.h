@@ -58,6 +58,12 @@ class EndpointMixer : public TableMixer {
 
   EndpointSystem& system() { return system_; }
 
+  // For each endpoint destination, what the system keeps for each of its
+  // sources in their order (EndpointFacts::lasting_id, else its
+  // identifier), as the endpoints are now; false when they cannot be
+  // described. Not while the device is open.
+  bool LastingIds(std::vector<std::vector<std::string>>* ids);
+
   std::uint32_t GetNumDevs() override;
 
  protected:
