@@ -495,11 +495,12 @@ TEST(CoreAudioSystemTest, ARunSetsTheEndpoints) {
   EXPECT_EQ(world.policy.defaults_set,
             (Set{{headphones.id, eConsole},
                  {headphones.id, eMultimedia},
-                 {headphones.id, eCommunications},
-                 {world.devices[2]->id, eCommunications}}));
+                 {headphones.id, eCommunications}}));
+  // The microphone was the default for calls already: not set again.
 }
 
-// "S" and "C" alike: the volume and mute, then the notice; no role changes.
+// "S": the volume and mute, then the notice; no role changes. ("C" names the
+// microphone, the default for calls already: nothing to write.)
 TEST(CoreAudioSystemTest, WithoutThePolicyConfigTheListWriteFails) {
   World world;
   AddTypicalEndpoints(world);
@@ -507,8 +508,7 @@ TEST(CoreAudioSystemTest, WithoutThePolicyConfigTheListWriteFails) {
   world.devices[2]->volume.muted = TRUE;
   const std::string roles = world.Roles();
   EXPECT_EQ(Walk(world, kSettings), WALK_DONE);
-  EXPECT_EQ(TakeNotices(), (Notices{"mixerSetControlDetails eror",
-                                    "mixerSetControlDetails eror"}));
+  EXPECT_EQ(TakeNotices(), (Notices{"mixerSetControlDetails eror"}));
   EXPECT_EQ(world.devices[1]->volume.level, 20000.0f / 65535);
   EXPECT_EQ(world.devices[2]->volume.level, 40000.0f / 65535);
   EXPECT_FALSE(world.devices[2]->volume.muted);
@@ -712,8 +712,8 @@ TEST(CoreAudioSystemTest, SaveWritesTheDevices) {
   EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
   EXPECT_EQ(saved.text,
             "[Playback]\n"
-            "Speakers (Realtek(R) Audio)\n32768,S\n"
             "Headphones\n65535,M\n"
+            "Speakers (Realtek(R) Audio)\n32768,S\n"
             "[Recording]\n"
             "Mikrofon (USB-Ger\xc3\xa4t)\n65535,S\n"
             "Mikrofon (USB-Ger\xc3\xa4t)\n65535,M\n"
@@ -1033,17 +1033,17 @@ TEST(CoreAudioRolesTest, ListShowsTheDefaultForCalls) {
             "destination 0 \"Playback\", single-select list\n"
             "  line      \"Playback\"  volume 65535, not muted, selected: "
             "\"Speakers\", communications: \"Headset\"\n"
-            "  source 0  \"Speakers\"  volume 65535, not muted, selected\n"
-            "  source 1  \"Headset\"   volume 65535, muted, not selected, "
+            "  source 0  \"Headset\"   volume 65535, muted, not selected, "
             "communications\n"
+            "  source 1  \"Speakers\"  volume 65535, not muted, selected\n"
             "destination 1 \"Recording\", single-select list\n"
             "  line      \"Recording\"           volume 65535, not muted, "
             "selected: \"Microphone\", communications: \"Headset "
             "Microphone\"\n"
-            "  source 0  \"Microphone\"          volume 65535, not muted, "
-            "selected\n"
-            "  source 1  \"Headset Microphone\"  volume 65535, not muted, not "
+            "  source 0  \"Headset Microphone\"  volume 65535, not muted, not "
             "selected, communications\n"
+            "  source 1  \"Microphone\"          volume 65535, not muted, "
+            "selected\n"
             "destination 2 \"Applications\"\n"
             "  line      \"Applications\"  no volume\n");
   EXPECT_TRUE(world.Balanced());
@@ -1059,8 +1059,8 @@ TEST(CoreAudioRolesTest, SaveAndApplyGiveEveryRoleBack) {
     const char* saved;
   } cases[] = {
       {"the default for calls too", Start::kBuiltIn, false,
-       "[Playback]\nSpeakers\n65535,S\nHeadset\n65535\n"
-       "[Recording]\nMicrophone\n65535,S\nHeadset Microphone\n65535\n"
+       "[Playback]\nHeadset\n65535\nSpeakers\n65535,S\n"
+       "[Recording]\nHeadset Microphone\n65535\nMicrophone\n65535,S\n"
        "[Applications]\n"},
       {"another device for calls", Start::kHeadsetForCalls, false,
        "[Playback]\nSpeakers\n65535,S\nHeadset\n65535,C\n"

@@ -18,10 +18,14 @@ namespace {
 constexpr const char* WRITE_NOTICE = "mixerSetControlDetails error";
 constexpr const char* SELECT_NOTICE = "mixerSetControlDetails eror";
 
-// What the writes since the open ask of one endpoint, not yet written.
+// What the writes since the open ask of one endpoint, not yet written, and
+// what the system last told of it (the walk reads a control before it
+// writes it), so that the flush needs no read of its own.
 struct HeldState {
   std::optional<std::uint32_t> volume;
   std::optional<bool> muted;
+  std::optional<std::uint32_t> read_volume;
+  std::optional<bool> read_muted;
 };
 
 // The open device: the endpoints as they were described when it opened.
@@ -141,22 +145,25 @@ void LeaveOutTwins(const EndpointLine& arrival,
 // its state; false, told, when one fails.
 bool WriteHeldEndpoint(EndpointSystem& system, EndpointDevice& device,
                        std::size_t e, NoticeReporter& notices) {
-  HeldState held = std::exchange(device.held[e], {});
+  HeldState& held = device.held[e];
   const std::string& id = device.ids[e];
-  std::uint32_t level = 0;
-  if (held.volume &&
-      !(system.ReadVolume(id, &level) && level == *held.volume)) {
-    if (!system.WriteVolume(id, *held.volume)) {
+  const std::optional<std::uint32_t> volume = std::exchange(held.volume, {});
+  const std::optional<bool> muted = std::exchange(held.muted, {});
+  if (volume && held.read_volume != volume) {
+    if (!system.WriteVolume(id, *volume)) {
+      held.read_volume.reset();
       notices.Notice(WRITE_NOTICE);
       return false;
     }
+    held.read_volume = volume;
   }
-  bool muted = false;
-  if (held.muted && !(system.ReadMute(id, &muted) && muted == *held.muted)) {
-    if (!system.WriteMute(id, *held.muted)) {
+  if (muted && held.read_muted != muted) {
+    if (!system.WriteMute(id, *muted)) {
+      held.read_muted.reset();
       notices.Notice(WRITE_NOTICE);
       return false;
     }
+    held.read_muted = muted;
   }
   return true;
 }
@@ -220,7 +227,7 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
 
 bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
                                 std::uint32_t* items) {
-  const auto& endpoints = static_cast<const EndpointDevice&>(device);
+  auto& endpoints = static_cast<EndpointDevice&>(device);
   if (place.destination == APPLICATIONS_DESTINATION) {
     ReadProgramControl(endpoints.programs,
                        static_cast<std::size_t>(place.source),
@@ -231,18 +238,24 @@ bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
   switch (ControlAt(device.table, place).type) {
     case MIXERCONTROL_CONTROLTYPE_VOLUME: {
       const std::size_t e = EndpointAt(endpoints, place);
-      if (endpoints.held[e].volume) {
-        items[0] = *endpoints.held[e].volume;
+      HeldState& held = endpoints.held[e];
+      if (held.volume) {
+        items[0] = *held.volume;
         return true;
       }
-      return system_.ReadVolume(endpoints.ids[e], &items[0]);
+      if (!system_.ReadVolume(endpoints.ids[e], &items[0])) return false;
+      held.read_volume = items[0];
+      return true;
     }
     case MIXERCONTROL_CONTROLTYPE_MUTE: {
       const std::size_t e = EndpointAt(endpoints, place);
+      HeldState& held = endpoints.held[e];
       bool muted = false;
-      if (endpoints.held[e].muted) {
-        muted = *endpoints.held[e].muted;
-      } else if (!system_.ReadMute(endpoints.ids[e], &muted)) {
+      if (held.muted) {
+        muted = *held.muted;
+      } else if (system_.ReadMute(endpoints.ids[e], &muted)) {
+        held.read_muted = muted;
+      } else {
         return false;
       }
       items[0] = muted ? 1 : 0;
