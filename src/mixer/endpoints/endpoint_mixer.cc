@@ -127,8 +127,10 @@ void LeaveOutTwins(const EndpointLine& arrival,
   std::size_t kept = 0;
   for (std::size_t i = 0; i < endpoints.size(); ++i) {
     const EndpointLine line = LineOfEndpoint(endpoints[i]);
+    // A device whose own name looks like a twin's ("Headset (2)") is left
+    // out too: the entries of that name are in the table.
     if (line.destination == arrival.destination && line.id != arrival.id &&
-        line.name == arrival.name) {
+        (line.name == arrival.name || IsTwinName(arrival.name, names[i]))) {
       continue;
     }
     if (kept != i) {

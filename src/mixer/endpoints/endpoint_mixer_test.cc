@@ -412,6 +412,26 @@ TEST_F(EndpointMixerTest, AnEndpointGoneAfterTheOpen) {
   EXPECT_EQ(system["Microphone (USB)"].volume, MAX_LEVEL);
 }
 
+// The view for an arriving twin: it alone among its twins, under the name of
+// its number among them all, also when it takes the first number from a
+// device already there, which the walk never reaches.
+TEST_F(EndpointMixerTest, TheViewOfAnArrivingTwin) {
+  system.Add(Flow::kPlayback, "Desk");
+  system.Add(Flow::kPlayback, "Desk");
+  system.endpoints[4].facts.lasting_id = "usb-2";  // there first
+  system.endpoints[5].facts.lasting_id = "usb-1";  // arrives
+  const EndpointLine arrival = LineOfEndpoint(system.endpoints[5].facts);
+  EndpointMixer view(system, &arrival);
+  EXPECT_EQ(ApplySettings(view,
+                          *TableFromText("[Playback]\nDesk (2)\n222\n"
+                                         "Desk\n111\nDesk (2)\n333\n"),
+                          TestNotices()),
+            WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(system.endpoints[5].volume, 111u);
+  EXPECT_EQ(system.endpoints[4].volume, MAX_LEVEL);
+}
+
 TEST_F(EndpointMixerTest, OneOpenDeviceAtATime) {
   MixerHandle h = 0;
   EXPECT_NE(mixer.Open(1, &h), MIXER_OK);
