@@ -37,8 +37,10 @@ std::string Selected(const DestinationState& dest, const ControlState& list) {
 
 }  // namespace
 
-std::string ListMixer(const DeviceState& state,
-                      const std::vector<std::vector<std::string>>* ids) {
+std::string ListMixer(
+    const DeviceState& as_read,
+    const std::vector<std::map<std::string, std::string>>* ids) {
+  const DeviceState state = DevicesByName(as_read);
   std::string text;
   for (std::size_t d = 0; d < state.destinations.size(); ++d) {
     const DestinationState& dest = state.destinations[d];
@@ -73,8 +75,11 @@ std::string ListMixer(const DeviceState& state,
         text += ", communications";
       }
       text += "\n";
-      if (ids != nullptr && d < ids->size() && s < (*ids)[d].size()) {
-        text += "            id " + (*ids)[d][s] + "\n";
+      if (ids != nullptr && d < ids->size()) {
+        const auto id = (*ids)[d].find(source.name);
+        if (id != (*ids)[d].end()) {
+          text += "            id " + id->second + "\n";
+        }
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ bool ReadDevice(DeviceState& state) {
 int List(bool with_ids) {
   DeviceState state;
   if (!ReadDevice(state)) return 1;
-  std::vector<std::vector<std::string>> ids;
+  std::vector<std::map<std::string, std::string>> ids;
   auto* endpoints = dynamic_cast<EndpointMixer*>(&PlatformMixer());
   if (with_ids && (endpoints == nullptr || !endpoints->LastingIds(&ids))) {
     Error(

@@ -303,7 +303,8 @@ std::string Items(const std::vector<std::uint32_t>& items) {
 
 }  // namespace
 
-SavedSettings SaveSettings(const DeviceState& state) {
+SavedSettings SaveSettings(const DeviceState& as_read) {
+  const DeviceState state = DevicesByName(as_read);
   SavedSettings saved;
   Saver saver(saved);
   for (std::size_t d = 0; d < state.destinations.size(); ++d) {

@@ -178,7 +178,8 @@ EndpointMixer::EndpointMixer(EndpointSystem& system,
   if (arrival != nullptr) arrival_ = *arrival;
 }
 
-bool EndpointMixer::LastingIds(std::vector<std::vector<std::string>>* ids) {
+bool EndpointMixer::LastingIds(
+    std::vector<std::map<std::string, std::string>>* ids) {
   std::vector<EndpointFacts> endpoints;
   if (has_open_device() || !system_.Start() || !system_.Describe(&endpoints)) {
     return false;
@@ -187,9 +188,11 @@ bool EndpointMixer::LastingIds(std::vector<std::vector<std::string>>* ids) {
   const EndpointModel model = BuildEndpointModel(endpoints);
   ids->assign(ENDPOINT_DESTINATIONS, {});
   for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
-    for (std::size_t i : model.destinations[d].sources) {
-      const EndpointFacts& e = endpoints[i];
-      (*ids)[d].push_back(e.lasting_id.empty() ? e.id : e.lasting_id);
+    const EndpointDestination& dest = model.destinations[d];
+    for (std::size_t s = 0; s < dest.sources.size(); ++s) {
+      const EndpointFacts& e = endpoints[dest.sources[s]];
+      (*ids)[d][dest.source_names[s]] =
+          e.lasting_id.empty() ? e.id : e.lasting_id;
     }
   }
   return true;

@@ -43,7 +43,10 @@
 #ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_MIXER_H_
 #define KELVARON_MIXER_ENDPOINTS_ENDPOINT_MIXER_H_
 
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "mixer/endpoints/endpoint_model.h"
 #include "mixer/endpoints/endpoint_system.h"
@@ -59,10 +62,10 @@ class EndpointMixer : public TableMixer {
   EndpointSystem& system() { return system_; }
 
   // For each endpoint destination, what the system keeps for each of its
-  // sources in their order (EndpointFacts::lasting_id, else its
-  // identifier), as the endpoints are now; false when they cannot be
+  // sources (EndpointFacts::lasting_id, else its identifier), by the
+  // source's name, as the endpoints are now; false when they cannot be
   // described. Not while the device is open.
-  bool LastingIds(std::vector<std::vector<std::string>>* ids);
+  bool LastingIds(std::vector<std::map<std::string, std::string>>* ids);
 
   std::uint32_t GetNumDevs() override;
 

@@ -84,12 +84,9 @@ TEST_F(EndpointMixerTest, PlaybackAndRecordingOverTheEndpoints) {
     std::uint32_t controls;
   };
   const Want lines[] = {
-      {0, -1, "Playback", 2, 3},
-      {0, 0, "Headphones", 0, 2},
-      {0, 1, "Speakers (Realtek(R) Audio)", 0, 2},
-      {1, -1, "Recording", 2, 3},
-      {1, 0, "Line In", 0, 2},
-      {1, 1, "Microphone (USB)", 0, 2},
+      {0, -1, "Playback", 2, 3},  {0, 0, "Speakers (Realtek(R) Audio)", 0, 2},
+      {0, 1, "Headphones", 0, 2}, {1, -1, "Recording", 2, 3},
+      {1, 0, "Line In", 0, 2},    {1, 1, "Microphone (USB)", 0, 2},
   };
   std::vector<std::uint32_t> ids;
   for (const Want& w : lines) {
@@ -320,7 +317,7 @@ TEST_F(EndpointMixerTest, EachEndpointIsWrittenOnceWithItsFinalState) {
       {"a failed final write: its notice, and nothing more of that device",
        "[Playback]\nHeadphones\n20000,M\nHeadphones\n30000,S\n"
        "Speakers\n100\n",
-       "WriteMute", "WriteVolume WriteMute WriteVolume",
+       "WriteMute", "WriteVolume WriteVolume WriteMute",
        "100 - default, 30000 M -", Notices{"mixerSetControlDetails error"}},
       {"a failed default: its notice", "[Playback]\nHeadphones\n20000,S\n",
        "MakeDefault", "WriteMute MakeDefault", "65535 - default, 20000 - -",
@@ -371,7 +368,7 @@ TEST_F(EndpointMixerTest, TheListTakesExactlyOneItem) {
   EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "MakeDefault"),
             0);
 
-  EXPECT_EQ(SetItems(h, mux, {1, 0}), MIXER_OK);  // the headphones
+  EXPECT_EQ(SetItems(h, mux, {0, 1}), MIXER_OK);  // the headphones
   std::uint32_t items[2] = {9, 9};
   MixerControlDetails read;
   read.dwControlID = mux.dwControlID;
@@ -380,8 +377,8 @@ TEST_F(EndpointMixerTest, TheListTakesExactlyOneItem) {
   read.cbDetails = 4;
   read.paDetails = items;
   ASSERT_EQ(mixer.GetControlDetails(h, &read, MIXER_OBJECTF_HMIXER), MIXER_OK);
-  EXPECT_EQ(items[0], 1u);
-  EXPECT_EQ(items[1], 0u);
+  EXPECT_EQ(items[0], 0u);
+  EXPECT_EQ(items[1], 1u);
   EXPECT_EQ(mixer.Close(h), MIXER_OK);
   EXPECT_TRUE(system["Headphones"].facts.is_default);
 }
@@ -394,10 +391,10 @@ TEST_F(EndpointMixerTest, AnEndpointGoneAfterTheOpen) {
   MixerControl speakers;
   MixerControl headphones;
   ASSERT_EQ(
-      Lookup(h, Line(h, 0, 1), MIXERCONTROL_CONTROLTYPE_VOLUME, &speakers),
+      Lookup(h, Line(h, 0, 0), MIXERCONTROL_CONTROLTYPE_VOLUME, &speakers),
       MIXER_OK);
   ASSERT_EQ(
-      Lookup(h, Line(h, 0, 0), MIXERCONTROL_CONTROLTYPE_VOLUME, &headphones),
+      Lookup(h, Line(h, 0, 1), MIXERCONTROL_CONTROLTYPE_VOLUME, &headphones),
       MIXER_OK);
   system.endpoints.erase(system.endpoints.begin());  // the speakers
 

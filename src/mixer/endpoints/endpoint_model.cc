@@ -67,16 +67,19 @@ void BuildDestination(const std::vector<EndpointFacts>& endpoints,
     base[i] = LineOfEndpoint(endpoints[i]).name;
   }
   dest.sources = SortedSources(endpoints, base, d);
-  for (std::size_t i : dest.sources) dest.source_names.push_back(names[i]);
+  // The default first: the destination line stands for item 0 of its list.
   // Only the first endpoint listed that claims to be the default is taken
   // as it.
-  for (std::size_t i = 0; i < endpoints.size() && dest.selected < 0; ++i) {
+  for (std::size_t i = 0; i < endpoints.size(); ++i) {
     if (!endpoints[i].is_default || DestinationOf(endpoints[i].flow) != d) {
       continue;
     }
     const auto at = std::find(dest.sources.begin(), dest.sources.end(), i);
-    dest.selected = static_cast<long>(at - dest.sources.begin());
+    std::rotate(dest.sources.begin(), at, at + 1);
+    dest.selected = 0;
+    break;
   }
+  for (std::size_t i : dest.sources) dest.source_names.push_back(names[i]);
   dest.communications = FirstCommunicationsDefault(endpoints, dest.sources);
 }
 

@@ -1,7 +1,9 @@
 // How the system's audio endpoints are presented to the core: two
 // destinations, "Playback" and "Recording", whose own lines stand for the
 // default endpoint of their direction and whose sources are the active
-// endpoints of that direction, by name, whichever is the default.
+// endpoints of that direction, the default first (the destination line
+// stands for item 0 of its list), then by name. Which names they have does
+// not depend on which is the default.
 //
 // Endpoints of one direction that share a name (twins) are told apart by
 // number: ordered by what the system keeps for each across logons
@@ -46,7 +48,7 @@ struct EndpointLine {
 struct EndpointDestination {
   std::string name;
   // The sources, as indexes into the endpoints the model was built from:
-  // by name, twins by their lasting identifiers.
+  // the default first, then by name, twins by their lasting identifiers.
   std::vector<std::size_t> sources;
   std::vector<std::string> source_names;
   // The source the destination line stands for: 0 when the direction has a

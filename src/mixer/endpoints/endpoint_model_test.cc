@@ -60,8 +60,9 @@ TEST(EndpointModelTest, LineNamesAreUtf8CutAtACharacterBoundary) {
   }
 }
 
-// By name whichever is the default: the default is marked, not moved.
-TEST(EndpointModelTest, ByNameThenIdentifierTheDefaultMarked) {
+// The default first (the destination line stands for item 0), then by name;
+// twins numbered whichever is the default.
+TEST(EndpointModelTest, DefaultFirstThenByNameThenIdentifier) {
   const std::vector<EndpointFacts> endpoints = {
       Endpoint(Flow::kRecording, "r1", "Microphone"),
       Endpoint(Flow::kPlayback, "p3", "Speakers"),
@@ -74,11 +75,11 @@ TEST(EndpointModelTest, ByNameThenIdentifierTheDefaultMarked) {
 
   const EndpointDestination& playback = model.destinations[0];
   EXPECT_EQ(playback.name, "Playback");
-  EXPECT_EQ(playback.sources, (std::vector<std::size_t>{4, 2, 3, 1}));
+  EXPECT_EQ(playback.sources, (std::vector<std::size_t>{2, 4, 3, 1}));
   EXPECT_EQ(playback.source_names,
-            (std::vector<std::string>{"HDMI", "Headphones", "Speakers",
+            (std::vector<std::string>{"Headphones", "HDMI", "Speakers",
                                       "Speakers (2)"}));
-  EXPECT_EQ(playback.selected, 1);
+  EXPECT_EQ(playback.selected, 0);
 
   const EndpointDestination& recording = model.destinations[1];
   EXPECT_EQ(recording.name, "Recording");
@@ -97,6 +98,7 @@ TEST(EndpointModelTest, TwinsAreNumberedByTheirLastingIdentifiers) {
       out.push_back(endpoints[d.sources[k]].lasting_id + "=" +
                     d.source_names[k]);
     }
+    std::sort(out.begin(), out.end());
     return out;
   };
   const std::vector<std::string> want = {"usb-1=Headset", "usb-2=Headset (2)",
@@ -178,8 +180,7 @@ TEST(EndpointModelTest, BothDestinationsExistWithoutEndpointsOrDefaults) {
       BuildEndpointModel({Endpoint(Flow::kPlayback, "p1", "B", true),
                           Endpoint(Flow::kPlayback, "p0", "A", true)});
   EXPECT_EQ(two_defaults.destinations[0].source_names,
-            (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(two_defaults.destinations[0].selected, 1);
+            (std::vector<std::string>{"B", "A"}));
 }
 
 TEST(EndpointModelTest, AnEndpointWithoutANameIsKnownByItsIdentifier) {
