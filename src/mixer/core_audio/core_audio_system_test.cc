@@ -731,7 +731,9 @@ TEST(CoreAudioSystemTest, SaveWritesTheDevices) {
   using Set = std::vector<std::pair<std::wstring, ERole>>;
   const Set& set = world.policy.defaults_set;
   ASSERT_GE(set.size(), 2u);
-  EXPECT_EQ(set[set.size() - 1].first, world.devices[2]->id);
+  // The speakers made the default again; the microphone, the only
+  // recording device, still is, and is not made it again.
+  EXPECT_EQ(set[set.size() - 1].first, world.devices[0]->id);
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
 }
