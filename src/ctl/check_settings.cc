@@ -562,8 +562,7 @@ class Checker : public LoadObserver,
            std::to_string(devices.size()) + " lines of destination " +
                std::to_string(key.first) + " " + Quoted(dest->line.name) +
                " are named " + Quoted(name) +
-               ": a run sets only the first of them (and watch each one "
-               "that arrives)");
+               ": a run sets only the first of them");
     }
   }
 

@@ -8,8 +8,7 @@
 #
 # An application takes a few milliseconds, so the watches themselves are
 # stopped as soon as one connects to apply the arrival (seen among the
-# server's own events), and the first is let run a little at a time until
-# its writes have begun; then the server is frozen and the watches go on.
+# server's own events); then the server is frozen and the watches go on.
 # PulseAudio and PipeWire run side by side, each with a server of its own,
 # so the test lasts about one bound.
 # Usage: frozen_watch_test.sh KELVARONCTL
@@ -60,17 +59,20 @@ frozen_case() {
   private_server_start "$kind"
   add_device "$kind" sink marker Marker
 
-  # 31 entries for "Slow", each a change: volume and mute alternate, and the
-  # volume tells how far an application got.
+  # 31 entries for the sink of one try, "Slow N" (the file is read again at
+  # each arrival): volume and mute alternate.
   local file=$dir/sndvol.txt
-  {
-    echo "[Playback]"
-    for ((i = 0; i < 31; i++)); do
-      echo "Slow"
-      if ((i % 2)); then echo "$((i * 1000)),M"; else echo "$((i * 1000))"; fi
-    done
-    printf 'After\n23456\n'
-  } > "$file"
+  write_file() {  # write_file NAME
+    {
+      echo "[Playback]"
+      for ((i = 0; i < 31; i++)); do
+        echo "$1"
+        if ((i % 2)); then echo "$((i * 1000))"; else echo "$((i * 1000)),M"; fi
+      done
+      printf 'After\n23456\n'
+    } > "$file"
+  }
+  write_file "Slow 1"
 
   # Waits until FILE has N lines, or LIMIT_MS have passed since SINCE.
   lines_by() {  # lines_by FILE N SINCE
@@ -87,10 +89,8 @@ frozen_case() {
   # The first channel's volume of a sink, as the server holds it.
   volume() { pactl get-sink-volume "$1" | awk 'NR == 1 { print $3 }'; }
   start_watch a
-  mkfifo "$dir/idle"
-  exec 4<> "$dir/idle"  # read -t on it: a pause without a process
 
-  local try applied event volume steps frozen b_status a_line b_line
+  local try applied event volume frozen b_status a_line b_line
   for try in 1 2 3; do
     start_watch b
     applied=$(wc -l < "$dir/a.out")
@@ -103,7 +103,8 @@ frozen_case() {
     exec 3< "$dir/events"
     # The subscription stands once an event comes.
     until read -r -t 0.2 -u 3 event; do pactl set-sink-mute marker toggle; done
-    create_sink "$kind" "slow$try" Slow
+    write_file "Slow $try"
+    create_sink "$kind" "slow$try" "Slow $try"
     while read -r -t 20 -u 3 event; do
       case $event in
         *"'new' on sink #"*) break ;;
@@ -121,21 +122,15 @@ frozen_case() {
     kill "$subscriber" 2> /dev/null || true
     wait "$subscriber" 2> /dev/null || true
     subscriber=
-    # The first watch on, a fraction of a millisecond at a time, until its
-    # first write has reached the sink.
-    steps=0
-    while volume=$(volume "slow$try") && [ "$volume" = 65536 ] &&
-      [ "$steps" -lt 500 ]; do
-      kill -CONT "$a_pid"
-      read -r -t 0.0002 -u 4 || true
-      kill -STOP "$a_pid"
-      steps=$((steps + 1))
-    done
+    # The server is frozen while both watches wait, connecting to apply the
+    # arrival: a run writes each device once at its end, so the few
+    # requests of its writes leave too small a window to freeze it in.
+    volume=$(volume "slow$try")
     kill -STOP "$PRIVATE_SERVER_PID"
     frozen=$(now_ms)
     kill -CONT "$a_pid" "$b_pid"
     kill -TERM "$b_pid"
-    echo "try $try: frozen at volume $volume, after $steps steps"
+    echo "try $try: frozen at volume $volume"
 
     check "try $try: the application under way ends within the bound" \
       lines_by "$dir/a.out" $((applied + 1)) "$frozen"
@@ -161,7 +156,7 @@ frozen_case() {
     # The first watch was waiting for the server when it froze: its line
     # tells the notice of the write that waited.
     case $a_line in
-      *"Slow\" arrived"*"[Kelvaron: "*) break ;;
+      *"Slow $try\" arrived"*"[Kelvaron: "*) break ;;
     esac
     echo "try $try: the server froze after the application had ended"
     [ "$try" -lt 3 ] ||
