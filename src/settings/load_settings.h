@@ -63,12 +63,12 @@ class LoadObserver {
   virtual void PastBound(int line) { (void)line; }
   // Once the file is read: it was UTF-16 text, given to the loader in
   // UTF-8; or, read byte for byte, it is not UTF-8 from `line` and
-  // `column`, where it holds `byte`.
+  // `column`, where it holds the byte `value`.
   virtual void ReadAsUtf16(bool big_endian) { (void)big_endian; }
-  virtual void NotUtf8(int line, int column, int byte) {
+  virtual void NotUtf8(int line, int column, int value) {
     (void)line;
     (void)column;
-    (void)byte;
+    (void)value;
   }
 };
 
