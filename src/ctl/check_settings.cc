@@ -194,9 +194,9 @@ class Checker : public LoadObserver,
                    "text, in UTF-8");
   }
 
-  void NotUtf8(int line, int column, int byte) override {
+  void NotUtf8(int line, int column, int value) override {
     char code[8];
-    std::snprintf(code, sizeof code, "0x%02X", byte);
+    std::snprintf(code, sizeof code, "0x%02X", value);
     WarnAnyway(line, "column " + std::to_string(column) + " holds the byte " +
                          code +
                          ", which is not UTF-8: names are matched byte for "
@@ -562,8 +562,7 @@ class Checker : public LoadObserver,
            std::to_string(devices.size()) + " lines of destination " +
                std::to_string(key.first) + " " + Quoted(dest->line.name) +
                " are named " + Quoted(name) +
-               ": a run sets only the first of them (and watch each one "
-               "that arrives)");
+               ": a run sets only the first of them");
     }
   }
 

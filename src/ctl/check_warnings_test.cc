@@ -99,14 +99,12 @@ TEST(CheckWarnings, AtTheirLines) {
        ""},
       {"a legacy destination line beside a selection", legacy,
        "[Speakers]\n[Recording]\nRecording\n400\nMic\n500,S\n", ""},
-      {"a name two devices share", endpoints, "[Playback]\nTwin\n1000\n",
-       "f:2: warning: 2 lines of destination 0 \"Playback\" are named "
-       "\"Twin\": a run sets only the first of them (and watch each one that "
-       "arrives)\n"},
+      // Devices are numbered when they share a name: each has its own.
+      {"a name two devices share", endpoints,
+       "[Playback]\nTwin\n1000\nTwin (2)\n2000\n", ""},
       {"a name two lines share", legacy, "[Speakers]\nWave\n200\n",
        "f:2: warning: 2 lines of destination 0 \"Speakers\" are named "
-       "\"Wave\": a run sets only the first of them (and watch each one that "
-       "arrives)\n"},
+       "\"Wave\": a run sets only the first of them\n"},
       {"a name the device cuts short", endpoints,
        "[Playback]\n" + std::string(kLongName) + "\n1000\n",
        "f:2: warning: the name is longer than 63 bytes, which no line's name "

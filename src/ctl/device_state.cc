@@ -157,3 +157,33 @@ bool ReadDeviceState(MixerApi& mixer, DeviceState& state, std::string& error) {
   const bool closed = reader.Close();
   return read && closed;
 }
+
+DeviceState DevicesByName(const DeviceState& state) {
+  DeviceState sorted = state;
+  for (DestinationState& dest : sorted.destinations) {
+    if (dest.line_stands_for < 0) continue;
+    std::vector<std::size_t> order(dest.sources.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) {
+                       return dest.sources[a].name < dest.sources[b].name;
+                     });
+    const DestinationState from = dest;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      dest.sources[k] = from.sources[order[k]];
+      for (auto list :
+           {&DestinationState::multiple_list, &DestinationState::single_list,
+            &DestinationState::communications_list}) {
+        const std::vector<std::uint32_t>& items = (from.*list).items;
+        if ((from.*list).present && order[k] < items.size() &&
+            k < (dest.*list).items.size()) {
+          (dest.*list).items[k] = items[order[k]];
+        }
+      }
+      if (static_cast<std::ptrdiff_t>(order[k]) == from.line_stands_for) {
+        dest.line_stands_for = static_cast<std::ptrdiff_t>(k);
+      }
+    }
+  }
+  return sorted;
+}

@@ -68,4 +68,10 @@ struct DeviceState {
 // line or control on it cannot be read; `error` then says what failed.
 bool ReadDeviceState(MixerApi& mixer, DeviceState& state, std::string& error);
 
+// `state` as a person reads it: where a destination's line stands for the
+// device selected in its list (the endpoint mixer lists the default first),
+// the sources by name, their items in the lists with them, so that which
+// device is the default is marked and never moves one.
+DeviceState DevicesByName(const DeviceState& state);
+
 #endif  // KELVARON_CTL_DEVICE_STATE_H_

@@ -106,15 +106,15 @@ TEST_F(EndpointDryRunTest, SaveWritesTheDevicesAndSettles) {
        "[Playback]\n"
        "Speakers\n65535,S\n"
        "[Recording]\n"
-       "Microphone\n1000,S\n"
-       "Line In\n2000,M\n"},
+       "Line In\n2000,M\n"
+       "Microphone\n1000,S\n"},
       {"a muted default", true,
        "[Playback]\n"
        "Speakers\n65535,S\n"
        "[Recording]\n"
+       "Line In\n2000,M\n"
        "Microphone\n1000,S\n"
-       "Microphone\n1000,M\n"
-       "Line In\n2000,M\n"},
+       "Microphone\n1000,M\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -131,14 +131,20 @@ TEST_F(EndpointDryRunTest, SaveWritesTheDevicesAndSettles) {
     EXPECT_EQ(system["Microphone"].muted, c.muted_default);
     EXPECT_EQ(Save().text, saved.text);
 
-    // A second run: no write changes a thing, but the muted default's
-    // mute, which its "S" entry lifts and its "M" entry puts back.
+    // A second run writes nothing, the muted default's mute included, which
+    // its "S" entry lifts and its "M" entry puts back only in the run's
+    // reckoning (as check tells).
+    system.calls.clear();
+    EXPECT_EQ(ApplyText(mixer, saved.text), 0);
+    for (const std::string& call : system.calls) {
+      EXPECT_TRUE(call.rfind("Write", 0) != 0 && call != "MakeDefault") << call;
+    }
     EXPECT_EQ(ChangesOfARun(mixer, saved.text), std::vector<std::string>{});
     const std::string report = Check(saved.text);
     EXPECT_EQ(report.find(": warning:"), std::string::npos) << report;
     EXPECT_NE(report.find("\n a run changes nothing\n"), std::string::npos)
         << report;
-    EXPECT_EQ(report.find("(undone by line 7)") != std::string::npos,
+    EXPECT_EQ(report.find("(undone by line 9)") != std::string::npos,
               c.muted_default)
         << report;
   }

@@ -37,7 +37,10 @@ std::string Selected(const DestinationState& dest, const ControlState& list) {
 
 }  // namespace
 
-std::string ListMixer(const DeviceState& state) {
+std::string ListMixer(
+    const DeviceState& as_read,
+    const std::vector<std::map<std::string, std::string>>* ids) {
+  const DeviceState state = DevicesByName(as_read);
   std::string text;
   for (std::size_t d = 0; d < state.destinations.size(); ++d) {
     const DestinationState& dest = state.destinations[d];
@@ -72,6 +75,12 @@ std::string ListMixer(const DeviceState& state) {
         text += ", communications";
       }
       text += "\n";
+      if (ids != nullptr && d < ids->size()) {
+        const auto id = (*ids)[d].find(source.name);
+        if (id != (*ids)[d].end()) {
+          text += "            id " + id->second + "\n";
+        }
+      }
     }
   }
   return text;

@@ -2,7 +2,9 @@
 #ifndef KELVARON_CTL_LIST_MIXER_H_
 #define KELVARON_CTL_LIST_MIXER_H_
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "ctl/device_state.h"
 
@@ -11,7 +13,12 @@
 // file must spell it, without the quotes), its volume on the file's scale,
 // its mute, whether it is selected in the destination's list, and whether it
 // is the one for calls (where the destination has a communications list).
-// Columns line up on a terminal, whatever characters the names hold.
-std::string ListMixer(const DeviceState& state);
+// Columns line up on a terminal, whatever characters the names hold. The
+// sources are in the order of DevicesByName. With `ids` (by destination,
+// then source name), each source that has one gets a second line with it:
+// the identity the system keeps for the device.
+std::string ListMixer(
+    const DeviceState& state,
+    const std::vector<std::map<std::string, std::string>>* ids = nullptr);
 
 #endif  // KELVARON_CTL_LIST_MIXER_H_

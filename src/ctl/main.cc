@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ctl/check_settings.h"
 #include "ctl/device_state.h"
@@ -40,10 +42,18 @@ bool ReadDevice(DeviceState& state) {
   return false;
 }
 
-int List() {
+int List(bool with_ids) {
   DeviceState state;
   if (!ReadDevice(state)) return 1;
-  std::fputs(ListMixer(state).c_str(), stdout);
+  std::vector<std::map<std::string, std::string>> ids;
+  auto* endpoints = dynamic_cast<EndpointMixer*>(&PlatformMixer());
+  if (with_ids && (endpoints == nullptr || !endpoints->LastingIds(&ids))) {
+    Error(
+        "list --ids: the devices' identities cannot be read (they are "
+        "the endpoint mixer's)");
+    return 1;
+  }
+  std::fputs(ListMixer(state, with_ids ? &ids : nullptr).c_str(), stdout);
   return 0;
 }
 
@@ -190,6 +200,11 @@ int main(int argc, char** argv) {
       "list",
       "Show each destination, its line and its sources: index, name, "
       "volume, mute, selection");
+  bool list_ids = false;
+  list->add_flag("--ids", list_ids,
+                 "Show under each device the identity the system keeps for "
+                 "it (its bus path, server name or endpoint ID), to tell "
+                 "devices of one name apart");
   list->footer(
       "Names are in quotes, spelled as a settings file must spell them "
       "(without the quotes).");
@@ -262,7 +277,7 @@ int main(int argc, char** argv) {
   if (*save) return Save(save_path, only_present);
   if (*check) return Check(check_path);
   if (*watch) return Watch(watch_path);
-  if (*list) return List();
+  if (*list) return List(list_ids);
   Error("a command is required: list, save, check or watch (see " +
         std::string(PROGRAM) + " --help)");
   return 2;

@@ -52,6 +52,7 @@ struct Planned {
   std::size_t item = 0;  // its item in the destination's list
   bool written = false;
   std::vector<char> marks = {0};
+  bool last = false;  // its entries go after the other lines' ones
 };
 
 class Saver {
@@ -78,14 +79,16 @@ class Saver {
     } else {
       PlanLines(lines);
     }
-    for (const Planned& p : lines) {
-      if (!p.written) continue;
-      TellUnevenStreams(*p.line);
-      for (const char mark : p.marks) {
-        out_.text +=
-            p.line->name + "\n" + std::to_string(p.line->volume.items[0]);
-        if (mark != 0) out_.text += std::string(",") + mark;
-        out_.text += "\n";
+    for (const bool last : {false, true}) {
+      for (const Planned& p : lines) {
+        if (!p.written || p.last != last) continue;
+        TellUnevenStreams(*p.line);
+        for (const char mark : p.marks) {
+          out_.text +=
+              p.line->name + "\n" + std::to_string(p.line->volume.items[0]);
+          if (mark != 0) out_.text += std::string(",") + mark;
+          out_.text += "\n";
+        }
       }
     }
   }
@@ -233,12 +236,13 @@ class Saver {
   // gets no entry, since what it sets would depend on which device is the
   // default when the entry is applied. Every device gets its level, "M"
   // when it is muted, the selected one "S", and the one selected in the
-  // communications list, where it is another, "C". An entry marked "S" also
-  // makes its device the default for calls, so the "C" entry comes after it:
-  // the default is source 0, the first device of the section. As an entry
-  // marked "S" or "C" also unmutes, a muted device with either gets a
-  // second entry, with "M", right after it. Applied twice, such a section
-  // changes nothing the second time.
+  // communications list, where it is another, "C"; in the order of the
+  // sources, whichever is the default. An entry marked "S" also makes its
+  // device the default for calls, so the "C" device's entries go last when
+  // it comes before the default. As an entry marked "S" or "C" also
+  // unmutes, a muted device with either gets a second entry, with "M", right
+  // after it. Applied twice, such a section changes nothing the second
+  // time.
   void PlanDevices(std::vector<Planned>& lines) {
     std::size_t item = 0;
     const bool selection = dest_->single_list.present && SingleSelection(&item);
@@ -253,6 +257,7 @@ class Saver {
                                                        : '\0';
       p.marks = {mark != 0 ? mark : mute};
       if (mark != 0 && mute != 0) p.marks.push_back(mute);
+      p.last = mark == 'C' && selection && p.item < item;
     }
     Decide(lines, 1);
     const auto carried = [&](std::size_t i) {
@@ -323,7 +328,8 @@ std::string Items(const std::vector<std::uint32_t>& items) {
 
 }  // namespace
 
-SavedSettings SaveSettings(const DeviceState& state) {
+SavedSettings SaveSettings(const DeviceState& as_read) {
+  const DeviceState state = DevicesByName(as_read);
   SavedSettings saved;
   Saver saver(saved);
   for (std::size_t d = 0; d < state.destinations.size(); ++d) {

@@ -24,10 +24,10 @@ struct SavedSettings {
 // destination's list. Where the destination's own line is a line of its own
 // (the legacy mixers) it comes first, then each source; where it only stands
 // for the selected source (the endpoint mixer's default device) it gets no
-// entry, the source selected in the communications list (the default
-// communications device), where it is another, gets "C" after the "S"
-// entry, and a muted source with "S" or "C" gets that entry and then one
-// with "M".
+// entry, the sources come in the order of DevicesByName, the source
+// selected in the communications list (the default communications device),
+// where it is another, gets "C" after the "S" entry, and a muted source with
+// "S" or "C" gets that entry and then one with "M".
 SavedSettings SaveSettings(const DeviceState& state);
 
 // Runs `text` through the loader and the walk against `mixer` without

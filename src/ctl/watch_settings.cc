@@ -13,6 +13,7 @@
 #include "mixer/apply_settings.h"
 #include "mixer/endpoints/application_model.h"
 #include "mixer/endpoints/endpoint_mixer.h"
+#include "mixer/endpoints/endpoint_model.h"
 #include "mixer/forwarding_mixer.h"
 #include "mixer/mixer_codes.h"
 #include "notice/notice_log.h"
@@ -144,8 +145,8 @@ class Applications {
     return Apply(why, nullptr, *file_, notices, false);
   }
 
-  // The entries that name `endpoint` (or a program, for a stream of it) in
-  // the section of its destination.
+  // The entries that name `endpoint` (by any of its twins' names) or a
+  // program, for a stream of it, in the section of its destination.
   bool ApplyArrival(const EndpointLine& endpoint, bool again = false) {
     const std::uint32_t section = endpoint.destination;
     const char* line_name = EndpointMixerDestinationName(section);
@@ -158,8 +159,16 @@ class Applications {
     // A device named like its destination's line cannot be told apart from
     // the line by name: the walk would give its entries to the default.
     if (endpoint.name != line_name) {
-      EntriesNaming(*file_, static_cast<int>(section), endpoint.name.c_str(),
-                    *table);
+      // For a device, the entries of all its twins: the mixer's view for the
+      // arrival has it alone among them, under the name of its number.
+      const bool device = section != APPLICATIONS_DESTINATION;
+      EntriesNaming(
+          *file_, static_cast<int>(section),
+          [&](const char* name) {
+            return device ? IsTwinName(endpoint.name, name)
+                          : endpoint.name == name;
+          },
+          *table);
     }
     return Apply(event_text, &endpoint, *table, notices, again);
   }

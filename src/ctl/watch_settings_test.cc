@@ -327,8 +327,10 @@ TEST(WatchSettingsTest, Script) {
        {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
         R"(Playback "Headset" arrived: "Headset" 20000,S)"},
        {{"id-Speakers", 1000}, {"id-Desk", 40000}, {"id-Headset", 20000}}},
+      // The second is "Desk (2)": it gets that entry, and the first keeps
+      // what the user set.
       {"a device sharing its name with one present arrives",
-       kSettings,
+       "[Playback]\nPlayback\n1000\nDesk\n40000\nDesk (2)\n30000\n",
        {{Step::kUserSets, "Desk", 65535},
         {Step::kArrive, "Desk"},
         {Step::kStop}},
@@ -337,8 +339,8 @@ TEST(WatchSettingsTest, Script) {
        0,
        "",
        {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
-        R"(Playback "Desk" arrived: "Desk" 40000)"},
-       {{"id-Speakers", 1000}, {"id-Desk", 65535}, {"id-Desk+", 40000}}},
+        R"x(Playback "Desk" arrived: "Desk (2)" 30000)x"},
+       {{"id-Speakers", 1000}, {"id-Desk", 65535}, {"id-Desk+", 30000}}},
       {"a device arrives during the first application",
        kSettings,
        {{Step::kArrive, "Headset", 0, true}, {Step::kStop}},

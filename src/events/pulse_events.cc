@@ -122,12 +122,17 @@ class PulseEvents : public DeviceEvents {
   }
 
   // Moves what other threads posted to the events to report; false when
-  // there was none.
+  // there was none. A signal already come is handled first, without
+  // waiting: SIGTERM during an application ends watch before it starts the
+  // application of a change posted meanwhile.
   bool TakePosted() {
-    const std::lock_guard<std::mutex> lock(posted_mutex_);
-    if (posted_.empty()) return false;
-    for (DeviceEvent& event : posted_) pending_.push_back(std::move(event));
-    posted_.clear();
+    {
+      const std::lock_guard<std::mutex> lock(posted_mutex_);
+      if (posted_.empty()) return false;
+      for (DeviceEvent& event : posted_) pending_.push_back(std::move(event));
+      posted_.clear();
+    }
+    Iterate(0);
     return true;
   }
 

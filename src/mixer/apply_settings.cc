@@ -31,6 +31,8 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
   for (std::uint32_t d = 0; d < caps.cDestinations; ++d) {
     MixerLine destination;
     if (!QueryDestination(mixer, device, d, destination)) {
+      // What the entries before asked for is done all the same.
+      mixer.FlushWrites(device, notices);
       return Fatal(notices, "mixerGetLineInfo error");
     }
     if (d >= MAX_SECTIONS) continue;  // no section in the table
@@ -49,6 +51,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       for (std::uint32_t s = 0; s < destination.cConnections; ++s) {
         MixerLine source;
         if (!QuerySource(mixer, device, d, s, source)) {
+          mixer.FlushWrites(device, notices);
           notices.Notice("mixerGetLineInfo error");
           return WALK_STOPPED;
         }
@@ -63,6 +66,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
     }
   }
 
+  mixer.FlushWrites(device, notices);
   if (mixer.Close(device) != MIXER_OK) {
     notices.Notice("mixerClose error");
     return WALK_STOPPED;

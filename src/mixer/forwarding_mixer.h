@@ -40,6 +40,9 @@ class ForwardingMixer : public MixerApi {
   std::uint32_t Close(MixerHandle handle) override {
     return inner_.Close(handle);
   }
+  void FlushWrites(MixerHandle handle, NoticeReporter& notices) override {
+    inner_.FlushWrites(handle, notices);
+  }
 
  protected:
   MixerApi& inner() { return inner_; }

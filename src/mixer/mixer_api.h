@@ -1,7 +1,8 @@
 // The one seam between the core (the walk and the line writer) and a mixer.
 //
 // A backend implements the eight operations of MixerApi over a real or a
-// simulated device. The core calls nothing else of the mixer. The model every
+// simulated device, and may hold its writes until the device closes
+// (FlushWrites). The core calls nothing else of the mixer. The model every
 // backend presents:
 //   - devices numbered from 0; the core only ever opens device 0;
 //   - each device has cDestinations destination lines, numbered from 0;
@@ -48,6 +49,8 @@
 #define KELVARON_MIXER_MIXER_API_H_
 
 #include <cstdint>
+
+class NoticeReporter;
 
 // A line's full name holds at most this many bytes, its NUL included.
 constexpr int MIXER_LONG_NAME_CHARS = 64;
@@ -114,6 +117,15 @@ class MixerApi {
                                           const MixerControlDetails* details,
                                           std::uint32_t flags) = 0;
   virtual std::uint32_t Close(MixerHandle handle) = 0;
+
+  // A backend may hold the writes to a device until it has them all, and
+  // then write each part of the device that changes once, with its final
+  // state; reads see what was written meanwhile. This writes what is held
+  // for the open device now, telling each write that fails to `notices`
+  // with its notice. Close writes what is still held. By default nothing is
+  // held.
+  virtual void FlushWrites(MixerHandle /*handle*/,
+                           NoticeReporter& /*notices*/) {}
 };
 
 #endif  // KELVARON_MIXER_MIXER_API_H_

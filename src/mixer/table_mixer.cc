@@ -6,8 +6,16 @@
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
 #include "mixer/single_select.h"
+#include "notice/notice_reporter.h"
+#include "notice/show_error.h"
 
 namespace {
+
+// The notices of writes held until a close that no walk reported on.
+class ShownNotices final : public NoticeReporter {
+ public:
+  void Notice(const char* text) override { ShowError(text); }
+};
 
 // Calls `visit(line, source)` for every line of the table, each destination's
 // own line before its sources, until it returns true; true when it did.
@@ -155,11 +163,17 @@ std::uint32_t TableMixer::Close(MixerHandle handle) {
     if (reinterpret_cast<MixerHandle>(it->get()) == handle) {
       std::unique_ptr<Device> device = std::move(*it);
       open_.erase(it);
+      ShownNotices shown;
+      WriteHeld(*device, shown);
       CloseDevice(std::move(device));
       return MIXER_OK;
     }
   }
   return MIXER_FAILED;
+}
+
+void TableMixer::FlushWrites(MixerHandle handle, NoticeReporter& notices) {
+  if (Device* device = Find(handle)) WriteHeld(*device, notices);
 }
 
 TableMixer::Device* TableMixer::Find(MixerHandle handle) const {

@@ -69,11 +69,11 @@ add_device "$KIND" source cam "Webcam-Mikrofon"
 pactl set-default-sink spk
 pactl set-default-source mic
 
-echo "== $KIND: the devices by name, the default first"
+echo "== $KIND: the devices by name, the default marked"
 run "$KELVARONCTL" list
 expect "list: exit status" "$STATUS" "0"
 expect "list: names in order" "$(listed_names | paste -sd'|')" \
-  "Speakers|Kopfhörer (USB)|Microphone|Webcam-Mikrofon"
+  "Kopfhörer (USB)|Speakers|Microphone|Webcam-Mikrofon"
 expect "list: destinations" "$(grep -c '^destination' "$WORK/out")" "3"
 
 echo "== $KIND: volume, balance, mute and S"
@@ -131,8 +131,8 @@ expect "save: exit status" "$STATUS" "0"
 expect "save: no output" "$OUT$ERR" ""
 expect "save: the devices, no destination line" "$(cat saved.txt)" \
   "$(printf '%s\n' '[Playback]' 'Kopfhörer (USB)' '30000,S' 'Kopfhörer (USB)' \
-    '30000,M' 'Speakers' '49999,M' '[Recording]' 'Webcam-Mikrofon' '65535,S' \
-    'Microphone' '16384,M' '[Applications]')"
+    '30000,M' 'Speakers' '49999,M' '[Recording]' 'Microphone' '16384,M' \
+    'Webcam-Mikrofon' '65535,S' '[Applications]')"
 before="$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)"
 pactl set-sink-volume usb 1000
 pactl set-sink-mute usb 0
@@ -146,7 +146,7 @@ expect "check: reports the changes" "$(grep -E '"(Kopfh[^"]*|Speakers|Microphone
   "$(printf '%s\n' 'saved.txt:2: "Kopfhörer (USB)": volume 1000 -> 30000' \
     'saved.txt:4: "Kopfhörer (USB)": mute off -> on' \
     'saved.txt:6: "Speakers": mute off -> on' \
-    'saved.txt:11: "Microphone": volume 63999 -> 16384, mute off -> on' \
+    'saved.txt:9: "Microphone": volume 63999 -> 16384, mute off -> on' \
     'saved.txt: a run changes "Kopfhörer (USB)": volume 1000 -> 30000, mute off -> on; "Speakers": mute off -> on; "Microphone": volume 63999 -> 16384, mute off -> on')"
 expect "check changes nothing" \
   "$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)" \
@@ -206,7 +206,7 @@ pactl set-sink-volume spk 65536
 pactl set-sink-volume usb 65536
 run "$KELVARONCTL" save s.txt
 expect "README: saved" "$STATUS $(head -n5 s.txt | paste -sd'|')" \
-  "0 [Playback]|Speakers|65535,S|Kopfhörer (USB)|65535"
+  "0 [Playback]|Kopfhörer (USB)|65535|Speakers|65535,S"
 # The user's edit: the headset the default, at 32768.
 sed -i -e '/^Speakers$/{n;s/,S$//}' -e '/^Kopfhörer (USB)$/{n;s/.*/32768,S/}' s.txt
 add_device "$KIND" sink mark "Mark"
@@ -221,10 +221,10 @@ expect "README: check says so" "$STATUS $(tail -n2 "$WORK/out" | head -n1)" \
 # line first.
 settings old.txt "[Playback]" "Playback" "65535,S" "Speakers" "65535" \
   "Kopfhörer (USB)" "32768,S"
-# (PipeWire may tell the two changes as one event.)
-expect "the destination line's entry: the headset changes at every run" \
-  "$(events_of_a_run old.txt | grep -c "on sink #$(index_of sink usb)\$" | sed 's/^[1-9][0-9]*$/changed/')" \
-  "changed"
+# Each device is written once with its final state: what the line's entry
+# asked of the headset on the way is never written.
+expect "the destination line's entry: the headset is not changed on the way" \
+  "$(events_of_a_run old.txt)" ""
 run "$KELVARONCTL" check old.txt
 expect "check warns at the destination line's entry" \
   "$STATUS $(grep -c '^old.txt:2: warning: "Playback" stands for' "$WORK/out")" "1 1"
@@ -400,14 +400,50 @@ echo "== $KIND: names over 63 bytes and names shared"
 add_device "$KIND" sink long "Lautsprecher im Wohnzimmer, mit einem Namen länger als erlaubää"
 add_device "$KIND" sink twin-b "Twin"
 add_device "$KIND" sink twin-a "Twin"
-expect "list: cut at a character boundary, ties by server name" \
+expect "list: cut at a character boundary, twins numbered by server name" \
   "$(listed_names | paste -sd'|')" \
-  "Kopfhörer (USB)|Lautsprecher im Wohnzimmer, mit einem Namen länger als erlaub|Mark|Speakers|Twin|Twin|Webcam-Mikrofon|Microphone"
-settings d.txt "[Playback]" "Twin" "5000"
-run "$KELVARON" d.txt
-expect "the first of two shared names is set" \
-  "$(state sink twin-a | cut -d' ' -f1) $(state sink twin-b | cut -d' ' -f1)" \
-  "5000 65536"
+  "Kopfhörer (USB)|Lautsprecher im Wohnzimmer, mit einem Namen länger als erlaub|Mark|Speakers|Twin|Twin (2)|Microphone|Webcam-Mikrofon"
+run "$KELVARONCTL" list --ids
+expect "list --ids: each twin's server name under it" \
+  "$STATUS $(grep -A1 -E '^  source [0-9]+ +"Twin( \(2\))?" ' "$WORK/out" | sed -nE 's/^ +id (.*)/\1/p' | paste -sd' ')" \
+  "0 twin-a twin-b"
+run "$KELVARONCTL" save twins.txt
+expect "twins: save writes both" \
+  "$STATUS $(grep -c -x -e 'Twin' -e 'Twin (2)' twins.txt)" "0 2"
+# Each twin is set by its own entry, whichever device is the default.
+round=0
+for default in spk twin-a twin-b; do
+  round=$((round + 1))
+  pactl set-default-sink "$default"
+  settings d.txt "[Playback]" "Twin" "$((5000 + round))" "Twin (2)" "$((7000 + round))"
+  run "$KELVARON" d.txt
+  expect "twins: each set by its own entry, $default the default" \
+    "$STATUS $(state sink twin-a | cut -d' ' -f1) $(state sink twin-b | cut -d' ' -f1) $(pactl get-default-sink)" \
+    "0 $((5000 + round)) $((7000 + round)) $default"
+done
+# Two saves that differ only in the default differ only in the marks "S"
+# (of devices that play: a muted default has an entry more).
+pactl set-sink-mute spk 0
+pactl set-sink-mute twin-b 0
+pactl set-default-sink spk
+"$KELVARONCTL" save one.txt
+pactl set-default-sink twin-b
+"$KELVARONCTL" save two.txt
+expect "save, another default, save: only the S marks move" \
+  "$(diff <(sed 's/,S$//' one.txt) <(sed 's/,S$//' two.txt) && echo same) $(diff one.txt two.txt | grep -c '^[<>]')" \
+  "same 4"
+
+echo "== $KIND: a muted default microphone, run twice"
+pactl set-default-source mic
+pactl set-source-mute mic 1
+pactl set-source-volume mic 20000
+"$KELVARONCTL" save muted.txt
+pactl set-source-mute mic 0
+events_of_a_run muted.txt > /dev/null
+expect "muted default: muted and the default after a run" \
+  "$(pactl get-default-source) $(pactl get-source-mute mic)" "mic Mute: yes"
+expect "muted default: a second run changes nothing on the server" \
+  "$(events_of_a_run muted.txt)" ""
 
 if [ "$KIND" = pipewire ]; then
   echo "== pipewire: two nodes with one server name"

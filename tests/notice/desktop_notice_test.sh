@@ -70,7 +70,9 @@ wait_for "the monitor" grep -q NameLost "$monitor"
 notify_count() {
   grep -c "member=Notify$" "$monitor" || true
 }
-wait_notifies() { wait_for "Notify call $1" test "$(notify_count)" -ge "$1"; }
+# (The count is taken at each try, not once when the wait begins.)
+notified() { [ "$(notify_count)" -ge "$1" ]; }
+wait_notifies() { wait_for "Notify call $1" notified "$1"; }
 
 # Runs kelvaron on the test card (or on no mixer at all: ALSA_CONFIG_PATH
 # /dev/null), with RUN_STATUS, RUN_ERR (its stderr) and RUN_MS (how long it
@@ -138,20 +140,22 @@ expect "clean run: silent" "$RUN_ERR|$RUN_STATUS" "|0"
 
 # kelvaronctl watch: each application with notices tells one notification,
 # besides its line; the same notices again replace the one shown (the
-# service's ids count from 1: two runs above, then watch's first). The
-# file, written once watch runs, is applied whole before its device comes;
-# then two devices of its name arrive, each with the same notice.
+# service's ids count from 1: two runs above, then watch's first two).
 private_server_start pulseaudio
 watch_out=$work/watch.out
 "$ctl" watch "$missing" > "$watch_out" 2>&1 &
 watch_pid=$!
 wait_for "watch's first line" grep -q "fopen error" "$watch_out"
 wait_notifies 4
-printf '[Playback]\nHeadset\n70000\n' > "$missing"
-wait_for "the file's return" grep -q "settings file back" "$watch_out"
+# A device that arrives while no file has been read: nothing to apply, and
+# nothing to tell.
 add_device pulseaudio sink headset "Headset"
+wait_for "the arrival's line" grep -q "Headset" "$watch_out"
+# The file comes, with a level the device refuses: a notification of its
+# own; the same file written again gives the same notice, which replaces it.
+printf '[Playback]\nHeadset\n70000\n' > "$missing"
 wait_notifies 5
-add_device pulseaudio sink headset2 "Headset"
+printf '[Playback]\nHeadset\n70000\n' > "$missing"
 wait_notifies 6
 expect "watch: one notification per application, a repeat replacing it" \
   "$(cat "$record")" \

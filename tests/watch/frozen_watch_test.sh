@@ -8,9 +8,8 @@
 # frozen, ends within the bound with status 0.
 #
 # An application takes a few milliseconds, so the watches themselves are
-# stopped before the device is made, and the first is let run a little at a
-# time until its writes have begun; then the server is frozen and the
-# watches go on.
+# stopped as soon as one connects to apply the arrival (seen among the
+# server's own events); then the server is frozen and the watches go on.
 # PulseAudio and PipeWire run side by side, each with a server of its own,
 # so the test lasts about one bound.
 # Usage: frozen_watch_test.sh KELVARONCTL
@@ -47,9 +46,9 @@ frozen_case() {
   mkdir -p "$dir"
   exec > "$dir/log" 2>&1
   private_server_env "$dir/server"
-  local a_pid= b_pid=
+  local a_pid= b_pid= subscriber=
   cleanup() {
-    for pid in $a_pid $b_pid; do
+    for pid in $subscriber $a_pid $b_pid; do
       kill -CONT "$pid" 2> /dev/null || true
       kill "$pid" 2> /dev/null || true
     done
@@ -61,17 +60,19 @@ frozen_case() {
   private_server_start "$kind"
   add_device "$kind" sink marker Marker
 
-  # 31 entries for "Slow", each a change: volume and mute alternate, and the
-  # volume tells how far an application got.
+  # 31 entries for the sink of one try, "Slow N": volume and mute alternate.
   local file=$dir/sndvol.txt
-  {
-    echo "[Playback]"
-    for ((i = 0; i < 31; i++)); do
-      echo "Slow"
-      if ((i % 2)); then echo "$((i * 1000)),M"; else echo "$((i * 1000))"; fi
-    done
-    printf 'After\n23456\n'
-  } > "$file"
+  write_file() {  # write_file NAME
+    {
+      echo "[Playback]"
+      for ((i = 0; i < 31; i++)); do
+        echo "$1"
+        if ((i % 2)); then echo "$((i * 1000))"; else echo "$((i * 1000)),M"; fi
+      done
+      printf 'After\n23456\n'
+    } > "$file"
+  }
+  write_file "Slow 1"
 
   # Waits until FILE has N lines, or LIMIT_MS have passed since SINCE.
   lines_by() {  # lines_by FILE N SINCE
@@ -88,34 +89,56 @@ frozen_case() {
   # The first channel's volume of a sink, as the server holds it.
   volume() { pactl get-sink-volume "$1" | awk 'NR == 1 { print $3 }'; }
   start_watch a
-  mkfifo "$dir/idle"
-  exec 4<> "$dir/idle"  # read -t on it: a pause without a process
 
-  local try applied volume steps frozen b_status a_line b_line
-  for try in 1 2 3; do
+  local try applied event volume frozen b_status a_line b_line
+  for try in 1 2 3 4 5 6; do
+    # watch applies an arrival from the file as last read whole: the file of
+    # this try is read (once still) before its sink is made, and before the
+    # server's events are watched, since its reading connects too.
+    if [ "$try" -gt 1 ]; then
+      applied=$(wc -l < "$dir/a.out")
+      write_file "Slow $try"
+      check "try $try: the first watch read the file of this try" \
+        lines_by "$dir/a.out" $((applied + 1)) "$(now_ms)"
+    fi
     start_watch b
     applied=$(wc -l < "$dir/a.out")
-    # Both watches hear of the sink only once they are let on.
-    kill -STOP "$a_pid" "$b_pid"
-    create_sink "$kind" "slow$try" Slow
-    until pactl list short sinks | cut -f2 | grep -qx "slow$try"; do
-      sleep 0.05
+    # The server's events, from before the sink is made: stop both watches
+    # when one connects to apply its entries.
+    rm -f "$dir/events"
+    mkfifo "$dir/events"
+    stdbuf -oL pactl subscribe > "$dir/events" &
+    subscriber=$!
+    exec 3< "$dir/events"
+    # The subscription stands once an event comes.
+    until read -r -t 0.2 -u 3 event; do pactl set-sink-mute marker toggle; done
+    create_sink "$kind" "slow$try" "Slow $try"
+    while read -r -t 20 -u 3 event; do
+      case $event in
+        *"'new' on sink #"*) break ;;
+      esac
     done
-    # The first watch on, a fraction of a millisecond at a time, until its
-    # first write has reached the sink.
-    steps=0
-    while volume=$(volume "slow$try") && [ "$volume" = 65536 ] &&
-      [ "$steps" -lt 500 ]; do
-      kill -CONT "$a_pid"
-      read -r -t 0.0002 -u 4 || true
-      kill -STOP "$a_pid"
-      steps=$((steps + 1))
+    while read -r -t 20 -u 3 event; do
+      case $event in
+        *"'new' on client #"*)
+          kill -STOP "$a_pid" "$b_pid"
+          break
+          ;;
+      esac
     done
+    exec 3<&-
+    kill "$subscriber" 2> /dev/null || true
+    wait "$subscriber" 2> /dev/null || true
+    subscriber=
+    # The server is frozen while both watches wait, connecting to apply the
+    # arrival: a run writes each device once at its end, so the few
+    # requests of its writes leave too small a window to freeze it in.
+    volume=$(volume "slow$try")
     kill -STOP "$PRIVATE_SERVER_PID"
     frozen=$(now_ms)
     kill -CONT "$a_pid" "$b_pid"
     kill -TERM "$b_pid"
-    echo "try $try: frozen at volume $volume, after $steps steps"
+    echo "try $try: frozen at volume $volume"
 
     check "try $try: the application under way ends within the bound" \
       lines_by "$dir/a.out" $((applied + 1)) "$frozen"
@@ -141,10 +164,10 @@ frozen_case() {
     # The first watch was waiting for the server when it froze: its line
     # tells the notice of the write that waited.
     case $a_line in
-      *"Slow\" arrived"*"[Kelvaron: "*) break ;;
+      *"Slow $try\" arrived"*"[Kelvaron: "*) break ;;
     esac
     echo "try $try: the server froze after the application had ended"
-    [ "$try" -lt 3 ] ||
+    [ "$try" -lt 6 ] ||
       check "the server froze while an application was under way" false
   done
 
@@ -152,12 +175,12 @@ frozen_case() {
     grep -q 'the sound server did not answer, trying again$' <<< "$a_line"
   local thawed
   thawed=$(now_ms)
-  until grep -q ' Playback "Slow" arrived, tried again: ' "$dir/a.out"; do
+  until grep -q " Playback \"Slow $try\" arrived, tried again: " "$dir/a.out"; do
     [ "$(($(now_ms) - thawed))" -lt "$LIMIT_MS" ] || break
     sleep 0.05
   done
   check "after the thaw, the arrival is tried again and applied" \
-    grep -q ' Playback "Slow" arrived, tried again: .*"Slow" 30000$' \
+    grep -q " Playback \"Slow $try\" arrived, tried again: .*\"Slow $try\" 30000,M\$" \
     "$dir/a.out"
   # The server's volume for level 30000: round(30000 * 65536 / 65535).
   expect "the arrival has its last entry's level" "$(volume "slow$try")" 30000

@@ -105,6 +105,8 @@ Headset
 52428
 Desk Speakers
 40000
+Desk Speakers (2)
+20000
 Starter 1
 11111
 Starter 2
@@ -242,11 +244,12 @@ check "the first one got its entry" \
 pactl set-sink-volume desk1 65536
 add_device "$kind" sink desk2 "Desk Speakers"
 wait_lines 14
-check "its line tells of its entry" \
-  grep -q ' Playback "Desk Speakers" arrived: "Desk Speakers" 40000$' \
+# The second by server name is "Desk Speakers (2)".
+check "its line tells of the entry of its number" \
+  grep -q ' Playback "Desk Speakers" arrived: "Desk Speakers (2)" 20000$' \
   <(line 14)
 check "the one that arrived got it" \
-  test "$(volume sink desk2)" = "$(volume_of_level 40000)"
+  test "$(volume sink desk2)" = "$(volume_of_level 20000)"
 check "the one already there kept what the user set" \
   test "$(volume sink desk1)" = 65536
 

@@ -360,15 +360,15 @@ ctl endpoints list
 [ "$status" = 0 ] || fail "endpoints list: exit status $status"
 want='destination 0 "Playback", single-select list
   line      "Playback"    volume 65535, not muted, selected: "PulseAudio", communications: "PulseAudio"
-  source 0  "PulseAudio"  volume 65535, not muted, selected, communications
-  source 1  "Headphones"  volume 65535, not muted, not selected
+  source 0  "Headphones"  volume 65535, not muted, not selected
+  source 1  "PulseAudio"  volume 65535, not muted, selected, communications
   source 2  "Speakers"    volume 65535, not muted, not selected
 destination 1 "Recording", single-select list
   line      "Recording"              volume 65535, not muted, selected: "PulseAudio", communications: "PulseAudio"
-  source 0  "PulseAudio"             volume 65535, not muted, selected, communications
-  source 1  "Microphone"             volume 65535, not muted, not selected
-  source 2  "Monitor of Headphones"  volume 65535, not muted, not selected
-  source 3  "Monitor of Speakers"    volume 65535, not muted, not selected'
+  source 0  "Microphone"             volume 65535, not muted, not selected
+  source 1  "Monitor of Headphones"  volume 65535, not muted, not selected
+  source 2  "Monitor of Speakers"    volume 65535, not muted, not selected
+  source 3  "PulseAudio"             volume 65535, not muted, selected, communications'
 [ "$out" = "$want" ] || fail "endpoints list showed:
 $out"
 echo "ok: list shows Wine's endpoints"

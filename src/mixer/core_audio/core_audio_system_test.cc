@@ -108,11 +108,12 @@ TEST(CoreAudioSystemTest, ARunSetsTheEndpoints) {
   EXPECT_EQ(world.policy.defaults_set,
             (Set{{headphones.id, eConsole},
                  {headphones.id, eMultimedia},
-                 {headphones.id, eCommunications},
-                 {world.devices[2]->id, eCommunications}}));
+                 {headphones.id, eCommunications}}));
+  // The microphone was the default for calls already: not set again.
 }
 
-// "S" and "C" alike: the volume and mute, then the notice; no role changes.
+// "S": the volume and mute, then the notice; no role changes. ("C" names the
+// microphone, the default for calls already: nothing to write.)
 TEST(CoreAudioSystemTest, WithoutThePolicyConfigTheListWriteFails) {
   World world;
   AddTypicalEndpoints(world);
@@ -120,8 +121,7 @@ TEST(CoreAudioSystemTest, WithoutThePolicyConfigTheListWriteFails) {
   world.devices[2]->volume.muted = TRUE;
   const std::string roles = world.Roles();
   EXPECT_EQ(Walk(world, kSettings), WALK_DONE);
-  EXPECT_EQ(TakeNotices(), (Notices{"mixerSetControlDetails eror",
-                                    "mixerSetControlDetails eror"}));
+  EXPECT_EQ(TakeNotices(), (Notices{"mixerSetControlDetails eror"}));
   EXPECT_EQ(world.devices[1]->volume.level, 20000.0f / 65535);
   EXPECT_EQ(world.devices[2]->volume.level, 40000.0f / 65535);
   EXPECT_FALSE(world.devices[2]->volume.muted);
@@ -300,8 +300,8 @@ TEST(CoreAudioSystemTest, SaveWritesTheDevices) {
   EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
   EXPECT_EQ(saved.text,
             "[Playback]\n"
-            "Speakers (Realtek(R) Audio)\n32768,S\n"
             "Headphones\n65535,M\n"
+            "Speakers (Realtek(R) Audio)\n32768,S\n"
             "[Recording]\n"
             "Mikrofon (USB-Ger\xc3\xa4t)\n65535,S\n"
             "Mikrofon (USB-Ger\xc3\xa4t)\n65535,M\n"
@@ -319,7 +319,9 @@ TEST(CoreAudioSystemTest, SaveWritesTheDevices) {
   using Set = std::vector<std::pair<std::wstring, ERole>>;
   const Set& set = world.policy.defaults_set;
   ASSERT_GE(set.size(), 2u);
-  EXPECT_EQ(set[set.size() - 1].first, world.devices[2]->id);
+  // The speakers made the default again; the microphone, the only
+  // recording device, still is, and is not made it again.
+  EXPECT_EQ(set[set.size() - 1].first, world.devices[0]->id);
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
 }
@@ -600,17 +602,17 @@ TEST(CoreAudioRolesTest, ListShowsTheDefaultForCalls) {
             "destination 0 \"Playback\", single-select list\n"
             "  line      \"Playback\"  volume 65535, not muted, selected: "
             "\"Speakers\", communications: \"Headset\"\n"
-            "  source 0  \"Speakers\"  volume 65535, not muted, selected\n"
-            "  source 1  \"Headset\"   volume 65535, muted, not selected, "
+            "  source 0  \"Headset\"   volume 65535, muted, not selected, "
             "communications\n"
+            "  source 1  \"Speakers\"  volume 65535, not muted, selected\n"
             "destination 1 \"Recording\", single-select list\n"
             "  line      \"Recording\"           volume 65535, not muted, "
             "selected: \"Microphone\", communications: \"Headset "
             "Microphone\"\n"
-            "  source 0  \"Microphone\"          volume 65535, not muted, "
-            "selected\n"
-            "  source 1  \"Headset Microphone\"  volume 65535, not muted, not "
+            "  source 0  \"Headset Microphone\"  volume 65535, not muted, not "
             "selected, communications\n"
+            "  source 1  \"Microphone\"          volume 65535, not muted, "
+            "selected\n"
             "destination 2 \"Applications\"\n"
             "  line      \"Applications\"  no volume\n");
   EXPECT_TRUE(world.Balanced());
@@ -626,8 +628,8 @@ TEST(CoreAudioRolesTest, SaveAndApplyGiveEveryRoleBack) {
     const char* saved;
   } cases[] = {
       {"the default for calls too", Start::kBuiltIn, false,
-       "[Playback]\nSpeakers\n65535,S\nHeadset\n65535\n"
-       "[Recording]\nMicrophone\n65535,S\nHeadset Microphone\n65535\n"
+       "[Playback]\nHeadset\n65535\nSpeakers\n65535,S\n"
+       "[Recording]\nHeadset Microphone\n65535\nMicrophone\n65535,S\n"
        "[Applications]\n"},
       {"another device for calls", Start::kHeadsetForCalls, false,
        "[Playback]\nSpeakers\n65535,S\nHeadset\n65535,C\n"

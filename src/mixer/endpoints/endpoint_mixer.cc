@@ -1,5 +1,6 @@
 #include "mixer/endpoints/endpoint_mixer.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,13 +9,34 @@
 #include "mixer/level_scale.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
+#include "notice/notice_reporter.h"
 
 namespace {
+
+// The notices of the writes held till the flush: a volume or a mute, and a
+// selection in a single-select list.
+constexpr const char* WRITE_NOTICE = "mixerSetControlDetails error";
+constexpr const char* SELECT_NOTICE = "mixerSetControlDetails eror";
+
+// What the writes since the open ask of one endpoint, not yet written, and
+// what the system last told of it (the walk reads a control before it
+// writes it), so that the flush needs no read of its own.
+struct HeldState {
+  std::optional<std::uint32_t> volume;
+  std::optional<bool> muted;
+  std::optional<std::uint32_t> read_volume;
+  std::optional<bool> read_muted;
+};
 
 // The open device: the endpoints as they were described when it opened.
 struct EndpointDevice : TableMixer::Device {
   EndpointModel model;
   std::vector<std::string> ids;  // each endpoint's identifier, by index
+  std::vector<HeldState> held;   // by index
+  // Each destination's default and default for calls as described, then as
+  // last asked of the system.
+  long written_selected[ENDPOINT_DESTINATIONS] = {-1, -1};
+  long written_communications[ENDPOINT_DESTINATIONS] = {-1, -1};
   // The programs playing sound, when the system could list them.
   bool has_programs = false;
   OpenPrograms programs;
@@ -77,15 +99,14 @@ MixerTable TableOfModel(const EndpointModel& model) {
   return table;
 }
 
-// The identifier of the endpoint whose volume or mute control sits at
-// `place`: a destination line's are those of the source it stands for.
-const std::string& EndpointAt(const EndpointDevice& device,
-                              const TablePlace& place) {
+// The index of the endpoint whose volume or mute control sits at `place`:
+// a destination line's are those of the source it stands for.
+std::size_t EndpointAt(const EndpointDevice& device, const TablePlace& place) {
   const EndpointDestination& dest =
       device.model.destinations[place.destination];
   const std::ptrdiff_t source =
       place.source == kDestinationLine ? dest.selected : place.source;
-  return device.ids[dest.sources[static_cast<std::size_t>(source)]];
+  return dest.sources[static_cast<std::size_t>(source)];
 }
 
 // The table of the device: the endpoints' two destinations, then the
@@ -98,15 +119,55 @@ MixerTable TableOf(const EndpointDevice& device) {
   return table;
 }
 
-// Leaves out the endpoints that share the name of `arrival` in its
-// destination, but for the one that arrived.
-void LeaveOutNamesakes(const EndpointLine& arrival,
-                       std::vector<EndpointFacts>& endpoints) {
-  std::erase_if(endpoints, [&](const EndpointFacts& e) {
-    const EndpointLine line = LineOfEndpoint(e);
-    return line.destination == arrival.destination && line.id != arrival.id &&
-           line.name == arrival.name;
-  });
+// Leaves out the twins of `arrival` in its destination (with their names),
+// but for the one that arrived, which keeps the number it has among them.
+void LeaveOutTwins(const EndpointLine& arrival,
+                   std::vector<EndpointFacts>& endpoints,
+                   std::vector<std::string>& names) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < endpoints.size(); ++i) {
+    const EndpointLine line = LineOfEndpoint(endpoints[i]);
+    // A device whose own name looks like a twin's ("Headset (2)") is left
+    // out too: the entries of that name are in the table.
+    if (line.destination == arrival.destination && line.id != arrival.id &&
+        (line.name == arrival.name || IsTwinName(arrival.name, names[i]))) {
+      continue;
+    }
+    if (kept != i) {
+      endpoints[kept] = std::move(endpoints[i]);
+      names[kept] = std::move(names[i]);
+    }
+    ++kept;
+  }
+  endpoints.resize(kept);
+  names.resize(kept);
+}
+
+// Writes the held volume and mute of endpoint `e` where they differ from
+// its state; false, told, when one fails.
+bool WriteHeldEndpoint(EndpointSystem& system, EndpointDevice& device,
+                       std::size_t e, NoticeReporter& notices) {
+  HeldState& held = device.held[e];
+  const std::string& id = device.ids[e];
+  const std::optional<std::uint32_t> volume = std::exchange(held.volume, {});
+  const std::optional<bool> muted = std::exchange(held.muted, {});
+  if (volume && held.read_volume != volume) {
+    if (!system.WriteVolume(id, *volume)) {
+      held.read_volume.reset();
+      notices.Notice(WRITE_NOTICE);
+      return false;
+    }
+    held.read_volume = volume;
+  }
+  if (muted && held.read_muted != muted) {
+    if (!system.WriteMute(id, *muted)) {
+      held.read_muted.reset();
+      notices.Notice(WRITE_NOTICE);
+      return false;
+    }
+    held.read_muted = muted;
+  }
+  return true;
 }
 
 }  // namespace
@@ -117,6 +178,26 @@ EndpointMixer::EndpointMixer(EndpointSystem& system,
   if (arrival != nullptr) arrival_ = *arrival;
 }
 
+bool EndpointMixer::LastingIds(
+    std::vector<std::map<std::string, std::string>>* ids) {
+  std::vector<EndpointFacts> endpoints;
+  if (has_open_device() || !system_.Start() || !system_.Describe(&endpoints)) {
+    return false;
+  }
+  system_.Stop();
+  const EndpointModel model = BuildEndpointModel(endpoints);
+  ids->assign(ENDPOINT_DESTINATIONS, {});
+  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+    const EndpointDestination& dest = model.destinations[d];
+    for (std::size_t s = 0; s < dest.sources.size(); ++s) {
+      const EndpointFacts& e = endpoints[dest.sources[s]];
+      (*ids)[d][dest.source_names[s]] =
+          e.lasting_id.empty() ? e.id : e.lasting_id;
+    }
+  }
+  return true;
+}
+
 std::uint32_t EndpointMixer::GetNumDevs() { return system_.Start() ? 1 : 0; }
 
 std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
@@ -124,11 +205,18 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   if (device_id != 0 || has_open_device() || !system_.Start()) return nullptr;
   std::vector<EndpointFacts> endpoints;
   if (!system_.Describe(&endpoints)) return nullptr;
-  if (arrival_) LeaveOutNamesakes(*arrival_, endpoints);
+  std::vector<std::string> names = TwinLineNames(endpoints);
+  if (arrival_) LeaveOutTwins(*arrival_, endpoints, names);
   auto device = std::make_unique<EndpointDevice>();
-  device->model = BuildEndpointModel(endpoints);
+  device->model = BuildEndpointModel(endpoints, names);
   device->model.communications_role = system_.HasCommunicationsDefault();
   for (const EndpointFacts& e : endpoints) device->ids.push_back(e.id);
+  device->held.resize(endpoints.size());
+  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+    device->written_selected[d] = device->model.destinations[d].selected;
+    device->written_communications[d] =
+        device->model.destinations[d].communications;
+  }
   std::vector<StreamFacts> streams;
   device->has_programs = system_.DescribeStreams(&streams);
   if (device->has_programs) {
@@ -144,7 +232,7 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
 
 bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
                                 std::uint32_t* items) {
-  const auto& endpoints = static_cast<const EndpointDevice&>(device);
+  auto& endpoints = static_cast<EndpointDevice&>(device);
   if (place.destination == APPLICATIONS_DESTINATION) {
     ReadProgramControl(endpoints.programs,
                        static_cast<std::size_t>(place.source),
@@ -153,11 +241,26 @@ bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
   }
   const EndpointModel& model = endpoints.model;
   switch (ControlAt(device.table, place).type) {
-    case MIXERCONTROL_CONTROLTYPE_VOLUME:
-      return system_.ReadVolume(EndpointAt(endpoints, place), &items[0]);
+    case MIXERCONTROL_CONTROLTYPE_VOLUME: {
+      const std::size_t e = EndpointAt(endpoints, place);
+      HeldState& held = endpoints.held[e];
+      if (held.volume) {
+        items[0] = *held.volume;
+        return true;
+      }
+      if (!system_.ReadVolume(endpoints.ids[e], &items[0])) return false;
+      held.read_volume = items[0];
+      return true;
+    }
     case MIXERCONTROL_CONTROLTYPE_MUTE: {
+      const std::size_t e = EndpointAt(endpoints, place);
+      HeldState& held = endpoints.held[e];
       bool muted = false;
-      if (!system_.ReadMute(EndpointAt(endpoints, place), &muted)) {
+      if (held.muted) {
+        muted = *held.muted;
+      } else if (system_.ReadMute(endpoints.ids[e], &muted)) {
+        held.read_muted = muted;
+      } else {
         return false;
       }
       items[0] = muted ? 1 : 0;
@@ -184,14 +287,15 @@ bool EndpointMixer::WriteControl(Device& device, const TablePlace& place,
                                static_cast<std::size_t>(place.source),
                                ControlAt(device.table, place).type, items);
   }
-  const auto& endpoints = static_cast<const EndpointDevice&>(device);
+  // Held till the flush; a higher level is refused at once.
+  auto& endpoints = static_cast<EndpointDevice&>(device);
+  HeldState& held = endpoints.held[EndpointAt(endpoints, place)];
   switch (ControlAt(device.table, place).type) {
     case MIXERCONTROL_CONTROLTYPE_VOLUME:
-      // A higher level is refused before the system is asked.
-      return items[0] <= MAX_LEVEL &&
-             system_.WriteVolume(EndpointAt(endpoints, place), items[0]);
-    default:
-      return system_.WriteMute(EndpointAt(endpoints, place), items[0] != 0);
+      if (items[0] > MAX_LEVEL) return false;
+      held.volume = items[0];
+      return true;
+    default: held.muted = items[0] != 0; return true;
   }
 }
 
@@ -201,17 +305,14 @@ bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
   // destination line stands for it.
   auto& endpoints = static_cast<EndpointDevice&>(device);
   EndpointDestination& dest = endpoints.model.destinations[place.destination];
+  // Held till the flush, as the volumes and mutes are.
   if (ControlAt(device.table, place).type ==
       KELVARON_CONTROLTYPE_COMMUNICATIONS) {
     // The default for calls alone: the line still stands for the default.
-    if (!system_.MakeCommunicationsDefault(
-            endpoints.ids[dest.sources[chosen]])) {
-      return false;
-    }
+    if (!endpoints.model.communications_role) return false;
     dest.communications = static_cast<long>(chosen);
     return true;
   }
-  if (!system_.MakeDefault(endpoints.ids[dest.sources[chosen]])) return false;
   // In every role: the default for calls too.
   if (endpoints.model.communications_role) {
     dest.communications = static_cast<long>(chosen);
@@ -219,6 +320,43 @@ bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
   dest.selected = static_cast<long>(chosen);
   device.table = TableOf(endpoints);
   return true;
+}
+
+void EndpointMixer::WriteHeld(Device& device, NoticeReporter& notices) {
+  auto& endpoints = static_cast<EndpointDevice&>(device);
+  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+    EndpointDestination& dest = endpoints.model.destinations[d];
+    long& selected = endpoints.written_selected[d];
+    long& calls = endpoints.written_communications[d];
+    // Whether each source's writes went through: a device that refused one
+    // is asked for nothing more, as the walk stops an entry at its first
+    // failure.
+    std::vector<bool> written(dest.sources.size(), true);
+    for (std::size_t s = 0; s < dest.sources.size(); ++s) {
+      written[s] =
+          WriteHeldEndpoint(system_, endpoints, dest.sources[s], notices);
+      if (!written[s] || static_cast<long>(s) != dest.selected ||
+          selected == dest.selected) {
+        continue;
+      }
+      if (!system_.MakeDefault(endpoints.ids[dest.sources[s]])) {
+        notices.Notice(SELECT_NOTICE);
+        written[s] = false;
+      } else if (endpoints.model.communications_role) {
+        calls = dest.selected;
+      }
+    }
+    if (dest.communications >= 0 && dest.communications != calls &&
+        written[static_cast<std::size_t>(dest.communications)] &&
+        !system_.MakeCommunicationsDefault(
+            endpoints.ids[dest.sources[static_cast<std::size_t>(
+                dest.communications)]])) {
+      notices.Notice(SELECT_NOTICE);
+    }
+    // Asked for once: what failed is not asked for again.
+    selected = dest.selected;
+    calls = dest.communications;
+  }
 }
 
 void EndpointMixer::CloseDevice(std::unique_ptr<Device> device) {

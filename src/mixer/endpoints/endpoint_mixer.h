@@ -21,18 +21,32 @@
 // reaches the endpoint it stood for when the device opened, by the system's
 // identifier, or fails.
 //
+// Writes to the endpoints (volume, mute, default, default for calls) are
+// held until the walk is done (FlushWrites, or Close): reads see them at
+// once, and a selection moves the destination line at once, but the system
+// is asked only then, each endpoint once, for what differs from its state:
+// its volume, its mute, then whether it becomes the default; then the
+// default for calls. A level above the range is refused at once. A held
+// write that fails is told with its notice, and that endpoint is asked for
+// nothing more. So a run of a file already in force writes nothing, and an
+// endpoint goes straight to its final state.
+//
 // A mixer made for the arrival of one endpoint is a view in which that
-// endpoint is the only source of its name in its destination: the others of
-// that name are left out. A walk over it gives the entries that name the
-// endpoint to that endpoint, also when another endpoint present has the same
-// name, and to none when it has gone again. A mixer made for a stream of a
+// endpoint is the only one of its twins in its destination (the endpoints of
+// its name, numbered as endpoint_model.h tells): the others are left out,
+// and it keeps the number it has among them all. A walk over it gives the
+// entries that name that number to that endpoint alone, whatever the
+// default, and to none when it has gone again. A mixer made for a stream of a
 // program that started to play is a view in which that stream is the
 // program's line, the program's other streams left out: a walk gives the
 // entries that name the program to that stream alone.
 #ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_MIXER_H_
 #define KELVARON_MIXER_ENDPOINTS_ENDPOINT_MIXER_H_
 
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "mixer/endpoints/endpoint_model.h"
 #include "mixer/endpoints/endpoint_system.h"
@@ -47,6 +61,12 @@ class EndpointMixer : public TableMixer {
 
   EndpointSystem& system() { return system_; }
 
+  // For each endpoint destination, what the system keeps for each of its
+  // sources (EndpointFacts::lasting_id, else its identifier), by the
+  // source's name, as the endpoints are now; false when they cannot be
+  // described. Not while the device is open.
+  bool LastingIds(std::vector<std::map<std::string, std::string>>* ids);
+
   std::uint32_t GetNumDevs() override;
 
  protected:
@@ -57,6 +77,7 @@ class EndpointMixer : public TableMixer {
                     const std::uint32_t* items) override;
   bool SelectItem(Device& device, const TablePlace& place,
                   std::size_t chosen) override;
+  void WriteHeld(Device& device, NoticeReporter& notices) override;
   void CloseDevice(std::unique_ptr<Device> device) override;
 
  private:

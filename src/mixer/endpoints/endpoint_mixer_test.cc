@@ -8,6 +8,7 @@
 
 #include "mixer/apply_settings.h"
 #include "mixer/mixer_codes.h"
+#include "notice/show_error.h"
 #include "support/described_system.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
@@ -212,7 +213,7 @@ TEST_F(EndpointMixerTest, ALevelAboveTheRangeIsRefused) {
   EXPECT_EQ(system["Headphones"].volume, MAX_LEVEL);
   EXPECT_FALSE(system["Headphones"].facts.is_default);
   EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "WriteVolume"),
-            1);
+            0);
 }
 
 TEST_F(EndpointMixerTest, NoRecordingEndpoint) {
@@ -235,15 +236,21 @@ TEST_F(EndpointMixerTest, FailuresOfTheSystem) {
     WalkResult result;
     Notices notices;
     bool volume_written;
+    bool made_default;
   };
   const Case cases[] = {
-      {"Start", WALK_FATAL, {"mixerGetNumDevs error"}, false},
-      {"Describe", WALK_FATAL, {"mixerOpen error"}, false},
-      {"ReadVolume", WALK_DONE, {"mixerGetControlDetails error"}, false},
-      {"WriteVolume", WALK_DONE, {"mixerSetControlDetails error"}, false},
-      {"ReadMute", WALK_DONE, {"mixerGetControlDetails error"}, true},
-      {"WriteMute", WALK_DONE, {"mixerSetControlDetails error"}, true},
-      {"MakeDefault", WALK_DONE, {"mixerSetControlDetails eror"}, true},
+      {"Start", WALK_FATAL, {"mixerGetNumDevs error"}, false, false},
+      {"Describe", WALK_FATAL, {"mixerOpen error"}, false, false},
+      {"ReadVolume", WALK_DONE, {"mixerGetControlDetails error"}, false, false},
+      {"WriteVolume",
+       WALK_DONE,
+       {"mixerSetControlDetails error"},
+       false,
+       false},
+      {"ReadMute", WALK_DONE, {"mixerGetControlDetails error"}, true, true},
+      // The device is not muted: its mute is not written.
+      {"WriteMute", WALK_DONE, {}, true, true},
+      {"MakeDefault", WALK_DONE, {"mixerSetControlDetails eror"}, true, false},
   };
   for (const Case& c : cases) {
     DescribedSystem failing;
@@ -260,19 +267,90 @@ TEST_F(EndpointMixerTest, FailuresOfTheSystem) {
     EXPECT_EQ(TakeNotices(), c.notices) << c.fail;
     EXPECT_EQ(failing["Headphones"].volume == 20000u, c.volume_written)
         << c.fail;
-    EXPECT_EQ(failing["Headphones"].facts.is_default,
-              std::string(c.fail) == "ReadMute")
-        << c.fail;
+    EXPECT_EQ(failing["Headphones"].facts.is_default, c.made_default) << c.fail;
   }
 }
 
-TEST_F(EndpointMixerTest, AFailedDefaultLeavesTheDestinationLineWhereItWas) {
-  system.fail = "MakeDefault";
-  EXPECT_EQ(Apply("[Playback]\nHeadphones\n20000,S\nPlayback\n10000\n"),
-            WALK_DONE);
-  EXPECT_EQ(TakeNotices(), Notices{"mixerSetControlDetails eror"});
-  EXPECT_EQ(system["Speakers (Realtek(R) Audio)"].volume, 10000u);
-  EXPECT_EQ(system["Headphones"].volume, 20000u);
+// The walk's writes are held, read back as written, and each endpoint is
+// written once at the end with its final state: only what differs from it.
+TEST_F(EndpointMixerTest, EachEndpointIsWrittenOnceWithItsFinalState) {
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* fail;
+    const char* calls;  // the writes asked of the system, in order
+    const char* state;  // speakers, headphones: volume, mute, default
+    Notices notices;
+  };
+  const Case cases[] = {
+      {"two S: only the last one's device becomes the default",
+       "[Playback]\nHeadphones\n20000,S\nSpeakers\n65535,S\n",
+       "",
+       "WriteMute",
+       "65535 - default, 20000 - -",
+       {}},
+      {"S then M: straight to muted and default",
+       "[Playback]\nHeadphones\n20000,S\nHeadphones\n20000,M\n",
+       "",
+       "MakeDefault",
+       "65535 - -, 20000 M default",
+       {}},
+      {"M then S: unmuted and default",
+       "[Playback]\nHeadphones\n20000,M\nHeadphones\n30000,S\n",
+       "",
+       "WriteVolume WriteMute MakeDefault",
+       "65535 - -, 30000 - default",
+       {}},
+      {"the destination line follows a held S",
+       "[Playback]\nHeadphones\n20000,S\nPlayback\n10000,M\n",
+       "",
+       "WriteVolume MakeDefault",
+       "65535 - -, 10000 M default",
+       {}},
+      {"a state already in force writes nothing",
+       "[Playback]\nHeadphones\n20000,M\nSpeakers\n65535,S\n"
+       "Headphones\n20000,M\n",
+       "",
+       "",
+       "65535 - default, 20000 M -",
+       {}},
+      {"a failed final write: its notice, and nothing more of that device",
+       "[Playback]\nHeadphones\n20000,M\nHeadphones\n30000,S\n"
+       "Speakers\n100\n",
+       "WriteMute", "WriteVolume WriteVolume WriteMute",
+       "100 - default, 30000 M -", Notices{"mixerSetControlDetails error"}},
+      {"a failed default: its notice", "[Playback]\nHeadphones\n20000,S\n",
+       "MakeDefault", "WriteMute MakeDefault", "65535 - default, 20000 - -",
+       Notices{"mixerSetControlDetails eror"}},
+  };
+  for (const Case& c : cases) {
+    DescribedSystem desk;
+    desk.Add(Flow::kPlayback, "Speakers", true);
+    desk.Add(Flow::kPlayback, "Headphones");
+    desk["Headphones"].volume = 20000;
+    desk["Headphones"].muted = true;
+    desk.fail = c.fail;
+    EndpointMixer m(desk);
+    EXPECT_EQ(ApplySettings(m, *TableFromText(c.file), TestNotices()),
+              WALK_DONE)
+        << c.what;
+    EXPECT_EQ(TakeNotices(), c.notices) << c.what;
+    std::string calls;
+    for (const std::string& call : desk.calls) {
+      if (call.rfind("Write", 0) == 0 || call == "MakeDefault") {
+        calls += (calls.empty() ? "" : " ") + call;
+      }
+    }
+    EXPECT_EQ(calls, c.calls) << c.what;
+    std::string state;
+    for (const char* name : {"Speakers", "Headphones"}) {
+      const DescribedEndpoint& e = desk[name];
+      state += (state.empty() ? "" : ", ") + std::to_string(e.volume) +
+               (e.muted ? " M " : " - ") +
+               (e.facts.is_default ? "default" : "-");
+    }
+    EXPECT_EQ(state, c.state) << c.what;
+  }
 }
 
 TEST_F(EndpointMixerTest, TheListTakesExactlyOneItem) {
@@ -290,8 +368,7 @@ TEST_F(EndpointMixerTest, TheListTakesExactlyOneItem) {
   EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "MakeDefault"),
             0);
 
-  EXPECT_EQ(SetItems(h, mux, {0, 1}), MIXER_OK);
-  EXPECT_TRUE(system["Headphones"].facts.is_default);
+  EXPECT_EQ(SetItems(h, mux, {0, 1}), MIXER_OK);  // the headphones
   std::uint32_t items[2] = {9, 9};
   MixerControlDetails read;
   read.dwControlID = mux.dwControlID;
@@ -303,6 +380,7 @@ TEST_F(EndpointMixerTest, TheListTakesExactlyOneItem) {
   EXPECT_EQ(items[0], 0u);
   EXPECT_EQ(items[1], 1u);
   EXPECT_EQ(mixer.Close(h), MIXER_OK);
+  EXPECT_TRUE(system["Headphones"].facts.is_default);
 }
 
 // Endpoints come and go while the device is open (a headset unplugged):
@@ -321,10 +399,34 @@ TEST_F(EndpointMixerTest, AnEndpointGoneAfterTheOpen) {
   system.endpoints.erase(system.endpoints.begin());  // the speakers
 
   EXPECT_EQ(SetItems(h, headphones, {1234}), MIXER_OK);
-  EXPECT_NE(SetItems(h, speakers, {4321}), MIXER_OK);
+  EXPECT_EQ(SetItems(h, speakers, {4321}), MIXER_OK);  // held
+  // Closed without a walk to tell: the presenter tells the failure.
+  const NoticePresenter before = SetNoticePresenter(RecordNotice);
+  EXPECT_EQ(mixer.Close(h), MIXER_OK);
+  SetNoticePresenter(before);
+  EXPECT_EQ(TakeNotices(), Notices{"mixerSetControlDetails error"});
   EXPECT_EQ(system["Headphones"].volume, 1234u);
   EXPECT_EQ(system["Microphone (USB)"].volume, MAX_LEVEL);
-  EXPECT_EQ(mixer.Close(h), MIXER_OK);
+}
+
+// The view for an arriving twin: it alone among its twins, under the name of
+// its number among them all, also when it takes the first number from a
+// device already there, which the walk never reaches.
+TEST_F(EndpointMixerTest, TheViewOfAnArrivingTwin) {
+  system.Add(Flow::kPlayback, "Desk");
+  system.Add(Flow::kPlayback, "Desk");
+  system.endpoints[4].facts.lasting_id = "usb-2";  // there first
+  system.endpoints[5].facts.lasting_id = "usb-1";  // arrives
+  const EndpointLine arrival = LineOfEndpoint(system.endpoints[5].facts);
+  EndpointMixer view(system, &arrival);
+  EXPECT_EQ(ApplySettings(view,
+                          *TableFromText("[Playback]\nDesk (2)\n222\n"
+                                         "Desk\n111\nDesk (2)\n333\n"),
+                          TestNotices()),
+            WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(system.endpoints[5].volume, 111u);
+  EXPECT_EQ(system.endpoints[4].volume, MAX_LEVEL);
 }
 
 TEST_F(EndpointMixerTest, OneOpenDeviceAtATime) {

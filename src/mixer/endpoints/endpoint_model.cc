@@ -8,10 +8,11 @@ namespace {
 
 constexpr std::size_t MAX_NAME_BYTES = MIXER_LONG_NAME_CHARS - 1;
 
-// `name` cut to 63 bytes at a character boundary.
-std::string LineName(const std::string& name) {
-  if (name.size() <= MAX_NAME_BYTES) return name;
-  std::size_t end = MAX_NAME_BYTES;
+// `name` cut to `bytes` bytes at a character boundary.
+std::string CutName(const std::string& name,
+                    std::size_t bytes = MAX_NAME_BYTES) {
+  if (name.size() <= bytes) return name;
+  std::size_t end = bytes;
   // Back to the first byte of the character that would be cut.
   while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
     --end;
@@ -30,44 +31,113 @@ long FirstCommunicationsDefault(const std::vector<EndpointFacts>& endpoints,
   return -1;
 }
 
-void BuildDestination(const std::vector<EndpointFacts>& endpoints,
-                      std::uint32_t d, EndpointDestination& dest) {
-  std::vector<std::string> names(endpoints.size());
+const std::string& LastingId(const EndpointFacts& e) {
+  return e.lasting_id.empty() ? e.id : e.lasting_id;
+}
+
+// The endpoints of destination `d` (indexes), ordered by line name, twins
+// by their lasting identifiers, then by identifier: never by which is the
+// default or which the system listed first.
+std::vector<std::size_t> SortedSources(
+    const std::vector<EndpointFacts>& endpoints,
+    const std::vector<std::string>& names, std::uint32_t d) {
+  std::vector<std::size_t> sources;
   for (std::size_t i = 0; i < endpoints.size(); ++i) {
-    EndpointLine line = LineOfEndpoint(endpoints[i]);
-    if (line.destination != d) continue;
-    names[i] = std::move(line.name);
-    dest.sources.push_back(i);
+    if (DestinationOf(endpoints[i].flow) == d) sources.push_back(i);
   }
-  // Only the first endpoint that claims to be the default is taken as it.
-  const auto first_default =
-      std::find_if(dest.sources.begin(), dest.sources.end(),
-                   [&](std::size_t i) { return endpoints[i].is_default; });
-  const std::size_t chosen =
-      first_default == dest.sources.end() ? endpoints.size() : *first_default;
-  std::sort(dest.sources.begin(), dest.sources.end(),
-            [&](std::size_t a, std::size_t b) {
-              if ((a == chosen) != (b == chosen)) return a == chosen;
-              if (names[a] != names[b]) return names[a] < names[b];
-              if (endpoints[a].id != endpoints[b].id) {
-                return endpoints[a].id < endpoints[b].id;
-              }
-              return a < b;
-            });
+  std::sort(sources.begin(), sources.end(), [&](std::size_t a, std::size_t b) {
+    if (names[a] != names[b]) return names[a] < names[b];
+    if (LastingId(endpoints[a]) != LastingId(endpoints[b])) {
+      return LastingId(endpoints[a]) < LastingId(endpoints[b]);
+    }
+    if (endpoints[a].id != endpoints[b].id) {
+      return endpoints[a].id < endpoints[b].id;
+    }
+    return a < b;
+  });
+  return sources;
+}
+
+void BuildDestination(const std::vector<EndpointFacts>& endpoints,
+                      const std::vector<std::string>& names, std::uint32_t d,
+                      EndpointDestination& dest) {
+  // Twins side by side, in the order of their numbers.
+  std::vector<std::string> base(endpoints.size());
+  for (std::size_t i = 0; i < endpoints.size(); ++i) {
+    base[i] = LineOfEndpoint(endpoints[i]).name;
+  }
+  dest.sources = SortedSources(endpoints, base, d);
+  // The default first: the destination line stands for item 0 of its list.
+  // Only the first endpoint listed that claims to be the default is taken
+  // as it.
+  for (std::size_t i = 0; i < endpoints.size(); ++i) {
+    if (!endpoints[i].is_default || DestinationOf(endpoints[i].flow) != d) {
+      continue;
+    }
+    const auto at = std::find(dest.sources.begin(), dest.sources.end(), i);
+    std::rotate(dest.sources.begin(), at, at + 1);
+    dest.selected = 0;
+    break;
+  }
   for (std::size_t i : dest.sources) dest.source_names.push_back(names[i]);
-  dest.selected = chosen < endpoints.size() ? 0 : -1;
   dest.communications = FirstCommunicationsDefault(endpoints, dest.sources);
 }
 
 }  // namespace
 
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints) {
+  return BuildEndpointModel(endpoints, TwinLineNames(endpoints));
+}
+
+EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints,
+                                 const std::vector<std::string>& line_names) {
   EndpointModel model;
   for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
     model.destinations[d].name = ENDPOINT_DESTINATION_NAMES[d];
-    BuildDestination(endpoints, d, model.destinations[d]);
+    BuildDestination(endpoints, line_names, d, model.destinations[d]);
   }
   return model;
+}
+
+std::vector<std::string> TwinLineNames(
+    const std::vector<EndpointFacts>& endpoints) {
+  std::vector<std::string> base(endpoints.size());
+  for (std::size_t i = 0; i < endpoints.size(); ++i) {
+    base[i] = LineOfEndpoint(endpoints[i]).name;
+  }
+  std::vector<std::string> names = base;
+  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+    const std::vector<std::size_t> sources = SortedSources(endpoints, base, d);
+    std::size_t number = 1;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      number =
+          k > 0 && base[sources[k]] == base[sources[k - 1]] ? number + 1 : 1;
+      names[sources[k]] = TwinName(base[sources[k]], number);
+    }
+  }
+  return names;
+}
+
+std::string TwinName(const std::string& line_name, std::size_t number) {
+  if (number <= 1) return line_name;
+  const std::string suffix = " (" + std::to_string(number) + ")";
+  return CutName(line_name, MAX_NAME_BYTES - suffix.size()) + suffix;
+}
+
+bool IsTwinName(const std::string& line_name, const std::string& name) {
+  if (name == line_name) return true;
+  // "... (N)", N from 2 without a leading zero.
+  const std::size_t open = name.rfind(" (");
+  if (open == std::string::npos || name.size() < open + 4 ||
+      name.back() != ')' || name[open + 2] == '0') {
+    return false;
+  }
+  std::size_t number = 0;
+  for (std::size_t i = open + 2; i + 1 < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9' || number > 100000) return false;
+    number = number * 10 + static_cast<std::size_t>(name[i] - '0');
+  }
+  return number >= 2 && TwinName(line_name, number) == name;
 }
 
 EndpointLine LineOfEndpoint(const EndpointFacts& endpoint) {
@@ -75,8 +145,8 @@ EndpointLine LineOfEndpoint(const EndpointFacts& endpoint) {
   line.flow = endpoint.flow;
   line.destination = DestinationOf(endpoint.flow);
   line.id = endpoint.id;
-  line.name = LineName(endpoint.name.empty() ? endpoint.id : endpoint.name);
+  line.name = CutName(endpoint.name.empty() ? endpoint.id : endpoint.name);
   return line;
 }
 
-std::string LineNameOf(const std::string& name) { return LineName(name); }
+std::string LineNameOf(const std::string& name) { return CutName(name); }

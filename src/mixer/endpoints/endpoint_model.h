@@ -1,7 +1,14 @@
 // How the system's audio endpoints are presented to the core: two
 // destinations, "Playback" and "Recording", whose own lines stand for the
 // default endpoint of their direction and whose sources are the active
-// endpoints of that direction, the default first.
+// endpoints of that direction, the default first (the destination line
+// stands for item 0 of its list), then by name. Which names they have does
+// not depend on which is the default.
+//
+// Endpoints of one direction that share a name (twins) are told apart by
+// number: ordered by what the system keeps for each across logons
+// (EndpointFacts::lasting_id), the first keeps the name, the second is
+// "NAME (2)", the third "NAME (3)", and so on.
 //
 // The model is built from a plain description of the endpoints, gathered
 // once when the device is opened, so the mapping can be read and tested
@@ -22,6 +29,9 @@ struct EndpointFacts {
   // UTF-8, as the system gives them.
   std::string id;    // the system's identifier, unique among those present
   std::string name;  // the name users know it by; empty when it has none
+  // What the system keeps the same for the device while it stays on the
+  // same port (the bus path, the endpoint ID): orders twins. Empty: `id`.
+  std::string lasting_id;
   bool is_default = false;
   // The default for calls, where the system keeps one apart.
   bool is_communications_default = false;
@@ -38,7 +48,7 @@ struct EndpointLine {
 struct EndpointDestination {
   std::string name;
   // The sources, as indexes into the endpoints the model was built from:
-  // the default first, then by name and identifier.
+  // the default first, then by name, twins by their lasting identifiers.
   std::vector<std::size_t> sources;
   std::vector<std::string> source_names;
   // The source the destination line stands for: 0 when the direction has a
@@ -67,10 +77,29 @@ struct EndpointModel {
 
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints);
 
+// The same, with each endpoint's line name given (by index): the names of
+// twins numbered over a larger set of endpoints than the model shows.
+EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints,
+                                 const std::vector<std::string>& line_names);
+
+// The line name of each endpoint (by index), twins numbered.
+std::vector<std::string> TwinLineNames(
+    const std::vector<EndpointFacts>& endpoints);
+
+// The name of twin `number` (from 1) of endpoints whose line name is
+// `line_name`: the name itself for 1, else "NAME (number)", the name cut so
+// that the whole fits 63 bytes.
+std::string TwinName(const std::string& line_name, std::size_t number);
+
+// Whether `name` is the name of one of the twins of line name `line_name`
+// (the first one's included).
+bool IsTwinName(const std::string& line_name, const std::string& name);
+
 // The line of an endpoint, for the model and for whatever tells of an
 // endpoint (an arrival): a source of its direction's destination, named by
 // the endpoint's name, else by its identifier, cut to 63 bytes at a
-// character boundary (before a byte that continues a character).
+// character boundary (before a byte that continues a character). The name
+// of the first of its twins: which number it has depends on the others.
 EndpointLine LineOfEndpoint(const EndpointFacts& endpoint);
 
 // `name` cut to 63 bytes at a character boundary, as every line's name is.

@@ -60,6 +60,8 @@ TEST(EndpointModelTest, LineNamesAreUtf8CutAtACharacterBoundary) {
   }
 }
 
+// The default first (the destination line stands for item 0), then by name;
+// twins numbered whichever is the default.
 TEST(EndpointModelTest, DefaultFirstThenByNameThenIdentifier) {
   const std::vector<EndpointFacts> endpoints = {
       Endpoint(Flow::kRecording, "r1", "Microphone"),
@@ -74,15 +76,68 @@ TEST(EndpointModelTest, DefaultFirstThenByNameThenIdentifier) {
   const EndpointDestination& playback = model.destinations[0];
   EXPECT_EQ(playback.name, "Playback");
   EXPECT_EQ(playback.sources, (std::vector<std::size_t>{2, 4, 3, 1}));
-  EXPECT_EQ(
-      playback.source_names,
-      (std::vector<std::string>{"Headphones", "HDMI", "Speakers", "Speakers"}));
+  EXPECT_EQ(playback.source_names,
+            (std::vector<std::string>{"Headphones", "HDMI", "Speakers",
+                                      "Speakers (2)"}));
   EXPECT_EQ(playback.selected, 0);
 
   const EndpointDestination& recording = model.destinations[1];
   EXPECT_EQ(recording.name, "Recording");
   EXPECT_EQ(recording.sources, (std::vector<std::size_t>{5, 0}));
   EXPECT_EQ(recording.selected, 0);
+}
+
+// Twins are numbered by their lasting identifiers, whatever the default,
+// the order the system lists them in, or their passing identifiers; a
+// number's suffix is kept when the name is cut.
+TEST(EndpointModelTest, TwinsAreNumberedByTheirLastingIdentifiers) {
+  const auto names = [](std::vector<EndpointFacts> endpoints) {
+    const EndpointDestination d = BuildEndpointModel(endpoints).destinations[0];
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < d.sources.size(); ++k) {
+      out.push_back(endpoints[d.sources[k]].lasting_id + "=" +
+                    d.source_names[k]);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> want = {"usb-1=Headset", "usb-2=Headset (2)",
+                                         "usb-3=Headset (3)", "x=Speakers"};
+  for (int variant = 0; variant < 4; ++variant) {
+    std::vector<EndpointFacts> e = {
+        Endpoint(Flow::kPlayback, "9", "Headset", variant == 1),
+        Endpoint(Flow::kPlayback, "1", "Headset", variant == 2),
+        Endpoint(Flow::kPlayback, "5", "Headset", variant == 3),
+        Endpoint(Flow::kPlayback, "0", "Speakers", variant == 0),
+    };
+    e[0].lasting_id = "usb-2";
+    e[1].lasting_id = "usb-3";
+    e[2].lasting_id = "usb-1";
+    e[3].lasting_id = "x";
+    if (variant % 2 == 1) std::reverse(e.begin(), e.end());
+    EXPECT_EQ(names(e), want) << variant;
+  }
+
+  const std::string long_name = std::string(70, 'a');
+  std::vector<EndpointFacts> e = {Endpoint(Flow::kPlayback, "1", ""),
+                                  Endpoint(Flow::kPlayback, "2", "")};
+  e[0].name = e[1].name = long_name;
+  const EndpointDestination d = BuildEndpointModel(e).destinations[0];
+  EXPECT_EQ(d.source_names[0], std::string(63, 'a'));
+  EXPECT_EQ(d.source_names[1], std::string(59, 'a') + " (2)");
+
+  struct Case {
+    const char* name;
+    bool twin;
+  };
+  for (const Case& c : {Case{"Headset", true}, Case{"Headset (2)", true},
+                        Case{"Headset (12)", true}, Case{"Headset (1)", false},
+                        Case{"Headset (02)", false}, Case{"Headset ()", false},
+                        Case{"Headset 2", false}, Case{"Headsets (2)", false},
+                        Case{"Head (2)", false}}) {
+    EXPECT_EQ(IsTwinName("Headset", c.name), c.twin) << c.name;
+  }
+  EXPECT_TRUE(IsTwinName(std::string(63, 'a'), std::string(59, 'a') + " (2)"));
 }
 
 TEST(EndpointModelTest, OrderDoesNotDependOnTheEnumerationOrder) {

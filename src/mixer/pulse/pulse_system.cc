@@ -1,6 +1,7 @@
 #include "mixer/pulse/pulse_system.h"
 
 #include <pulse/introspect.h>
+#include <pulse/proplist.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,9 +45,19 @@ void OnServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
 }
 
 void Add(Gathered* g, Flow flow, std::uint32_t index, const char* name,
-         const char* description, const pa_cvolume& volume, int mute) {
+         const char* description, pa_proplist* properties,
+         const pa_cvolume& volume, int mute) {
   PulseSystem::Device d;
   d.facts = PulseEndpointFacts(flow, index, name, description);
+  // Twins are told apart by the port they are on, where the server knows
+  // it, else by their server names.
+  const char* bus_path =
+      properties != nullptr
+          ? pa_proplist_gets(properties, PA_PROP_DEVICE_BUS_PATH)
+          : nullptr;
+  d.facts.lasting_id = bus_path != nullptr && *bus_path != '\0'
+                           ? bus_path
+                           : (name != nullptr ? name : "");
   d.index = index;
   d.name = name != nullptr ? name : "";
   d.volume = volume;
@@ -59,7 +70,7 @@ void OnSink(pa_context*, const pa_sink_info* info, int eol, void* userdata) {
   if (eol < 0) g->failed = true;
   if (eol != 0 || info == nullptr) return;
   Add(g, Flow::kPlayback, info->index, info->name, info->description,
-      info->volume, info->mute);
+      info->proplist, info->volume, info->mute);
 }
 
 void OnSource(pa_context*, const pa_source_info* info, int eol,
@@ -70,7 +81,7 @@ void OnSource(pa_context*, const pa_source_info* info, int eol,
   // A sink's monitor records what the sink plays; it is no microphone.
   if (info->monitor_of_sink != PA_INVALID_INDEX) return;
   Add(g, Flow::kRecording, info->index, info->name, info->description,
-      info->volume, info->mute);
+      info->proplist, info->volume, info->mute);
 }
 
 // What the server says is at an index now.
@@ -236,7 +247,9 @@ PulseSystem::Device* PulseSystem::Find(const std::string& endpoint) {
   return nullptr;
 }
 
-bool PulseSystem::StillThere(const Device& device, const char* notice) {
+bool PulseSystem::StillThere(Device& device, const char* notice) {
+  // Once per device and description: its writes follow one another.
+  if (device.checked) return true;
   Found found;
   found.name = &device.name;
   pa_operation* op = device.facts.flow == Flow::kPlayback
@@ -244,7 +257,8 @@ bool PulseSystem::StillThere(const Device& device, const char* notice) {
                                context_, device.index, OnSinkNow, &found)
                          : pa_context_get_source_info_by_index(
                                context_, device.index, OnSourceNow, &found);
-  return Finish(op, notice) && found.same;
+  device.checked = Finish(op, notice) && found.same;
+  return device.checked;
 }
 
 bool PulseSystem::ReadVolume(const std::string& endpoint,

@@ -65,6 +65,7 @@ class PulseSystem : public EndpointSystem {
     std::string name;  // the server name
     pa_cvolume volume{};
     bool muted = false;
+    bool checked = false;  // found still there since Describe
   };
 
  private:
@@ -82,7 +83,7 @@ class PulseSystem : public EndpointSystem {
   // Whether the server's device at `device`'s index is still the one the
   // last Describe found there; told with `notice` when the server does not
   // answer.
-  bool StillThere(const Device& device, const char* notice);
+  bool StillThere(Device& device, const char* notice);
   // The stream of that identifier, listed by the last DescribeStreams.
   PulseStream* FindStream(const std::string& stream);
   // kWritten when the server's sink input at `stream`'s index is still that
