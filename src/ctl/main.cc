@@ -110,7 +110,7 @@ int Save(const std::string& path, bool only_present) {
     status = 1;
   }
   std::string error;
-  if (!ReplaceFile(path, saved.text, error)) {
+  if (!ReplaceWholeFile(path, saved.text, error)) {
     Error(error);
     return 1;
   }

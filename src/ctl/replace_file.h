@@ -9,7 +9,7 @@
 
 // Replaces the file at `path` (or makes it) with `text`; false, with
 // `error` telling why, when it could not, the file then being as it was.
-bool ReplaceFile(const std::string& path, const std::string& text,
-                 std::string& error);
+bool ReplaceWholeFile(const std::string& path, const std::string& text,
+                      std::string& error);
 
 #endif  // KELVARON_CTL_REPLACE_FILE_H_

@@ -29,8 +29,8 @@ bool WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const std::string& text,
-                 std::string& error) {
+bool ReplaceWholeFile(const std::string& path, const std::string& text,
+                      std::string& error) {
   // The file it replaces keeps its permissions; a new one gets those the
   // user's umask gives any new file.
   mode_t mode = 0666;

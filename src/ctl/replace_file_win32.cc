@@ -2,10 +2,6 @@
 
 #include <string>
 
-// windows.h names its own ReplaceFile a macro (ReplaceFileA), which would
-// rename this one here but not where it is called.
-#undef ReplaceFile
-
 #include "ctl/replace_file.h"
 
 namespace {
@@ -31,8 +27,8 @@ std::string LastError(const std::string& path) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const std::string& text,
-                 std::string& error) {
+bool ReplaceWholeFile(const std::string& path, const std::string& text,
+                      std::string& error) {
   // A file of a name no other has, made in the same folder so that moving
   // it over the old one is one step on one volume.
   char temporary[MAX_PATH] = {};
