@@ -46,11 +46,11 @@ void OnContextState(pa_context* context, void* data) {
     return;
   }
   if (state != PA_CONTEXT_READY) return;
-  const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+  const pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 2};
   for (int i = 0; i < s->count; ++i) {
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, s->program);
-    pa_stream* stream = pa_stream_new_with_proplist(context, "silence", &spec,
+    pa_stream* stream = pa_stream_new_with_proplist(context, "silence", &format,
                                                     nullptr, properties);
     pa_proplist_free(properties);
     if (stream == nullptr) {
