@@ -56,6 +56,10 @@ printf '[Playback]\nPlayback\n13107\nHeadset\n26214\n' > "$file"
 # under_filter UNIT PROGRAM [ARGUMENT...]: Debian's python3, which has the
 # binding, whatever python3 comes first in PATH.
 under_filter=(/usr/bin/python3 "$here/unit_seccomp.py")
+# A sanitized build's leak check stops the process with ptrace at its exit,
+# which the unit's filter refuses, as it should.
+[ -z "${KELVARON_SANITIZED:-}" ] ||
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 volume() { pactl get-sink-volume "$1" | awk 'NR == 1 { print $3 }'; }
 
 status=0

@@ -29,6 +29,9 @@ awk 'BEGIN { print "[Playback]"; for (i = 0; i < 1000000; i++) print "Spk\n1" }'
 # machine always does.
 bound_ms=5000
 memory_kb=51200
+# A sanitized build's shadow memory alone is larger than that; the plain
+# build holds the bound.
+[ -z "${KELVARON_SANITIZED:-}" ] || memory_kb=1048576
 
 # run NAME MAX-KB COMMAND...: runs it (ended after 20 s at the latest), and
 # prints its exit status, whether it ended within the bound, and whether
