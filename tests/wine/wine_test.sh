@@ -315,7 +315,7 @@ ctl check check wine.txt
 [ "$status" = 1 ] || fail "check: exit status $status:
 $out"
 want='wine.txt:2: "Master Volume": volume [0-9]+ -> 30000, mute off -> on
-wine.txt:2: warning: 2 lines of destination 0 "Master Volume" are named "Master Volume": a run sets only the first of them \(and watch each one that arrives\)
+wine.txt:2: warning: 2 lines of destination 0 "Master Volume" are named "Master Volume": a run sets only the first of them
 wine.txt: a run changes "Master Volume": volume [0-9]+ -> 30000, mute off -> on
 wine.txt: entries: 1, warnings: 1, notices: 0'
 [[ $out =~ ^$want$ ]] ||
@@ -329,11 +329,11 @@ ctl traps check traps.txt
 [ "$status" = 1 ] || fail "traps: exit status $status"
 want='traps.txt:2: "Master Volume": volume [0-9]+ -> 70000 \(refused\)
 traps.txt:2: notice: mixerSetControlDetails error
-traps.txt:2: warning: 2 lines of destination 0 "Master Volume" are named "Master Volume": a run sets only the first of them \(and watch each one that arrives\)
+traps.txt:2: warning: 2 lines of destination 0 "Master Volume" are named "Master Volume": a run sets only the first of them
 traps.txt:3: warning: the level 70000 is above 65535, which the device refuses
 traps.txt:4: "Master Volume": volume [0-9]+ -> 1000
 traps.txt:4: notice: mixerGetLineControls error
-traps.txt:4: warning: 2 lines of destination 0 "Master Volume" are named "Master Volume": a run sets only the first of them \(and watch each one that arrives\)
+traps.txt:4: warning: 2 lines of destination 0 "Master Volume" are named "Master Volume": a run sets only the first of them
 traps.txt: a run changes "Master Volume": volume [0-9]+ -> 1000
 traps.txt: entries: 2, warnings: 3, notices: 2'
 [[ $out =~ ^$want$ ]] || fail "traps: check reported:
