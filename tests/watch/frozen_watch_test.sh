@@ -46,7 +46,8 @@ frozen_case() {
   mkdir -p "$dir"
   exec > "$dir/log" 2>&1
   private_server_env "$dir/server"
-  local a_pid= b_pid= subscriber=
+  # Not local: the EXIT trap runs after the function has returned.
+  a_pid= b_pid= subscriber=
   cleanup() {
     for pid in $subscriber $a_pid $b_pid; do
       kill -CONT "$pid" 2> /dev/null || true
@@ -192,7 +193,10 @@ frozen_case() {
     <(tail -n 1 "$dir/a.out")
   check "and watch still runs" kill -0 "$a_pid"
   check "nothing was written to stderr" test ! -s "$dir/a.err"
-  checks_done "frozen_watch_test ($kind)"
+  local status=0
+  checks_done "frozen_watch_test ($kind)" || status=$?
+  cleanup
+  return "$status"
 }
 
 pids=()
