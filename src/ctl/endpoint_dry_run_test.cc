@@ -10,7 +10,7 @@
 #include "ctl/check_settings.h"
 #include "ctl/device_state.h"
 #include "ctl/save_settings.h"
-#include "mixer/endpoints/application_model.h"
+#include "mixer/endpoints/program_model.h"
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "support/ctl_test_support.h"
 #include "support/described_system.h"

@@ -19,7 +19,7 @@
 #include "ctl/version.h"
 #include "ctl/watch_settings.h"
 #include "events/device_events.h"
-#include "mixer/endpoints/application_model.h"
+#include "mixer/endpoints/program_model.h"
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/mixer_policies.h"
 #include "mixer/platform_mixer.h"
@@ -139,7 +139,7 @@ int Watch(const std::string& path) {
   }
   std::unique_ptr<DeviceEvents> events = PlatformDeviceEvents();
   std::string failure;
-  const int status = WatchSettings(PlatformApplicationMixer, *events,
+  const int status = WatchSettings(PlatformApplyMixer, *events,
                                    path.c_str(), stdout, failure);
   if (status != 0) Error("watch: " + failure);
   return status;
@@ -147,9 +147,9 @@ int Watch(const std::string& path) {
 
 // The process-wide policies, before anything reaches the mixer. Notices of
 // the core, should one be shown outside a check, are lines on stderr, never
-// message boxes; those of an application under watch, where no one may read
+// message boxes; those of an apply under watch, where no one may read
 // its lines, go to the desktop together as well; a wait for the mixer that runs
-// out ends a command, but only fails the application under way while watching,
+// out ends a command, but only fails the apply under way while watching,
 // and watching needs what tells it of programs that start to play.
 void InstallPolicies(bool watching) {
   SetNoticePresenter(PrintNoticeLine);
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
   watch->add_option("FILE", watch_path, "the settings file")
       ->capture_default_str();
   watch->footer(
-      "Prints one line per application: the time, the device, and the "
+      "Prints one line per apply: the time, the device, and the "
       "entries applied or the notices. It waits for a sound server that is "
       "not up yet, and says when the server goes and comes back. SIGINT "
       "and SIGTERM end it with status 0; a source of device events that "

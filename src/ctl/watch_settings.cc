@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ctl/quoted_name.h"
-#include "ctl/retried_applications.h"
+#include "ctl/retried_applies.h"
 #include "events/settings_file_watch.h"
 #include "mixer/apply_settings.h"
-#include "mixer/endpoints/application_model.h"
+#include "mixer/endpoints/program_model.h"
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/endpoints/endpoint_model.h"
 #include "mixer/forwarding_mixer.h"
@@ -100,18 +100,18 @@ std::string Now() {
   return text;
 }
 
-// The applications of one watch, each through a mixer of its own, from the
+// The applies of one watch, each through a mixer of its own, from the
 // file as last read whole. Each returns false when the sound system left it
 // unanswered: it is to be tried again (`again`), and only its first try
 // prints a line until one is answered.
-class Applications {
+class Applies {
  public:
-  Applications(const ApplicationMixer& mixer_for, const char* path,
+  Applies(const ApplyMixer& mixer_for, const char* path,
                std::FILE* out)
       : mixer_for_(mixer_for), path_(path), out_(out) {}
 
   // Whether the file's changes are told (kFileChanged); when not, each
-  // application reads it again.
+  // apply reads it again.
   void Following(bool following) { following_ = following; }
 
   // The whole file, as a run applies it.
@@ -124,7 +124,7 @@ class Applications {
   // The file changed and has been still since: read once, and applied
   // whole. One that cannot be opened (gone, say) leaves the last one read
   // in force, told once until it is back. False when the sound system left
-  // the application unanswered, with `why` its line, for its tries again
+  // the apply unanswered, with `why` its line, for its tries again
   // (ApplyWhole); `why` stays empty when nothing was applied.
   bool FileChanged(std::string& why) {
     NoticeCollector notices;
@@ -173,7 +173,7 @@ class Applications {
     return Apply(event_text, &endpoint, *table, notices, again);
   }
 
-  // A line of its own, for what is not an application.
+  // A line of its own, for what is not an apply.
   void Tell(const std::string& text) {
     const std::string line = Now() + " " + text + "\n";
     std::fputs(line.c_str(), out_);
@@ -185,7 +185,7 @@ class Applications {
     return notices.notices() == std::vector<std::string>{"fopen error"};
   }
 
-  // Reads the file, with its notices, for the applications from now on.
+  // Reads the file, with its notices, for the applies from now on.
   void Read(NoticeCollector& notices) {
     file_ = std::make_unique<SettingsTable>();
     LoadSettings(path_, *file_, notices);
@@ -194,7 +194,7 @@ class Applications {
 
   // Runs the walk over `table`, unless it holds nothing, and reports what
   // it applied, with the loader's notices and its own. What the walk left
-  // open is closed, so the next application finds the device closed.
+  // open is closed, so the next apply finds the device closed.
   bool Apply(const std::string& event_text, const EndpointLine* arrival,
              const SettingsTable& table, NoticeCollector& notices, bool again) {
     AppliedEntries applied(table);
@@ -210,7 +210,7 @@ class Applications {
         unanswered = endpoints->system().Unanswered();
       }
     }
-    // The application's notices together, as a run's are, with each line
+    // The apply's notices together, as a run's are, with each line
     // printed: the first try of one left unanswered, and its outcome, but
     // not every try between (a frozen server would raise one at each).
     if (unanswered) {
@@ -252,7 +252,7 @@ class Applications {
     std::fflush(out_);
   }
 
-  const ApplicationMixer& mixer_for_;
+  const ApplyMixer& mixer_for_;
   const char* path_;
   std::FILE* out_;
   bool following_ = false;
@@ -262,28 +262,28 @@ class Applications {
 
 }  // namespace
 
-int WatchSettings(const ApplicationMixer& mixer_for, DeviceEvents& events,
+int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
                   const char* path, std::FILE* out, std::string& failure) {
-  // Listening before the first application: a device that arrives while it
+  // Listening before the first apply: a device that arrives while it
   // runs is applied after it.
   if (!events.Start(failure)) return 1;
-  Applications applications(mixer_for, path, out);
+  Applies applies(mixer_for, path, out);
   // Following the file from before its first reading, so that no change
   // is missed.
   std::string not_followed;
   const std::unique_ptr<SettingsFileWatch> file_watch =
       FollowSettingsFile(path, events, not_followed);
-  applications.Following(file_watch != nullptr);
+  applies.Following(file_watch != nullptr);
   if (file_watch == nullptr) {
-    applications.Tell("the settings file is not followed (" + not_followed +
-                      "): it is read again for each application");
+    applies.Tell("the settings file is not followed (" + not_followed +
+                      "): it is read again for each apply");
   }
-  RetriedApplications retries;
+  RetriedApplies retries;
   // Applies the whole file, and plans it again if it went unanswered; a
   // whole file planned before is superseded.
   const auto apply_whole = [&](const std::string& why) {
     retries.DropWhole();
-    if (!applications.ApplyWhole(why)) retries.Add(std::nullopt, why);
+    if (!applies.ApplyWhole(why)) retries.Add(std::nullopt, why);
   };
   // Nothing is tried again while the system is known to be gone.
   bool system_up = events.SystemAnswered();
@@ -291,7 +291,7 @@ int WatchSettings(const ApplicationMixer& mixer_for, DeviceEvents& events,
   if (system_up) {
     apply_whole("started, the whole file");
   } else {
-    applications.Tell("started, waiting for the sound server");
+    applies.Tell("started, waiting for the sound server");
   }
   for (;;) {
     DeviceEvent event = system_up && !retries.empty()
@@ -299,8 +299,8 @@ int WatchSettings(const ApplicationMixer& mixer_for, DeviceEvents& events,
                             : events.Next();
     switch (event.kind) {
       case DeviceEvent::Kind::kArrived:
-        if (!applications.ApplyArrival(event.endpoint)) {
-          retries.Add(event.endpoint, "");
+        if (!applies.ApplyArrival(event.line)) {
+          retries.Add(event.line, "");
         }
         break;
       case DeviceEvent::Kind::kSystemBack:
@@ -312,19 +312,19 @@ int WatchSettings(const ApplicationMixer& mixer_for, DeviceEvents& events,
         break;
       case DeviceEvent::Kind::kSystemGone:
         system_up = false;
-        applications.Tell("sound server gone, waiting for it");
+        applies.Tell("sound server gone, waiting for it");
         break;
       case DeviceEvent::Kind::kIdle:
-        for (RetriedApplications::Retry& retry : retries.TakeDue()) {
+        for (RetriedApplies::Retry& retry : retries.TakeDue()) {
           const bool answered =
-              retry.arrival ? applications.ApplyArrival(*retry.arrival, true)
-                            : applications.ApplyWhole(retry.why, true);
+              retry.arrival ? applies.ApplyArrival(*retry.arrival, true)
+                            : applies.ApplyWhole(retry.why, true);
           if (!answered) retries.Again(std::move(retry));
         }
         break;
       case DeviceEvent::Kind::kFileChanged: {
         std::string why;
-        const bool answered = applications.FileChanged(why);
+        const bool answered = applies.FileChanged(why);
         if (!why.empty()) {
           retries.DropWhole();
           if (!answered) retries.Add(std::nullopt, why);

@@ -14,10 +14,10 @@
 #include "mixer/endpoints/endpoint_model.h"
 #include "mixer/mixer_api.h"
 
-// Makes the mixer one application goes through: the endpoint mixer whole
+// Makes the mixer one apply goes through: the endpoint mixer whole
 // when `arrival` is null, else its view for the arrival of that endpoint
 // (endpoint_mixer.h).
-using ApplicationMixer =
+using ApplyMixer =
     std::function<std::unique_ptr<MixerApi>(const EndpointLine* arrival)>;
 
 // Starts `events`, so that nothing arriving from then on is missed, and
@@ -30,16 +30,16 @@ using ApplicationMixer =
 // back, that file whole again; for a change of the file, the file read once
 // and applied whole (a file that cannot be opened leaves the last one in
 // force, told once). Where the file cannot be followed, it is read again
-// for each application. Whatever a walk returns, what it left open is
-// closed before the next application. An application through the endpoint
+// for each apply. Whatever a walk returns, what it left open is
+// closed before the next apply. An apply through the endpoint
 // mixer that its system left unanswered (EndpointSystem::Unanswered) is
 // tried again, after a pause that doubles, until one is answered; while the
 // system is gone, it waits for its return. Writes one line to `out` per
-// application (one for all the tries of one that went unanswered, and one
+// apply (one for all the tries of one that went unanswered, and one
 // when it is answered), and one when the system goes. Returns 0 when
 // stopped; 1, with `failure` telling what failed, when the events cannot be
 // started or fail.
-int WatchSettings(const ApplicationMixer& mixer_for, DeviceEvents& events,
+int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
                   const char* path, std::FILE* out, std::string& failure);
 
 #endif  // KELVARON_CTL_WATCH_SETTINGS_H_

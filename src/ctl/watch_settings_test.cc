@@ -1,5 +1,5 @@
 // watch over endpoints held in memory and a source of events that follows a
-// script: what each application prints, what reaches which endpoint, and
+// script: what each apply prints, what reaches which endpoint, and
 // the exit status.
 #include "ctl/watch_settings.h"
 
@@ -40,7 +40,7 @@ struct Step {
     kSystemGone,  // the sound system went
     kNotUp,       // first: the system did not answer as the source started
     kUnanswered,  // the system leaves the next `volume` starts unanswered
-    kStartsUnanswered,  // first: the same, from the first application on
+    kStartsUnanswered,  // first: the same, from the first apply on
     kGoes,              // the endpoint named `name` goes
     kIdle,              // the time asked for passes without an event
     kStop,              // SIGTERM
@@ -55,13 +55,13 @@ struct Step {
   Kind kind;
   const char* name = "";
   std::uint32_t volume = 0;
-  // An arrival that comes while the first application runs, once it has
+  // An arrival that comes while the first apply runs, once it has
   // described the endpoints; others come when the next event is asked for.
-  bool during_first_application = false;
+  bool during_first_apply = false;
 };
 
 // Endpoints in memory that can be made to take an arrival part-way through
-// the first application, and to leave starts unanswered.
+// the first apply, and to leave starts unanswered.
 class ScriptedSystem : public DescribedSystem {
  public:
   bool Start() override {
@@ -95,7 +95,7 @@ class ScriptedEvents : public DeviceEvents {
         start_failure_(std::move(start_failure)),
         path_(std::move(path)) {
     for (const Step& step : script_) {
-      if (step.during_first_application) {
+      if (step.during_first_apply) {
         system_.on_first_describe = [this, step] { Happen(step); };
       }
     }
@@ -143,9 +143,9 @@ class ScriptedEvents : public DeviceEvents {
       }
       const Step step = script_.front();
       script_.pop_front();
-      if (step.during_first_application) continue;
+      if (step.during_first_apply) continue;
       if (step.kind == Step::kIdle) {
-        ADD_FAILURE() << "waited without a bound for an application to try";
+        ADD_FAILURE() << "waited without a bound for an apply to try";
         return DeviceEvent{};
       }
       DeviceEvent event = Happen(step);
@@ -173,14 +173,14 @@ class ScriptedEvents : public DeviceEvents {
       case Step::kArrive: {
         system_.Add(Flow::kPlayback, step.name);
         event.kind = DeviceEvent::Kind::kArrived;
-        event.endpoint = LineOfEndpoint(system_.endpoints.back().facts);
+        event.line = LineOfEndpoint(system_.endpoints.back().facts);
         if (started_) told_.push_back(event);
         break;
       }
       case Step::kPlays: {
         system_.AddStream(step.name);
         event.kind = DeviceEvent::Kind::kArrived;
-        event.endpoint = LineOfStream(system_.streams.back().facts);
+        event.line = LineOfStream(system_.streams.back().facts);
         if (started_) told_.push_back(event);
         break;
       }
@@ -271,7 +271,7 @@ class ScriptedEvents : public DeviceEvents {
   std::deque<DeviceEvent> posted_;  // by the file's watch
 };
 
-// An application's mixer whose k-th query of a source line, counted over
+// An apply's mixer whose k-th query of a source line, counted over
 // the whole watch, fails: the walk stops there and leaves the device open.
 class FailingLineQuery : public ForwardingMixer {
  public:
@@ -341,7 +341,7 @@ TEST(WatchSettingsTest, Script) {
        {R"(started, the whole file: "Playback" 1000; "Desk" 40000)",
         R"x(Playback "Desk" arrived: "Desk (2)" 30000)x"},
        {{"id-Speakers", 1000}, {"id-Desk", 65535}, {"id-Desk+", 30000}}},
-      {"a device arrives during the first application",
+      {"a device arrives during the first apply",
        kSettings,
        {{Step::kArrive, "Headset", 0, true}, {Step::kStop}},
        "",
@@ -537,7 +537,7 @@ TEST(WatchSettingsTest, Script) {
     int queries = 0;
     // The endpoint mixer itself, as watch is given it, but where a query is
     // to fail.
-    const ApplicationMixer mixer_for =
+    const ApplyMixer mixer_for =
         [&](const EndpointLine* arrival) -> std::unique_ptr<MixerApi> {
       auto mixer = std::make_unique<EndpointMixer>(system, arrival);
       if (c.fail_line_query == 0) return mixer;
@@ -581,9 +581,9 @@ void RecordSummary(const std::vector<std::string>& notices) {
   summaries.push_back(notices);
 }
 
-// A server that leaves an application unanswered again and again raises one
+// A server that leaves an apply unanswered again and again raises one
 // notification when the first try fails, not one at every try.
-TEST(WatchSettingsTest, OneSummaryForTheTriesOfOneApplication) {
+TEST(WatchSettingsTest, OneSummaryForTheTriesOfOneApply) {
   const std::string path = TestFilePath("sndvol.txt");
   std::ofstream(path, std::ios::binary) << kSettings;
   ScriptedSystem system;
@@ -596,7 +596,7 @@ TEST(WatchSettingsTest, OneSummaryForTheTriesOfOneApplication) {
                          {Step::kIdle},
                          {Step::kStop}},
                         "", path);
-  const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
+  const ApplyMixer mixer_for = [&](const EndpointLine* arrival) {
     return std::make_unique<EndpointMixer>(system, arrival);
   };
   summaries.clear();

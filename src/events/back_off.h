@@ -1,5 +1,5 @@
 // The pause before a sound system is tried again, after a connection that
-// failed or went, or an application it did not answer: 100 ms, doubled after
+// failed or went, or an apply it did not answer: 100 ms, doubled after
 // each failure up to 2 s, and back to the first after a success.
 #ifndef KELVARON_EVENTS_BACK_OFF_H_
 #define KELVARON_EVENTS_BACK_OFF_H_

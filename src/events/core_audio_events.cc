@@ -207,7 +207,7 @@ class CoreAudioEvents : public DeviceEvents {
         if (facts.id != id) continue;
         DeviceEvent event;
         event.kind = DeviceEvent::Kind::kArrived;
-        event.endpoint = LineOfEndpoint(facts);
+        event.line = LineOfEndpoint(facts);
         pending_.push_back(std::move(event));
       }
     }
@@ -230,8 +230,8 @@ class CoreAudioEvents : public DeviceEvents {
         if (facts.id != id) continue;
         DeviceEvent event;
         event.kind = DeviceEvent::Kind::kArrived;
-        event.endpoint = LineOfStream(facts);
-        if (!event.endpoint.name.empty()) pending_.push_back(std::move(event));
+        event.line = LineOfStream(facts);
+        if (!event.line.name.empty()) pending_.push_back(std::move(event));
       }
     }
   }

@@ -29,10 +29,10 @@ struct DeviceEvent {
   };
   Kind kind = Kind::kStop;
   // For kArrived: the endpoint that arrived, as the endpoint model presents
-  // it (LineOfEndpoint), or the stream that began, as the application model
+  // it (LineOfEndpoint), or the stream that began, as the program model
   // presents it (LineOfStream); its identifier the one the endpoint system
   // addresses it by.
-  EndpointLine endpoint;
+  EndpointLine line;
   // For kFailed: what failed.
   std::string failure;
 };

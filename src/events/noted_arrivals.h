@@ -35,7 +35,6 @@ class NotedArrivals : public Interface {
     return taken;
   }
   // References held by others than its owner.
-  ULONG references() const { return references_; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (iid != __uuidof(IUnknown) && iid != __uuidof(Interface)) {

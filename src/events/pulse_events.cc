@@ -123,8 +123,8 @@ class PulseEvents : public DeviceEvents {
 
   // Moves what other threads posted to the events to report; false when
   // there was none. A signal already come is handled first, without
-  // waiting: SIGTERM during an application ends watch before it starts the
-  // application of a change posted meanwhile.
+  // waiting: SIGTERM during an apply ends watch before it starts the
+  // apply of a change posted meanwhile.
   bool TakePosted() {
     {
       const std::lock_guard<std::mutex> lock(posted_mutex_);
@@ -317,7 +317,7 @@ class PulseEvents : public DeviceEvents {
   void Arrived(const EndpointLine& line) {
     DeviceEvent event;
     event.kind = DeviceEvent::Kind::kArrived;
-    event.endpoint = line;
+    event.line = line;
     pending_.push_back(std::move(event));
   }
 

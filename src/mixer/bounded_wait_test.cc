@@ -47,7 +47,7 @@ TEST_F(BoundedWaitDeathTest, EachWaitHasABoundOfItsOwn) {
 TEST_F(BoundedWaitDeathTest, AnInnerWaitThatEndsLeavesTheOuterBoundInForce) {
   EXPECT_EXIT(
       {
-        BoundedWait application("mixerOpen error", milliseconds(300));
+        BoundedWait apply("mixerOpen error", milliseconds(300));
         { BoundedWait request("mixerSetControlDetails error"); }
         std::this_thread::sleep_for(std::chrono::seconds(5));
         std::exit(0);
@@ -59,7 +59,7 @@ TEST_F(BoundedWaitDeathTest, AnInnerWaitEndsWithinTheOuterBound) {
   // The operation that was waiting is the one told.
   EXPECT_EXIT(
       {
-        BoundedWait application("mixerOpen error", milliseconds(300));
+        BoundedWait apply("mixerOpen error", milliseconds(300));
         BoundedWait request("mixerSetControlDetails error");
         std::this_thread::sleep_for(std::chrono::seconds(5));
         std::exit(0);

@@ -19,12 +19,12 @@ bool EndpointsForWatching();
 
 // For a program that applies settings again and again (kelvaronctl watch),
 // where PlatformMixer() is the endpoint mixer: a mixer over the same
-// endpoints for one application, the whole device when `arrival` is null,
+// endpoints for one apply, the whole device when `arrival` is null,
 // else the view for the arrival of that endpoint (endpoint_mixer.h). Every
 // wait for the sound system while it lives, however many, is within one
 // bound (bounded_wait.h): on Linux the waits are left when it runs out, on
 // Windows the call that hangs is left to its thread
 // (windows/bounded_endpoint_system.h).
-std::unique_ptr<MixerApi> PlatformApplicationMixer(const EndpointLine* arrival);
+std::unique_ptr<MixerApi> PlatformApplyMixer(const EndpointLine* arrival);
 
 #endif  // KELVARON_MIXER_PLATFORM_MIXER_H_

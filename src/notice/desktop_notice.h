@@ -1,4 +1,4 @@
-// The notices of one run, or of one application of the file under watch, as
+// The notices of one run, or of one apply of the file under watch, as
 // one notification on the user's desktop, so that a failure at logon reaches
 // a person and not only a log. On Linux it goes to the desktop's
 // notification service over the session bus (desktop_notice_linux.cc);

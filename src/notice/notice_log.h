@@ -1,5 +1,5 @@
 // The system's log of failures, where administrators collect them: each
-// notice of a kelvaron run and of an application under watch is also
+// notice of a kelvaron run and of an apply under watch is also
 // written there, besides the way its program presents it. On Windows, one
 // error event per notice in the Application log, from the source
 // "Kelvaron" that the Windows Installer package registers; without that

@@ -26,7 +26,7 @@ NoticePresenter SetNoticePresenter(NoticePresenter presenter);
 // The line "Kelvaron: <text>" on stderr, flushed.
 void PrintNoticeLine(const char* text);
 
-// How the notices of one run, or of one application of the file under watch,
+// How the notices of one run, or of one apply of the file under watch,
 // are shown together once it has ended, besides each on its own as it came:
 // a desktop notification, for the programs that install it.
 using NoticeSummaryPresenter =

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The notices of a run on the desktop, against a private session bus that
 # the test starts, with dbus-monitor watching it: a failing run of kelvaron,
-# and a failing application under kelvaronctl watch, send one Notify each
+# and a failing apply under kelvaronctl watch, send one Notify each
 # with their notices' texts, whatever the notification service; a run with
 # nothing to tell sends none. With no notification service, with a bus that
 # does not answer, and with no bus at all, a run ends within the bound of the
@@ -138,7 +138,7 @@ printf '[Playback]\nPCM\n1000\n' > "$work/good.txt"
 run "$fake_card_conf" "$work/good.txt"
 expect "clean run: silent" "$RUN_ERR|$RUN_STATUS" "|0"
 
-# kelvaronctl watch: each application with notices tells one notification,
+# kelvaronctl watch: each apply with notices tells one notification,
 # besides its line; the same notices again replace the one shown (the
 # service's ids count from 1: two runs above, then watch's first two).
 private_server_start pulseaudio
@@ -157,10 +157,10 @@ printf '[Playback]\nHeadset\n70000\n' > "$missing"
 wait_notifies 5
 printf '[Playback]\nHeadset\n70000\n' > "$missing"
 wait_notifies 6
-expect "watch: one notification per application, a repeat replacing it" \
+expect "watch: one notification per apply, a repeat replacing it" \
   "$(cat "$record")" \
   "$(header)"$'\nfopen error\n.\n'"$(header)"$'\nmixerSetControlDetails error\n.\n'"$(header 4)"$'\nmixerSetControlDetails error\n.'
-expect "watch: a line per application" "$(wc -l < "$watch_out")" 4
+expect "watch: a line per apply" "$(wc -l < "$watch_out")" 4
 stop "$watch_pid"
 watch_pid=
 rm "$missing"

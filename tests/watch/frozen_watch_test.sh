@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # `kelvaronctl watch` against a private sound server that stops answering
 # (stopped with SIGSTOP, by its PID) while an arrival is being applied: the
-# application ends within one bound, however many requests it had left,
-# with its notices; watch runs on, tries the application again until the
+# apply ends within one bound, however many requests it had left,
+# with its notices; watch runs on, tries the apply again until the
 # server answers, and once it does the arrival gets its entries, and the
 # next arrival is applied. A second watch, sent SIGTERM while the server is
 # frozen, ends within the bound with status 0.
 #
-# An application takes a few milliseconds, so the watches themselves are
+# An apply takes a few milliseconds, so the watches themselves are
 # stopped as soon as one connects to apply the arrival (seen among the
 # server's own events); then the server is frozen and the watches go on.
 # PulseAudio and PipeWire run side by side, each with a server of its own,
@@ -23,8 +23,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The longest an application may take once the server froze: the bound of
-# one application (10 s), with room for a busy machine.
+# The longest an apply may take once the server froze: the bound of
+# one apply (10 s), with room for a busy machine.
 LIMIT_MS=16000
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -141,7 +141,7 @@ frozen_case() {
     kill -TERM "$b_pid"
     echo "try $try: frozen at volume $volume"
 
-    check "try $try: the application under way ends within the bound" \
+    check "try $try: the apply under way ends within the bound" \
       lines_by "$dir/a.out" $((applied + 1)) "$frozen"
     while kill -0 "$b_pid" 2> /dev/null &&
       [ "$(($(now_ms) - frozen))" -lt "$LIMIT_MS" ]; do
@@ -167,12 +167,12 @@ frozen_case() {
     case $a_line in
       *"Slow $try\" arrived"*"[Kelvaron: "*) break ;;
     esac
-    echo "try $try: the server froze after the application had ended"
+    echo "try $try: the server froze after the apply had ended"
     [ "$try" -lt 6 ] ||
-      check "the server froze while an application was under way" false
+      check "the server froze while an apply was under way" false
   done
 
-  check "the line of the application under way says it is tried again" \
+  check "the line of the apply under way says it is tried again" \
     grep -q 'the sound server did not answer, trying again$' <<< "$a_line"
   local thawed
   thawed=$(now_ms)

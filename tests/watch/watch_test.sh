@@ -42,7 +42,7 @@ volume_of_level() { echo $((($1 * 65536 * 2 + 65535) / (65535 * 2))); }
 volume() { pactl "get-$1-volume" "$2" | awk 'NR == 1 { print $3 }'; }
 mute() { pactl "get-$1-mute" "$2" | awk '{ print $2 }'; }
 
-# Waits (bounded) until watch has printed N lines: one per application.
+# Waits (bounded) until watch has printed N lines: one per apply.
 out=$work/watch.out
 wait_lines() {
   local tries=0
@@ -347,7 +347,7 @@ watch_pid=
 check "with status 0" test "$status" = 0
 
 echo "== a device loaded as watch starts"
-# Whether it comes before the first application, during it or after it,
+# Whether it comes before the first apply, during it or after it,
 # the device gets its entry.
 missed=
 for try in 1 2 3 4 5; do

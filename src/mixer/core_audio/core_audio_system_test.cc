@@ -241,15 +241,15 @@ TEST(CoreAudioEventsTest, EndpointsAddedOrBecomingActiveArrive) {
 
     DeviceEvent event = events->Next();
     EXPECT_EQ(event.kind, DeviceEvent::Kind::kArrived);
-    EXPECT_EQ(event.endpoint.flow, Flow::kPlayback);
-    EXPECT_EQ(event.endpoint.destination, 0u);
-    EXPECT_EQ(event.endpoint.id, "{0.0.0.00000000}.{usb}");
-    EXPECT_EQ(event.endpoint.name, "USB Headset");
+    EXPECT_EQ(event.line.flow, Flow::kPlayback);
+    EXPECT_EQ(event.line.destination, 0u);
+    EXPECT_EQ(event.line.id, "{0.0.0.00000000}.{usb}");
+    EXPECT_EQ(event.line.name, "USB Headset");
     event = events->Next();
     EXPECT_EQ(event.kind, DeviceEvent::Kind::kArrived);
-    EXPECT_EQ(event.endpoint.flow, Flow::kRecording);
-    EXPECT_EQ(event.endpoint.destination, 1u);
-    EXPECT_EQ(event.endpoint.name, "Mikrofon (USB-Ger\xc3\xa4t)");
+    EXPECT_EQ(event.line.flow, Flow::kRecording);
+    EXPECT_EQ(event.line.destination, 1u);
+    EXPECT_EQ(event.line.name, "Mikrofon (USB-Ger\xc3\xa4t)");
   }
   EXPECT_EQ(world.enumerator.client, nullptr) << "unregistered at exit";
   EXPECT_EQ(world.enumerator.client_references_left, 0u)
@@ -452,23 +452,23 @@ TEST(CoreAudioEventsTest, SessionsCreatedOnEveryPlaybackEndpointArrive) {
     SessionCreated(headphones, headphones.Add(L"{zoom}", L"", 200));
     DeviceEvent event = events->Next();
     EXPECT_EQ(event.kind, DeviceEvent::Kind::kArrived);
-    EXPECT_EQ(event.endpoint.destination, APPLICATIONS_DESTINATION);
-    EXPECT_EQ(event.endpoint.id, "{zoom}");
-    EXPECT_EQ(event.endpoint.name, "Zoom.exe");
+    EXPECT_EQ(event.line.destination, APPLICATIONS_DESTINATION);
+    EXPECT_EQ(event.line.id, "{zoom}");
+    EXPECT_EQ(event.line.name, "Zoom.exe");
 
     // A playback endpoint that arrives later is watched too.
     Device& usb = world.Add(eRender, L"{0.0.0.00000000}.{usb}", L"USB Headset");
     NotifyFromAnotherThread(
         {world.enumerator.client, L"{0.0.0.00000000}.{usb}", 0});
     event = events->Next();
-    EXPECT_EQ(event.endpoint.name, "USB Headset");
+    EXPECT_EQ(event.line.name, "USB Headset");
     EXPECT_TRUE(usb.sessions.list.counted);
     Session& sounds = usb.sessions.Add(L"{sounds}", L"@x.dll,-1", 0);
     sounds.system_sounds = true;
     SessionCreated(usb.sessions, sounds);
     event = events->Next();
-    EXPECT_EQ(event.endpoint.destination, APPLICATIONS_DESTINATION);
-    EXPECT_EQ(event.endpoint.name, "System sounds");
+    EXPECT_EQ(event.line.destination, APPLICATIONS_DESTINATION);
+    EXPECT_EQ(event.line.name, "System sounds");
   }
   for (int d : {0, 1, 3}) {
     EXPECT_EQ(world.devices[d]->sessions.notification, nullptr)

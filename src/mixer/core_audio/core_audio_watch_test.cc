@@ -53,7 +53,7 @@ TEST(CoreAudioWatchTest, AnEndpointPluggedBackStillHasItsSessionsWatched) {
       client->OnDeviceStateChanged(HEADSET, DEVICE_STATE_UNPLUGGED);
       if (other_arrival_while_away) {
         NotifyFromAnotherThread({client, MICROPHONE, DEVICE_STATE_ACTIVE});
-        EXPECT_EQ(events->Next().endpoint.name, "Microphone");
+        EXPECT_EQ(events->Next().line.name, "Microphone");
         EXPECT_EQ(first.sessions.notification, nullptr)
             << "let go of while the headset is away";
       }
@@ -61,7 +61,7 @@ TEST(CoreAudioWatchTest, AnEndpointPluggedBackStillHasItsSessionsWatched) {
       NotifyFromAnotherThread({client, HEADSET, DEVICE_STATE_ACTIVE});
       DeviceEvent event = events->Next();
       EXPECT_EQ(event.kind, DeviceEvent::Kind::kArrived);
-      EXPECT_EQ(event.endpoint.name, "Headset");
+      EXPECT_EQ(event.line.name, "Headset");
       EXPECT_EQ(first.sessions.notification, nullptr);
       EXPECT_EQ(first.sessions.notification_references_left, 1u)
           << "unregistered from the old device, still held by its owner";
@@ -70,8 +70,8 @@ TEST(CoreAudioWatchTest, AnEndpointPluggedBackStillHasItsSessionsWatched) {
 
       SessionCreated(back.sessions, back.sessions.Add(L"{teams}", L"", 300));
       event = events->Next();
-      EXPECT_EQ(event.endpoint.destination, APPLICATIONS_DESTINATION);
-      EXPECT_EQ(event.endpoint.name, "Teams.exe");
+      EXPECT_EQ(event.line.destination, APPLICATIONS_DESTINATION);
+      EXPECT_EQ(event.line.name, "Teams.exe");
     }
     for (const auto& d : world.devices) {
       EXPECT_EQ(d->sessions.notification, nullptr) << "unregistered at exit";
@@ -123,7 +123,7 @@ TEST(CoreAudioWatchTest, AServiceBackGetsTheWholeFileOnce) {
   std::ofstream(path, std::ios::binary) << "[Playback]\nSpeakers\n40000\n";
   {
     CoreAudioSystem system(world);
-    const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
+    const ApplyMixer mixer_for = [&](const EndpointLine* arrival) {
       return std::make_unique<EndpointMixer>(system, arrival);
     };
     ServiceRestart events(world);
@@ -141,7 +141,7 @@ TEST(CoreAudioWatchTest, AServiceBackGetsTheWholeFileOnce) {
   const std::string printed((std::istreambuf_iterator<char>(in)),
                             std::istreambuf_iterator<char>());
   in.close();
-  // The start's application and the one after the service came back; the
+  // The start's apply and the one after the service came back; the
   // arrival met the service gone and is covered by the whole file.
   std::size_t wholes = 0;
   for (std::size_t at = printed.find("the whole file"); at != std::string::npos;
@@ -191,7 +191,7 @@ TEST(CoreAudioRolesTest, WatchMakesAnArrivingHeadsetTheOneForCalls) {
       << "[Playback]\nSpeakers\n40000,S\nHeadset\n30000,C\n";
   {
     CoreAudioSystem system(world);
-    const ApplicationMixer mixer_for = [&](const EndpointLine* arrival) {
+    const ApplyMixer mixer_for = [&](const EndpointLine* arrival) {
       return std::make_unique<EndpointMixer>(system, arrival);
     };
     OneArrival events(world);
@@ -231,10 +231,10 @@ class TellingSystem : private Ended, public CoreAudioSystem {
   }
 };
 
-// A write that never returns ends its application with its notice within
-// the bound; the next application, on a thread and system of its own, sets
+// A write that never returns ends its apply with its notice within
+// the bound; the next apply, on a thread and system of its own, sets
 // the device.
-TEST(CoreAudioWatchTest, AHungCallEndsItsApplicationWithinTheBound) {
+TEST(CoreAudioWatchTest, AHungCallEndsItsApplyWithinTheBound) {
   World world;
   Device& speakers = world.Add(eRender, SPEAKERS, L"Speakers", true);
   HANDLE answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);

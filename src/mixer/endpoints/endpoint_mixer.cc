@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "mixer/endpoints/application_controls.h"
+#include "mixer/endpoints/program_controls.h"
 #include "mixer/level_scale.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
@@ -35,8 +35,8 @@ struct EndpointDevice : TableMixer::Device {
   std::vector<HeldState> held;   // by index
   // Each destination's default and default for calls as described, then as
   // last asked of the system.
-  long written_selected[ENDPOINT_DESTINATIONS] = {-1, -1};
-  long written_communications[ENDPOINT_DESTINATIONS] = {-1, -1};
+  long written_selected[DEVICE_DESTINATIONS] = {-1, -1};
+  long written_communications[DEVICE_DESTINATIONS] = {-1, -1};
   // The programs playing sound, when the system could list them.
   bool has_programs = false;
   OpenPrograms programs;
@@ -70,7 +70,7 @@ void ListItems(const EndpointDestination& dest, long chosen,
 // same identifiers, so a reader of the seam sees the two lines as one device.
 MixerTable TableOfModel(const EndpointModel& model) {
   MixerTable table;
-  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+  for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
     const EndpointDestination& dest = model.destinations[d];
     const std::uint32_t base = d * LINE_STRIDE;
     const auto sources = static_cast<std::uint32_t>(dest.sources.size());
@@ -186,8 +186,8 @@ bool EndpointMixer::LastingIds(
   }
   system_.Stop();
   const EndpointModel model = BuildEndpointModel(endpoints);
-  ids->assign(ENDPOINT_DESTINATIONS, {});
-  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+  ids->assign(DEVICE_DESTINATIONS, {});
+  for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
     const EndpointDestination& dest = model.destinations[d];
     for (std::size_t s = 0; s < dest.sources.size(); ++s) {
       const EndpointFacts& e = endpoints[dest.sources[s]];
@@ -212,7 +212,7 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   device->model.communications_role = system_.HasCommunicationsDefault();
   for (const EndpointFacts& e : endpoints) device->ids.push_back(e.id);
   device->held.resize(endpoints.size());
-  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+  for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
     device->written_selected[d] = device->model.destinations[d].selected;
     device->written_communications[d] =
         device->model.destinations[d].communications;
@@ -324,7 +324,7 @@ bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
 
 void EndpointMixer::WriteHeld(Device& device, NoticeReporter& notices) {
   auto& endpoints = static_cast<EndpointDevice&>(device);
-  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+  for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
     EndpointDestination& dest = endpoints.model.destinations[d];
     long& selected = endpoints.written_selected[d];
     long& calls = endpoints.written_communications[d];

@@ -92,7 +92,7 @@ EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints) {
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints,
                                  const std::vector<std::string>& line_names) {
   EndpointModel model;
-  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+  for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
     model.destinations[d].name = ENDPOINT_DESTINATION_NAMES[d];
     BuildDestination(endpoints, line_names, d, model.destinations[d]);
   }
@@ -106,7 +106,7 @@ std::vector<std::string> TwinLineNames(
     base[i] = LineOfEndpoint(endpoints[i]).name;
   }
   std::vector<std::string> names = base;
-  for (std::uint32_t d = 0; d < ENDPOINT_DESTINATIONS; ++d) {
+  for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
     const std::vector<std::size_t> sources = SortedSources(endpoints, base, d);
     std::size_t number = 1;
     for (std::size_t k = 0; k < sources.size(); ++k) {
@@ -150,3 +150,7 @@ EndpointLine LineOfEndpoint(const EndpointFacts& endpoint) {
 }
 
 std::string LineNameOf(const std::string& name) { return CutName(name); }
+
+const char* EndpointMixerDestinationName(std::uint32_t d) {
+  return d < ENDPOINT_DESTINATIONS ? ENDPOINT_DESTINATION_NAMES[d] : "";
+}

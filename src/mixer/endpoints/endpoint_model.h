@@ -58,18 +58,28 @@ struct EndpointDestination {
   long communications = -1;
 };
 
-constexpr std::uint32_t ENDPOINT_DESTINATIONS = 2;
+// The endpoint mixer's destinations: one per direction of devices, then
+// "Applications", the programs playing sound (program_model.h), where the
+// system can list them.
+constexpr std::uint32_t DEVICE_DESTINATIONS = 2;
+constexpr std::uint32_t APPLICATIONS_DESTINATION = DEVICE_DESTINATIONS;
+constexpr std::uint32_t ENDPOINT_DESTINATIONS = APPLICATIONS_DESTINATION + 1;
 
-// Each direction is one destination, in this order; its line is named after
-// it and stands for the direction's default endpoint.
+// Their names, in this order; the line of a direction's destination is
+// named after it and stands for the direction's default endpoint.
 constexpr const char* ENDPOINT_DESTINATION_NAMES[ENDPOINT_DESTINATIONS] = {
-    "Playback", "Recording"};
+    "Playback", "Recording", "Applications"};
+constexpr const char* APPLICATIONS_DESTINATION_NAME =
+    ENDPOINT_DESTINATION_NAMES[APPLICATIONS_DESTINATION];
+
+// The name of the endpoint mixer's destination `d`, "" past the last.
+const char* EndpointMixerDestinationName(std::uint32_t d);
 constexpr std::uint32_t DestinationOf(Flow flow) {
   return flow == Flow::kPlayback ? 0 : 1;
 }
 
 struct EndpointModel {
-  EndpointDestination destinations[ENDPOINT_DESTINATIONS];
+  EndpointDestination destinations[DEVICE_DESTINATIONS];
   // Whether the system keeps a default for calls apart from the default:
   // then each destination with sources has a communications list.
   bool communications_role = false;

@@ -12,7 +12,7 @@
 //
 // The streams (Linux) or sessions (Windows) of the programs playing sound
 // are addressed the same way, by StreamFacts::id; a system that cannot list
-// them has no "Applications" destination (application_model.h).
+// them has no "Applications" destination (program_model.h).
 #ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
 #define KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
 
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "mixer/endpoints/application_model.h"
+#include "mixer/endpoints/program_model.h"
 #include "mixer/endpoints/endpoint_model.h"
 
 class EndpointSystem {

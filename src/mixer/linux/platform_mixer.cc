@@ -26,14 +26,14 @@ MixerApi& Endpoints() {
 
 constexpr MixerWay WAYS[] = {{"endpoints", Endpoints}, {"alsa", AlsaMixer}};
 
-// One application: a server that answers every request slowly cannot make
+// One apply: a server that answers every request slowly cannot make
 // it last longer than one bound, however many requests it makes. Each
-// application connects anew, once the last one's connection is closed: a
+// apply connects anew, once the last one's connection is closed: a
 // new client gets the server's whole present view (PipeWire keeps one per
 // client, brought up to date on its own), so one that a device or stream
 // arrived on is never asked before it knows of it. So a watch has at most
-// two connections at once, its events' and one application's.
-class ApplicationMixer : public EndpointMixer {
+// two connections at once, its events' and one apply's.
+class BoundedApplyMixer : public EndpointMixer {
  public:
   using EndpointMixer::EndpointMixer;
 
@@ -56,7 +56,7 @@ bool EndpointsForWatching() {
   return forced == nullptr || forced->reach == Endpoints;
 }
 
-std::unique_ptr<MixerApi> PlatformApplicationMixer(
+std::unique_ptr<MixerApi> PlatformApplyMixer(
     const EndpointLine* arrival) {
-  return std::make_unique<ApplicationMixer>(Server(), arrival);
+  return std::make_unique<BoundedApplyMixer>(Server(), arrival);
 }

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mixer/endpoints/application_model.h"
+#include "mixer/endpoints/program_model.h"
 
 // One sink input as the server described it.
 struct PulseStream {

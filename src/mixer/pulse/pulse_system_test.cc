@@ -68,8 +68,8 @@ TEST(PulseSystemTest, AWaitPastItsBoundUsesNoProcessorUntilLetGo) {
   const auto start = std::chrono::steady_clock::now();
   bool started = true;
   {
-    // The bound of an application, shorter than the connection's own.
-    BoundedWait application("mixerOpen error", milliseconds(200));
+    // The bound of an apply, shorter than the connection's own.
+    BoundedWait apply("mixerOpen error", milliseconds(200));
     started = system.Start();
   }
   const auto took = std::chrono::steady_clock::now() - start;

@@ -4,7 +4,7 @@
 
 using Results = BoundedEndpointSystem::Results;
 
-// Owned by the application and the thread together: the last to let go of
+// Owned by the apply and the thread together: the last to let go of
 // it deletes it.
 struct BoundedEndpointSystem::Shared {
   BoundedEndpointSystem::Maker make;

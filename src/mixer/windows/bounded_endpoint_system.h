@@ -1,5 +1,5 @@
-// The endpoints of one application of watch, within one bound: every call
-// of a system made for it runs on a thread of its own, and the application
+// The endpoints of one apply of watch, within one bound: every call
+// of a system made for it runs on a thread of its own, and the apply
 // waits for each only until its bound, counted from its start, runs out. A
 // Core Audio call that hangs cannot be left by its thread, so that call
 // fails, every later one fails at once, and the thread is left to itself
@@ -52,7 +52,7 @@ class BoundedEndpointSystem : public EndpointSystem {
   // Whether a call was given up, its thread left to itself.
   bool given_up() const { return given_up_; }
 
-  // What a call hands back, in the block the thread and the application
+  // What a call hands back, in the block the thread and the apply
   // share.
   struct Results {
     bool ok = false;

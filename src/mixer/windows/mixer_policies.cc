@@ -1,6 +1,6 @@
 // The Windows mixers' policies. Core Audio's and WINMM's calls return on
 // their own, and neither writes to the console: there is nothing to install
-// for them. (watch bounds each application's Core Audio calls itself, on a
+// for them. (watch bounds each apply's Core Audio calls itself, on a
 // thread of their own: windows/bounded_endpoint_system.h.)
 #include "mixer/mixer_policies.h"
 

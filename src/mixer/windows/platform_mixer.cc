@@ -37,9 +37,9 @@ const char* Forced() {
 
 constexpr MixerWay WAYS[] = {{"endpoints", Endpoints}, {"winmm", WinmmMixer}};
 
-// The system of one application, made first so that the mixer can stand on
+// The system of one apply, made first so that the mixer can stand on
 // it.
-struct ApplicationSystem {
+struct ApplySystem {
   BoundedEndpointSystem system{
       [] {
         return std::unique_ptr<EndpointSystem>(
@@ -48,12 +48,12 @@ struct ApplicationSystem {
       true, MIXER_WAIT_BOUND};
 };
 
-// One application: a Core Audio call that hangs ends it within one bound,
+// One apply: a Core Audio call that hangs ends it within one bound,
 // however many calls it makes, and the program runs on.
-class ApplicationMixer : private ApplicationSystem, public EndpointMixer {
+class BoundedApplyMixer : private ApplySystem, public EndpointMixer {
  public:
-  explicit ApplicationMixer(const EndpointLine* arrival)
-      : EndpointMixer(ApplicationSystem::system, arrival) {}
+  explicit BoundedApplyMixer(const EndpointLine* arrival)
+      : EndpointMixer(ApplySystem::system, arrival) {}
 };
 
 }  // namespace
@@ -68,7 +68,7 @@ bool EndpointsForWatching() {
   return dynamic_cast<EndpointMixer*>(&PlatformMixer()) != nullptr;
 }
 
-std::unique_ptr<MixerApi> PlatformApplicationMixer(
+std::unique_ptr<MixerApi> PlatformApplyMixer(
     const EndpointLine* arrival) {
-  return std::make_unique<ApplicationMixer>(arrival);
+  return std::make_unique<BoundedApplyMixer>(arrival);
 }

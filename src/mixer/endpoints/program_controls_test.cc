@@ -1,7 +1,7 @@
 // The "Applications" destination of the endpoint mixer over streams held in
 // memory: what a walk writes to which stream, what the lines read, and the
 // view for a stream that began.
-#include "mixer/endpoints/application_controls.h"
+#include "mixer/endpoints/program_controls.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ class EndingSystem : public DescribedSystem {
   bool end_first = false;
 };
 
-class ApplicationControlsTest : public testing::Test {
+class ProgramControlsTest : public testing::Test {
  protected:
   void SetUp() override { Fill(); }
 
@@ -62,10 +62,10 @@ class ApplicationControlsTest : public testing::Test {
   EndingSystem system;
 };
 
-TEST_F(ApplicationControlsTest, ARunSetsEveryStreamOfTheProgramsItNames) {
+TEST_F(ProgramControlsTest, ARunSetsEveryStreamOfTheProgramsItNames) {
   struct Case {
     const char* what;
-    const char* applications;  // the third section
+    const char* programs;  // the third section
     const char* fail;          // an operation of the system that fails
     Notices notices;
     std::vector<std::string> streams;
@@ -113,7 +113,7 @@ TEST_F(ApplicationControlsTest, ARunSetsEveryStreamOfTheProgramsItNames) {
     system.fail = c.fail;
     EXPECT_EQ(Apply(std::string("[Playback]\nSpeakers\n1000\n[Recording]\n"
                                 "[Applications]\n") +
-                    c.applications),
+                    c.programs),
               WALK_DONE);
     EXPECT_EQ(TakeNotices(), c.notices);
     EXPECT_EQ(Streams(), c.streams);
@@ -123,7 +123,7 @@ TEST_F(ApplicationControlsTest, ARunSetsEveryStreamOfTheProgramsItNames) {
 
 // A program's line reads as its loudest stream, muted when all its streams
 // are.
-TEST_F(ApplicationControlsTest, ALineReadsAsItsLoudestStream) {
+TEST_F(ProgramControlsTest, ALineReadsAsItsLoudestStream) {
   system.streams[0].facts.level = 1000;
   system.streams[0].facts.muted = true;
   system.streams[2].facts.level = 40000;
@@ -140,7 +140,7 @@ TEST_F(ApplicationControlsTest, ALineReadsAsItsLoudestStream) {
 
 // A stream that ends between the listing and the write fails the entry for
 // itself, quietly, and for no other stream.
-TEST_F(ApplicationControlsTest, AStreamThatEndsMidRunIsPassedOver) {
+TEST_F(ProgramControlsTest, AStreamThatEndsMidRunIsPassedOver) {
   system.end_first = true;
   EXPECT_EQ(Apply("[Playback]\n[Recording]\n[Applications]\nPlayer\n20000,M\n"
                   "Game\n300\n"),
@@ -152,7 +152,7 @@ TEST_F(ApplicationControlsTest, AStreamThatEndsMidRunIsPassedOver) {
 
 // The view for a stream that began: the program's line is that stream
 // alone, whatever other streams the program plays.
-TEST_F(ApplicationControlsTest, TheViewOfAStreamThatBeganReachesItAlone) {
+TEST_F(ProgramControlsTest, TheViewOfAStreamThatBeganReachesItAlone) {
   const EndpointLine began = LineOfStream(system.streams[2].facts);
   EXPECT_EQ(
       Apply("[Playback]\n[Recording]\n[Applications]\nPlayer\n20000\n", &began),

@@ -1,4 +1,4 @@
-#include "mixer/endpoints/application_controls.h"
+#include "mixer/endpoints/program_controls.h"
 
 #include <algorithm>
 #include <string>

@@ -1,5 +1,5 @@
 // The "Applications" destination of an open endpoint device
-// (application_model.h) as the endpoint mixer presents it: its own line has
+// (program_model.h) as the endpoint mixer presents it: its own line has
 // no control, and each program's line has a volume and a mute control that
 // reach every stream of the program listed when the device opened.
 //   - The volume reads as the level of the program's loudest stream, and a
@@ -12,14 +12,14 @@
 //   - Its streams control (KELVARON_CONTROLTYPE_STREAMS, mixer_codes.h) reads
 //     each stream's level and mute apart; it cannot be written.
 //   - The destination has no selection list.
-#ifndef KELVARON_MIXER_ENDPOINTS_APPLICATION_CONTROLS_H_
-#define KELVARON_MIXER_ENDPOINTS_APPLICATION_CONTROLS_H_
+#ifndef KELVARON_MIXER_ENDPOINTS_PROGRAM_CONTROLS_H_
+#define KELVARON_MIXER_ENDPOINTS_PROGRAM_CONTROLS_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "mixer/endpoints/application_model.h"
+#include "mixer/endpoints/program_model.h"
 #include "mixer/endpoints/endpoint_system.h"
 #include "mixer/table_mixer.h"
 
@@ -49,4 +49,4 @@ bool WriteProgramControl(EndpointSystem& system, OpenPrograms& programs,
 void LeaveOutOtherStreams(const EndpointLine& arrival,
                           std::vector<StreamFacts>& streams);
 
-#endif  // KELVARON_MIXER_ENDPOINTS_APPLICATION_CONTROLS_H_
+#endif  // KELVARON_MIXER_ENDPOINTS_PROGRAM_CONTROLS_H_

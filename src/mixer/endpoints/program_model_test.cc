@@ -1,4 +1,4 @@
-#include "mixer/endpoints/application_model.h"
+#include "mixer/endpoints/program_model.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ StreamFacts Stream(const char* id, const std::string& program,
 // One line per program, by name; the system's sounds one line whatever
 // programs make them; names cut as devices' are; a stream of no program's
 // in no line.
-TEST(ApplicationModelTest, OneLinePerProgramByName) {
+TEST(ProgramModelTest, OneLinePerProgramByName) {
   const std::string long_name = std::string(62, 'x') + "\xc3\xa4" + "yz";
   const std::vector<StreamFacts> streams = {
       Stream("s1", "mpv"),           Stream("s2", "Firefox"),

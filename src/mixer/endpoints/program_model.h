@@ -8,8 +8,8 @@
 //
 // Like the endpoint model, it is built from a plain description of the
 // streams, gathered once when the device is opened.
-#ifndef KELVARON_MIXER_ENDPOINTS_APPLICATION_MODEL_H_
-#define KELVARON_MIXER_ENDPOINTS_APPLICATION_MODEL_H_
+#ifndef KELVARON_MIXER_ENDPOINTS_PROGRAM_MODEL_H_
+#define KELVARON_MIXER_ENDPOINTS_PROGRAM_MODEL_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +28,6 @@ struct StreamFacts {
   std::uint32_t level = 0;
   bool muted = false;
 };
-
-// The destination after "Playback" and "Recording".
-constexpr std::uint32_t APPLICATIONS_DESTINATION = ENDPOINT_DESTINATIONS;
-constexpr const char* APPLICATIONS_DESTINATION_NAME = "Applications";
 
 // The line of the system's own sounds.
 constexpr const char* SYSTEM_SOUNDS_LINE = "System sounds";
@@ -56,7 +52,4 @@ constexpr std::size_t MAX_PROGRAM_LINES = 0xFFFF;
 // as every line's name is; its name is empty when the program has none.
 EndpointLine LineOfStream(const StreamFacts& stream);
 
-// The name of the endpoint mixer's destination `d`, "" past the last.
-const char* EndpointMixerDestinationName(std::uint32_t d);
-
-#endif  // KELVARON_MIXER_ENDPOINTS_APPLICATION_MODEL_H_
+#endif  // KELVARON_MIXER_ENDPOINTS_PROGRAM_MODEL_H_

@@ -1,4 +1,4 @@
-#include "mixer/endpoints/application_model.h"
+#include "mixer/endpoints/program_model.h"
 
 #include <map>
 
@@ -25,9 +25,4 @@ EndpointLine LineOfStream(const StreamFacts& stream) {
   line.name =
       LineNameOf(stream.system_sounds ? SYSTEM_SOUNDS_LINE : stream.program);
   return line;
-}
-
-const char* EndpointMixerDestinationName(std::uint32_t d) {
-  if (d < ENDPOINT_DESTINATIONS) return ENDPOINT_DESTINATION_NAMES[d];
-  return d == APPLICATIONS_DESTINATION ? APPLICATIONS_DESTINATION_NAME : "";
 }

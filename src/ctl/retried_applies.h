@@ -1,9 +1,9 @@
-// The applications of `kelvaronctl watch` that the sound system left
+// The applies of `kelvaronctl watch` that the sound system left
 // unanswered (a server frozen, or refusing connections at its limit), each
 // tried again after a pause that doubles as for a lost connection
 // (back_off.h), until it is answered.
-#ifndef KELVARON_CTL_RETRIED_APPLICATIONS_H_
-#define KELVARON_CTL_RETRIED_APPLICATIONS_H_
+#ifndef KELVARON_CTL_RETRIED_APPLIES_H_
+#define KELVARON_CTL_RETRIED_APPLIES_H_
 
 #include <algorithm>
 #include <chrono>
@@ -15,11 +15,11 @@
 #include "events/back_off.h"
 #include "mixer/endpoints/endpoint_model.h"
 
-class RetriedApplications {
+class RetriedApplies {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // One application to try again: an arrival's, or the whole file's.
+  // One apply to try again: an arrival's, or the whole file's.
   struct Retry {
     std::optional<EndpointLine> arrival;  // none: the whole file
     std::string why;                      // for the whole file: its line
@@ -29,7 +29,7 @@ class RetriedApplications {
 
   bool empty() const { return retries_.empty(); }
 
-  // Plans the first try again of an application that went unanswered.
+  // Plans the first try again of an apply that went unanswered.
   void Add(std::optional<EndpointLine> arrival, std::string why) {
     Retry retry;
     retry.arrival = std::move(arrival);
@@ -78,4 +78,4 @@ class RetriedApplications {
   std::vector<Retry> retries_;
 };
 
-#endif  // KELVARON_CTL_RETRIED_APPLICATIONS_H_
+#endif  // KELVARON_CTL_RETRIED_APPLIES_H_
