@@ -19,8 +19,8 @@
 #include "ctl/version.h"
 #include "ctl/watch_settings.h"
 #include "events/device_events.h"
-#include "mixer/endpoints/program_model.h"
 #include "mixer/endpoints/endpoint_mixer.h"
+#include "mixer/endpoints/program_model.h"
 #include "mixer/mixer_policies.h"
 #include "mixer/platform_mixer.h"
 #include "notice/desktop_notice.h"
@@ -139,8 +139,8 @@ int Watch(const std::string& path) {
   }
   std::unique_ptr<DeviceEvents> events = PlatformDeviceEvents();
   std::string failure;
-  const int status = WatchSettings(PlatformApplyMixer, *events,
-                                   path.c_str(), stdout, failure);
+  const int status =
+      WatchSettings(PlatformApplyMixer, *events, path.c_str(), stdout, failure);
   if (status != 0) Error("watch: " + failure);
   return status;
 }

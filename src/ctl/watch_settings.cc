@@ -11,9 +11,9 @@
 #include "ctl/retried_applies.h"
 #include "events/settings_file_watch.h"
 #include "mixer/apply_settings.h"
-#include "mixer/endpoints/program_model.h"
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/endpoints/endpoint_model.h"
+#include "mixer/endpoints/program_model.h"
 #include "mixer/forwarding_mixer.h"
 #include "mixer/mixer_codes.h"
 #include "notice/notice_log.h"
@@ -106,8 +106,7 @@ std::string Now() {
 // prints a line until one is answered.
 class Applies {
  public:
-  Applies(const ApplyMixer& mixer_for, const char* path,
-               std::FILE* out)
+  Applies(const ApplyMixer& mixer_for, const char* path, std::FILE* out)
       : mixer_for_(mixer_for), path_(path), out_(out) {}
 
   // Whether the file's changes are told (kFileChanged); when not, each
@@ -276,7 +275,7 @@ int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
   applies.Following(file_watch != nullptr);
   if (file_watch == nullptr) {
     applies.Tell("the settings file is not followed (" + not_followed +
-                      "): it is read again for each apply");
+                 "): it is read again for each apply");
   }
   RetriedApplies retries;
   // Applies the whole file, and plans it again if it went unanswered; a
@@ -316,9 +315,9 @@ int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
         break;
       case DeviceEvent::Kind::kIdle:
         for (RetriedApplies::Retry& retry : retries.TakeDue()) {
-          const bool answered =
-              retry.arrival ? applies.ApplyArrival(*retry.arrival, true)
-                            : applies.ApplyWhole(retry.why, true);
+          const bool answered = retry.arrival
+                                    ? applies.ApplyArrival(*retry.arrival, true)
+                                    : applies.ApplyWhole(retry.why, true);
           if (!answered) retries.Again(std::move(retry));
         }
         break;

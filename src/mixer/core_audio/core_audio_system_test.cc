@@ -105,10 +105,9 @@ TEST(CoreAudioSystemTest, ARunSetsTheEndpoints) {
   EXPECT_FALSE(headphones.volume.muted);
   EXPECT_EQ(world.devices[2]->volume.level, 40000.0f / 65535);
   using Set = std::vector<std::pair<std::wstring, ERole>>;
-  EXPECT_EQ(world.policy.defaults_set,
-            (Set{{headphones.id, eConsole},
-                 {headphones.id, eMultimedia},
-                 {headphones.id, eCommunications}}));
+  EXPECT_EQ(world.policy.defaults_set, (Set{{headphones.id, eConsole},
+                                            {headphones.id, eMultimedia},
+                                            {headphones.id, eCommunications}}));
   // The microphone was the default for calls already: not set again.
 }
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "mixer/endpoints/program_model.h"
 #include "mixer/endpoints/endpoint_model.h"
+#include "mixer/endpoints/program_model.h"
 
 class EndpointSystem {
  public:

@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mixer/endpoints/program_model.h"
 #include "mixer/endpoints/endpoint_system.h"
+#include "mixer/endpoints/program_model.h"
 #include "mixer/table_mixer.h"
 
 // The programs of an open device: its streams as listed when it opened,

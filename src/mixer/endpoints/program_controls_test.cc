@@ -66,7 +66,7 @@ TEST_F(ProgramControlsTest, ARunSetsEveryStreamOfTheProgramsItNames) {
   struct Case {
     const char* what;
     const char* programs;  // the third section
-    const char* fail;          // an operation of the system that fails
+    const char* fail;      // an operation of the system that fails
     Notices notices;
     std::vector<std::string> streams;
   };

@@ -56,7 +56,6 @@ bool EndpointsForWatching() {
   return forced == nullptr || forced->reach == Endpoints;
 }
 
-std::unique_ptr<MixerApi> PlatformApplyMixer(
-    const EndpointLine* arrival) {
+std::unique_ptr<MixerApi> PlatformApplyMixer(const EndpointLine* arrival) {
   return std::make_unique<BoundedApplyMixer>(Server(), arrival);
 }

@@ -68,7 +68,6 @@ bool EndpointsForWatching() {
   return dynamic_cast<EndpointMixer*>(&PlatformMixer()) != nullptr;
 }
 
-std::unique_ptr<MixerApi> PlatformApplyMixer(
-    const EndpointLine* arrival) {
+std::unique_ptr<MixerApi> PlatformApplyMixer(const EndpointLine* arrival) {
   return std::make_unique<BoundedApplyMixer>(arrival);
 }
