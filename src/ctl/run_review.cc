@@ -216,6 +216,10 @@ std::string RunReview::Change(int section, const RecordedWrite& write) const {
     case KELVARON_CONTROLTYPE_COMMUNICATIONS:
       return "communications " + Selection(section, write.before) + " -> " +
              Selection(section, write.after);
+    case KELVARON_CONTROLTYPE_ROUTE:
+      // Its items are the playback devices, whatever the line's section.
+      return "device " + Selection(0, write.before) + " -> " +
+             Selection(0, write.after);
   }
   return "control " + std::to_string(write.control_id) + " changed";
 }
