@@ -57,6 +57,10 @@ class PulseSystem : public EndpointSystem {
   StreamWrite WriteStreamVolume(const std::string& stream,
                                 std::uint32_t level) override;
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override;
+  // Moves a sink input to another sink.
+  bool RoutesPrograms() const override { return true; }
+  StreamWrite MoveStream(const std::string& stream,
+                         const std::string& endpoint) override;
 
   // One sink or source as the server described it.
   struct Device {
