@@ -235,7 +235,9 @@ std::string RunReview::Owner(const RecordedWrite& write, int* section) const {
     for (std::size_t d = 0; d < dests.size(); ++d) {
       *section = static_cast<int>(d);
       for (const LineState& source : dests[d].sources) {
-        if (is(source.volume) || is(source.mute)) return Quoted(source.name);
+        if (is(source.volume) || is(source.mute) || is(source.route)) {
+          return Quoted(source.name);
+        }
       }
     }
     for (std::size_t d = 0; d < dests.size(); ++d) {
