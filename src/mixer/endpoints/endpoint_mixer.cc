@@ -114,7 +114,7 @@ std::size_t EndpointAt(const EndpointDevice& device, const TablePlace& place) {
 MixerTable TableOf(const EndpointDevice& device) {
   MixerTable table = TableOfModel(device.model);
   if (device.has_programs) {
-    table.destinations.push_back(TableOfPrograms(device.programs.lines));
+    table.destinations.push_back(TableOfPrograms(device.programs));
   }
   return table;
 }
@@ -225,6 +225,11 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
     }
     device->programs.lines = BuildProgramLines(streams);
     device->programs.streams = std::move(streams);
+    if (system_.RoutesPrograms()) {
+      for (std::size_t e : device->model.destinations[0].sources) {
+        device->programs.playback.push_back(device->ids[e]);
+      }
+    }
   }
   device->table = TableOf(*device);
   return device;
@@ -301,6 +306,12 @@ bool EndpointMixer::WriteControl(Device& device, const TablePlace& place,
 
 bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
                                std::size_t chosen) {
+  if (place.destination == APPLICATIONS_DESTINATION) {
+    // A program's route: its streams move at once, before the writes that
+    // follow reach them.
+    return RouteProgram(system_, static_cast<EndpointDevice&>(device).programs,
+                        static_cast<std::size_t>(place.source), chosen);
+  }
   // Exactly one endpoint is the default of a direction; from now on the
   // destination line stands for it.
   auto& endpoints = static_cast<EndpointDevice&>(device);

@@ -51,6 +51,7 @@ PulseStream PulseStreamOf(const pa_sink_input_info& info) {
   stream.index = info.index;
   stream.serial = Property(info.proplist, "object.serial");
   stream.volume = info.volume;
+  stream.sink = info.sink;
   StreamFacts& facts = stream.facts;
   facts.id = "sink-input#" + std::to_string(info.index);
   if (!stream.serial.empty()) facts.id += "/" + stream.serial;
@@ -82,6 +83,14 @@ bool PulseStreams::Describe(std::vector<StreamFacts>* streams) {
     return false;
   }
   streams_ = std::move(g.streams);
+  // Where each plays, among the sinks the last Describe listed.
+  for (PulseStream& s : streams_) {
+    for (const Device& d : devices_) {
+      if (d.facts.flow == Flow::kPlayback && d.index == s.sink) {
+        s.facts.endpoint = d.facts.id;
+      }
+    }
+  }
   streams->clear();
   for (const PulseStream& s : streams_) streams->push_back(s.facts);
   return true;
@@ -149,5 +158,27 @@ StreamWrite PulseStreams::WriteMute(const std::string& stream, bool muted) {
       connection_.context(), s->index, muted, PulseConnection::OnSuccess,
       connection_.reply()));
   if (result == StreamWrite::kWritten) s->facts.muted = muted;
+  return result;
+}
+
+EndpointSystem::StreamWrite PulseSystem::MoveStream(
+    const std::string& stream, const std::string& endpoint) {
+  PulseStream* s = FindStream(stream);
+  Device* d = Find(endpoint);
+  if (s == nullptr || d == nullptr || d->facts.flow != Flow::kPlayback) {
+    return StreamWrite::kFailed;
+  }
+  if (s->sink == d->index) return StreamWrite::kWritten;
+  StreamWrite result = StreamStillThere(*s);
+  if (result != StreamWrite::kWritten) return result;
+  if (!StillThere(*d, WRITE_NOTICE)) return StreamWrite::kFailed;
+  // A stream that asks to stay where it is (PipeWire's node.dont-reconnect)
+  // is refused by the server: a failure, not a stream gone.
+  result = StreamRequest(pa_context_move_sink_input_by_index(
+      context_, s->index, d->index, OnSuccess, &succeeded_));
+  if (result == StreamWrite::kWritten) {
+    s->sink = d->index;
+    s->facts.endpoint = d->facts.id;
+  }
   return result;
 }

@@ -31,6 +31,7 @@ struct PulseStream {
   StreamFacts facts;
   std::uint32_t index = 0;
   std::string serial;  // PipeWire's object.serial; empty on PulseAudio
+  std::uint32_t sink = PA_INVALID_INDEX;  // the sink it plays to
   pa_cvolume volume{};
 };
 

@@ -58,6 +58,10 @@ class PulseSystem : public EndpointSystem {
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override {
     return streams_.WriteMute(stream, muted);
   }
+  // Moves a sink input to another sink.
+  bool RoutesPrograms() const override { return true; }
+  StreamWrite MoveStream(const std::string& stream,
+                         const std::string& endpoint) override;
 
   // One sink or source as the server described it.
   struct Device {
