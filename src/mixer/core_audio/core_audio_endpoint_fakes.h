@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "mixer/core_audio/com_test_objects.h"
+#include "mixer/core_audio/core_audio_route_fakes.h"
 #include "mixer/core_audio/core_audio_session_fakes.h"
 #include "mixer/core_audio/core_audio_system.h"
 #include "mixer/core_audio/utf8_from_utf16.h"
@@ -404,6 +405,9 @@ class World : public CoreAudioFactory {
     const auto found = programs.find(process);
     return found != programs.end() ? found->second : L"";
   }
+  CoreAudioProgramRoutes::GetActivationFactory ProgramRoutes() override {
+    return routes.Function();
+  }
   HRESULT CreatePolicyConfig(PolicyConfig** out) override {
     if (faults.Fail("CreatePolicyConfig") || !has_policy) {
       return REGDB_E_CLASSNOTREG;
@@ -430,6 +434,8 @@ class World : public CoreAudioFactory {
   bool has_policy = true;
   std::vector<std::unique_ptr<Device>> devices;
   std::map<DWORD, std::wstring> programs;  // executables' file names
+  // The devices of programs: none unless a factory is set.
+  Activation routes;
 
  private:
   int failed_starts_ = 0;

@@ -9,6 +9,7 @@
 
 #include <winstring.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -44,6 +45,8 @@ class PolicyConfigFactory : public Object<AudioPolicyConfigFactory> {
   };
   // Every SetPersistedDefaultAudioEndpoint, in order.
   std::vector<Set> sets;
+  // Called at each of them, once it is recorded.
+  std::function<void()> on_set;
   // The device path of each process, flow and role.
   std::map<std::tuple<UINT, int, int>, std::wstring> routes;
 
@@ -74,6 +77,7 @@ class PolicyConfigFactory : public Object<AudioPolicyConfigFactory> {
     if (Fail("SetPersistedDefaultAudioEndpoint")) return E_FAIL;
     sets.push_back({process, flow, role, TextOf(device)});
     routes[{process, flow, role}] = TextOf(device);
+    if (on_set) on_set();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetPersistedDefaultAudioEndpoint(

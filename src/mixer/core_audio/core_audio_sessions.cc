@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "mixer/core_audio/core_audio_program_routes.h"
 #include "mixer/core_audio/core_audio_system.h"
 #include "mixer/core_audio/core_audio_volume.h"
 #include "mixer/core_audio/utf8_from_utf16.h"
@@ -98,7 +99,7 @@ bool CoreAudioSessions::Describe(const std::vector<Endpoint>& endpoints,
   sessions_.clear();
   std::vector<StreamFacts> facts;
   for (const Endpoint& endpoint : endpoints) {
-    if (!DescribeEndpoint(endpoint.device, factory, &facts)) {
+    if (!DescribeEndpoint(endpoint, factory, &facts)) {
       sessions_.clear();
       return false;
     }
@@ -107,9 +108,11 @@ bool CoreAudioSessions::Describe(const std::vector<Endpoint>& endpoints,
   return true;
 }
 
-bool CoreAudioSessions::DescribeEndpoint(IMMDevice* device,
+bool CoreAudioSessions::DescribeEndpoint(const Endpoint& endpoint,
                                          CoreAudioFactory& factory,
                                          std::vector<StreamFacts>* streams) {
+  IMMDevice* device = endpoint.device;
+  const std::string endpoint_id = Utf8FromWide(endpoint.id);
   ComPtr<IAudioSessionManager2> manager;
   ComPtr<IAudioSessionEnumerator> sessions;
   int count = 0;
@@ -130,6 +133,7 @@ bool CoreAudioSessions::DescribeEndpoint(IMMDevice* device,
       continue;
     }
     session.id = facts.id;
+    facts.endpoint = endpoint_id;
     sessions_.push_back(std::move(session));
     streams->push_back(std::move(facts));
   }
@@ -159,6 +163,24 @@ StreamWrite CoreAudioSessions::WriteMute(const std::string& session,
   const Session* s = Find(session);
   if (s == nullptr) return StreamWrite::kFailed;
   return Outcome(s->volume->SetMute(muted ? TRUE : FALSE, nullptr));
+}
+
+StreamWrite CoreAudioSessions::Route(const std::string& session,
+                                     const std::wstring& endpoint,
+                                     CoreAudioProgramRoutes& routes) {
+  const Session* s = Find(session);
+  if (s == nullptr) return StreamWrite::kFailed;
+  AudioSessionState state = AudioSessionStateExpired;
+  HRESULT result = s->control->GetState(&state);
+  if (FAILED(result)) return Outcome(result);
+  if (state == AudioSessionStateExpired) return StreamWrite::kGone;
+  DWORD process = 0;
+  result = s->control->GetProcessId(&process);
+  if (FAILED(result)) return Outcome(result);
+  if (process == 0 || !routes.Route(process, endpoint)) {
+    return StreamWrite::kFailed;
+  }
+  return StreamWrite::kWritten;
 }
 
 bool CoreAudioSessions::Watch(const std::vector<Endpoint>& endpoints,

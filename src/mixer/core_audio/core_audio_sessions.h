@@ -13,7 +13,8 @@
 // session's master volume, which the system applies over its channels'
 // own, so their balance stays. A session whose program has ended takes the
 // writes it is given, which reach nothing else; one whose endpoint has gone
-// refuses them, and is taken as gone.
+// refuses them, and is taken as gone. A session is sent to another endpoint
+// by giving its program, the process that opened it, a device of its own.
 #ifndef KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SESSIONS_H_
 #define KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SESSIONS_H_
 
@@ -28,6 +29,7 @@
 #include "mixer/endpoints/endpoint_system.h"
 
 class CoreAudioFactory;
+class CoreAudioProgramRoutes;
 
 class CoreAudioSessions {
  public:
@@ -46,12 +48,17 @@ class CoreAudioSessions {
     bool arrived = false;
   };
 
-  // The sessions of `endpoints`; false when an endpoint's sessions cannot be
-  // listed.
+  // The sessions of `endpoints`, each with the endpoint it was listed on;
+  // false when an endpoint's sessions cannot be listed.
   bool Describe(const std::vector<Endpoint>& endpoints,
                 CoreAudioFactory& factory, std::vector<StreamFacts>* streams);
   StreamWrite WriteVolume(const std::string& session, std::uint32_t level);
   StreamWrite WriteMute(const std::string& session, bool muted);
+  // Gives the process of the session playback endpoint `endpoint` (its
+  // identifier) through `routes`. An expired session has gone; the
+  // system's sounds (process 0) cannot be moved.
+  StreamWrite Route(const std::string& session, const std::wstring& endpoint,
+                    CoreAudioProgramRoutes& routes);
 
   // Registers `notification` with the session manager of each of
   // `endpoints` it is not registered with yet, and starts the notifications
@@ -77,7 +84,7 @@ class CoreAudioSessions {
     Microsoft::WRL::ComPtr<IAudioSessionManager2> manager;
   };
 
-  bool DescribeEndpoint(IMMDevice* device, CoreAudioFactory& factory,
+  bool DescribeEndpoint(const Endpoint& endpoint, CoreAudioFactory& factory,
                         std::vector<StreamFacts>* streams);
   const Session* Find(const std::string& session) const;
 

@@ -261,6 +261,21 @@ EndpointSystem::StreamWrite CoreAudioSystem::WriteStreamMute(
   return sessions_.WriteMute(stream, muted);
 }
 
+bool CoreAudioSystem::RoutesPrograms() const {
+  return enumerator_ && routes_.Available();
+}
+
+EndpointSystem::StreamWrite CoreAudioSystem::MoveStream(
+    const std::string& stream, const std::string& endpoint) {
+  // Where there are no routes, CoreAudioProgramRoutes::Route does nothing:
+  // here that is no success.
+  const Endpoint* e = Find(endpoint);
+  if (e == nullptr || !e->render || !RoutesPrograms()) {
+    return StreamWrite::kFailed;
+  }
+  return sessions_.Route(stream, e->id, routes_);
+}
+
 bool CoreAudioSystem::WatchSessions(IAudioSessionNotification* notification,
                                     const std::vector<std::string>& arrived) {
   return enumerator_ && sessions_.Watch(RenderEndpoints(arrived), notification);
@@ -278,6 +293,7 @@ bool CoreAudioSystem::Reachable() {
 void CoreAudioSystem::Stop() {
   StopWatching();
   sessions_.Stop();
+  routes_.Stop();  // before COM is released
   endpoints_.clear();
   enumerator_.Reset();
   if (com_initialised_) CoUninitialize();

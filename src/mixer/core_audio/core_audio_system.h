@@ -10,6 +10,10 @@
 // notification client registered (for the events of watch,
 // events/core_audio_events.cc) is unregistered, and so are the
 // notifications of sessions.
+//
+// A program's sessions are sent to another playback endpoint by giving the
+// program that endpoint as a device of its own (core_audio_program_routes.h),
+// where Windows has that.
 #ifndef KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SYSTEM_H_
 #define KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SYSTEM_H_
 
@@ -21,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "mixer/core_audio/core_audio_program_routes.h"
 #include "mixer/core_audio/core_audio_sessions.h"
 #include "mixer/core_audio/policy_config.h"
 #include "mixer/endpoints/endpoint_system.h"
@@ -35,6 +40,11 @@ class CoreAudioFactory {
   // The file name of the executable of process `process` ("Discord.exe"),
   // empty when it cannot be told.
   virtual std::wstring ProgramFileOf(DWORD process);
+  // Where the devices of programs come from (CoreAudioProgramRoutes);
+  // empty for the system's own.
+  virtual CoreAudioProgramRoutes::GetActivationFactory ProgramRoutes() {
+    return {};
+  }
 };
 
 // The factory over CoCreateInstance.
@@ -42,7 +52,8 @@ CoreAudioFactory& ComCoreAudioFactory();
 
 class CoreAudioSystem : public EndpointSystem {
  public:
-  explicit CoreAudioSystem(CoreAudioFactory& factory) : factory_(factory) {}
+  explicit CoreAudioSystem(CoreAudioFactory& factory)
+      : factory_(factory), routes_(factory.ProgramRoutes()) {}
   ~CoreAudioSystem() override { Stop(); }
 
   bool Start() override;
@@ -68,6 +79,14 @@ class CoreAudioSystem : public EndpointSystem {
   StreamWrite WriteStreamVolume(const std::string& stream,
                                 std::uint32_t level) override;
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override;
+  // Whether programs can be given a device of their own here (not before
+  // Start).
+  bool RoutesPrograms() const override;
+  // Gives the program of the session the playback endpoint as its device:
+  // every session it has moves there, on every endpoint. The system's
+  // sounds belong to no program and cannot be moved.
+  StreamWrite MoveStream(const std::string& stream,
+                         const std::string& endpoint) override;
   // Registers `notification` for the sessions created on each playback
   // endpoint the last Describe listed (at each call, those it was not
   // registered with yet, and again those of `arrived`, identifiers as
@@ -107,6 +126,9 @@ class CoreAudioSystem : public EndpointSystem {
   std::vector<Endpoint> endpoints_;
   IMMNotificationClient* client_ = nullptr;
   CoreAudioSessions sessions_;
+  // Taken when first asked, on this thread once COM is initialised; asking
+  // whether they exist changes nothing that can be seen.
+  mutable CoreAudioProgramRoutes routes_;
 };
 
 #endif  // KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SYSTEM_H_

@@ -24,6 +24,7 @@
 #include "mixer/core_audio/core_audio_endpoint_fakes.h"
 #include "mixer/core_audio/core_audio_system.h"
 #include "mixer/core_audio/utf8_from_utf16.h"
+#include "mixer/windows/bounded_endpoint_system.h"
 #include "support/ctl_test_support.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
@@ -427,6 +428,144 @@ TEST(CoreAudioSessionsTest, SaveWritesThePrograms) {
   EXPECT_EQ(world.devices[1]->sessions.list.sessions[0]->level, 1.0f);
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
+}
+
+// A program with a session on the speakers, and the device path that gives
+// it the headphones (the second playback endpoint of
+// AddTypicalEndpoints).
+constexpr DWORD kRouter = 200;
+const wchar_t kHeadphonesPath[] =
+    L"\\\\?\\SWD#MMDEVAPI#{0.0.0.00000000}.{a}"
+    L"#{e6327cad-dcec-4949-ae8a-991e976a79d2}";
+const char kRouteSettings[] =
+    "[Playback]\n[Recording]\n[Applications]\n"
+    "Router > Headphones\n16384\n";
+
+Session& AddRouter(World& world) {
+  world.programs = {{kRouter, L"Router.exe"}};
+  return world.devices[0]->sessions.Add(L"{router}", L"Router", kRouter);
+}
+
+// A program sent to a device is given it in both roles of what it plays,
+// then its level is set; once it plays there, a run of the same file sends
+// it nowhere again. The first run goes through the bounded system of
+// watch.
+TEST(CoreAudioRoutesTest, ARunGivesTheProgramItsDeviceThenItsLevel) {
+  World world;
+  AddTypicalEndpoints(world);
+  Session& router = AddRouter(world);
+  Faults route_faults;
+  PolicyConfigFactory factory(route_faults,
+                              IID_KelvaronAudioPolicyConfigFactory);
+  world.routes.factory = &factory;
+  std::vector<float> level_when_routed;
+  factory.on_set = [&] { level_when_routed.push_back(router.level); };
+  TakeNotices();
+  {
+    BoundedEndpointSystem system(
+        [&world] {
+          return std::unique_ptr<EndpointSystem>(
+              std::make_unique<CoreAudioSystem>(world));
+        },
+        true, std::chrono::milliseconds(10000));
+    EndpointMixer mixer(system);
+    EXPECT_EQ(
+        ApplySettings(mixer, *TableFromText(kRouteSettings), TestNotices()),
+        WALK_DONE);
+  }
+  EXPECT_EQ(TakeNotices(), Notices{});
+  ASSERT_EQ(factory.sets.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(factory.sets[i].process, kRouter);
+    EXPECT_EQ(factory.sets[i].flow, eRender);
+    EXPECT_EQ(factory.sets[i].role, i == 0 ? eConsole : eMultimedia);
+    EXPECT_EQ(factory.sets[i].device, kHeadphonesPath);
+  }
+  EXPECT_EQ(level_when_routed, (std::vector<float>{1.0f, 1.0f}));
+  EXPECT_EQ(router.level, 16384.0f / 65535);
+
+  // Windows moved its session to the headphones.
+  std::erase(world.devices[0]->sessions.list.sessions, &router);
+  world.devices[1]->sessions.list.sessions.push_back(&router);
+  router.level = 1.0f;
+  EXPECT_EQ(Walk(world, kRouteSettings), WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(factory.sets.size(), 2u);
+  EXPECT_EQ(router.level, 16384.0f / 65535);
+  EXPECT_TRUE(factory.Balanced());
+}
+
+// Where programs cannot be given a device (before Windows 10 1803, Wine),
+// the entry still sets the program's level, and tells nothing.
+TEST(CoreAudioRoutesTest, WithoutRoutesTheLevelIsSetQuietly) {
+  World world;
+  AddTypicalEndpoints(world);
+  Session& router = AddRouter(world);
+  EXPECT_EQ(Walk(world, kRouteSettings), WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(router.level, 16384.0f / 65535);
+  EXPECT_EQ(world.routes.asked.size(), 1u);
+}
+
+// Moving one session: what each refusal comes to.
+TEST(CoreAudioRoutesTest, MoveStreamOutcomes) {
+  using StreamWrite = EndpointSystem::StreamWrite;
+  const std::string kSpeakers = "{0.0.0.00000000}.{b}";
+  const std::string kHeadphones = "{0.0.0.00000000}.{a}";
+  const std::string kMicrophone = "{0.0.1.00000000}.{c}";
+  struct Case {
+    const char* what;
+    const char* session;
+    std::string endpoint;
+    bool routes = true;
+    bool expired = false;
+    bool refused = false;
+    StreamWrite want = StreamWrite::kFailed;
+    std::size_t sets = 0;
+  };
+  const Case kCases[] = {
+      {"a program", "{router}", kHeadphones, true, false, false,
+       StreamWrite::kWritten, 2},
+      {"the system's sounds", "{system}", kHeadphones},
+      {"a session ended since it was listed", "{router}", kHeadphones, true,
+       true, false, StreamWrite::kGone},
+      {"Windows refuses", "{router}", kHeadphones, true, false, true},
+      {"a recording endpoint", "{router}", kMicrophone},
+      {"an endpoint not listed", "{router}", "{0.0.0.00000000}.{x}"},
+      {"a session not listed", "{other}", kHeadphones},
+      {"no routes here", "{router}", kHeadphones, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    AddTypicalEndpoints(world);
+    Session& router = AddRouter(world);
+    world.devices[0]
+        ->sessions.Add(L"{system}", L"@%SystemRoot%\\System32\\x.dll,-1", 0)
+        .system_sounds = true;
+    Faults route_faults;
+    PolicyConfigFactory factory(route_faults,
+                                IID_KelvaronAudioPolicyConfigFactory);
+    if (c.routes) world.routes.factory = &factory;
+    {
+      CoreAudioSystem system(world);
+      std::vector<EndpointFacts> endpoints;
+      std::vector<StreamFacts> streams;
+      ASSERT_TRUE(system.Start());
+      ASSERT_TRUE(system.Describe(&endpoints));
+      ASSERT_TRUE(system.DescribeStreams(&streams));
+      ASSERT_EQ(streams.size(), 2u);
+      EXPECT_EQ(streams[0].endpoint, kSpeakers);
+      EXPECT_EQ(system.RoutesPrograms(), c.routes);
+      if (c.expired) router.state = AudioSessionStateExpired;
+      if (c.refused) route_faults.fail_at = route_faults.calls + 1;
+      EXPECT_EQ(system.MoveStream(c.session, c.endpoint), c.want);
+    }
+    EXPECT_EQ(factory.sets.size(), c.sets);
+    EXPECT_TRUE(factory.Balanced());
+    EXPECT_TRUE(world.Balanced());
+    EXPECT_TRUE(ComReleased());
+  }
 }
 
 TEST(CoreAudioEventsTest, SessionsCreatedOnEveryPlaybackEndpointArrive) {

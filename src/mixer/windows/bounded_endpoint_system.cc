@@ -96,8 +96,16 @@ bool BoundedEndpointSystem::Run(
 }
 
 bool BoundedEndpointSystem::Start() {
-  return Run([](EndpointSystem& s, Results& r) { r.ok = s.Start(); }) &&
-         shared_->results.ok;
+  // Whether it routes programs is asked once, of the started system.
+  if (!Run([](EndpointSystem& s, Results& r) {
+        r.ok = s.Start();
+        r.routes = r.ok && s.RoutesPrograms();
+      }) ||
+      !shared_->results.ok) {
+    return false;
+  }
+  routes_programs_ = shared_->results.routes;
+  return true;
 }
 
 bool BoundedEndpointSystem::Describe(std::vector<EndpointFacts>* endpoints) {
@@ -194,6 +202,16 @@ EndpointSystem::StreamWrite BoundedEndpointSystem::WriteStreamMute(
     const std::string& stream, bool muted) {
   if (!Run([stream, muted](EndpointSystem& s, Results& r) {
         r.write = s.WriteStreamMute(stream, muted);
+      })) {
+    return StreamWrite::kFailed;
+  }
+  return shared_->results.write;
+}
+
+EndpointSystem::StreamWrite BoundedEndpointSystem::MoveStream(
+    const std::string& stream, const std::string& endpoint) {
+  if (!Run([stream, endpoint](EndpointSystem& s, Results& r) {
+        r.write = s.MoveStream(stream, endpoint);
       })) {
     return StreamWrite::kFailed;
   }

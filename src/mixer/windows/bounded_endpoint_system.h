@@ -48,6 +48,10 @@ class BoundedEndpointSystem : public EndpointSystem {
   StreamWrite WriteStreamVolume(const std::string& stream,
                                 std::uint32_t level) override;
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override;
+  // As the system answered when it started.
+  bool RoutesPrograms() const override { return routes_programs_; }
+  StreamWrite MoveStream(const std::string& stream,
+                         const std::string& endpoint) override;
 
   // Whether a call was given up, its thread left to itself.
   bool given_up() const { return given_up_; }
@@ -58,6 +62,7 @@ class BoundedEndpointSystem : public EndpointSystem {
     bool ok = false;
     std::uint32_t level = 0;
     bool muted = false;
+    bool routes = false;
     StreamWrite write = StreamWrite::kFailed;
     std::vector<EndpointFacts> endpoints;
     std::vector<StreamFacts> streams;
@@ -72,6 +77,7 @@ class BoundedEndpointSystem : public EndpointSystem {
   Shared* shared_ = nullptr;
   HANDLE thread_ = nullptr;
   bool has_communications_default_;
+  bool routes_programs_ = false;
   std::chrono::steady_clock::time_point deadline_;
   bool given_up_ = false;
 };
