@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ctl/watch_settings.h"
 #include "events/core_audio_events.h"
@@ -215,6 +216,78 @@ TEST(CoreAudioRolesTest, WatchMakesAnArrivingHeadsetTheOneForCalls) {
   in.close();
   std::remove(path.c_str());
   std::remove(log.c_str());
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+}
+
+// watch: a program that starts to play on the speakers, sent by the file
+// to the headset, is given the headset before its level is set.
+class ProgramStarts : public DeviceEvents {
+ public:
+  explicit ProgramStarts(World& world)
+      : world_(world), events_(CoreAudioDeviceEvents(world)) {}
+
+  bool Start(std::string& failure) override { return events_->Start(failure); }
+  void Post(DeviceEvent event) override { events_->Post(std::move(event)); }
+  // The program's session, then the end.
+  DeviceEvent Next() override {
+    if (started_) return DeviceEvent{};
+    started_ = true;
+    SessionManager& speakers = world_.devices[0]->sessions;
+    SessionCreated(speakers, speakers.Add(L"{router}", L"", 400));
+    return events_->Next();
+  }
+
+ private:
+  World& world_;
+  std::unique_ptr<DeviceEvents> events_;
+  bool started_ = false;
+};
+
+TEST(CoreAudioWatchTest, AProgramThatStartsIsSentToItsDevice) {
+  World world;
+  world.Add(eRender, SPEAKERS, L"Speakers", true);
+  world.Add(eRender, HEADSET, L"Headset");
+  world.programs = {{400, L"Router.exe"}};
+  Faults route_faults;
+  PolicyConfigFactory factory(route_faults,
+                              IID_KelvaronAudioPolicyConfigFactory);
+  world.routes.factory = &factory;
+  std::vector<float> level_when_routed;
+  factory.on_set = [&] {
+    level_when_routed.push_back(
+        world.devices[0]->sessions.list.sessions.back()->level);
+  };
+  const std::filesystem::path folder(testing::TempDir());
+  const std::string path = (folder / "watched.txt").string();
+  const std::string log = (folder / "watch.log").string();
+  std::ofstream(path, std::ios::binary)
+      << "[Playback]\n[Recording]\n[Applications]\n"
+         "Router.exe > Headset\n16384\n";
+  {
+    CoreAudioSystem system(world);
+    const ApplyMixer mixer_for = [&](const EndpointLine* arrival) {
+      return std::make_unique<EndpointMixer>(system, arrival);
+    };
+    ProgramStarts events(world);
+    std::FILE* out = std::fopen(log.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::string failure;
+    EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0)
+        << failure;
+    std::fclose(out);
+  }
+  ASSERT_EQ(factory.sets.size(), 2u);
+  EXPECT_EQ(factory.sets[0].process, 400u);
+  EXPECT_EQ(factory.sets[0].device,
+            std::wstring(L"\\\\?\\SWD#MMDEVAPI#") + HEADSET +
+                L"#{e6327cad-dcec-4949-ae8a-991e976a79d2}");
+  EXPECT_EQ(level_when_routed, (std::vector<float>{1.0f, 1.0f}));
+  EXPECT_EQ(world.devices[0]->sessions.list.sessions.back()->level,
+            16384.0f / 65535);
+  std::remove(path.c_str());
+  std::remove(log.c_str());
+  EXPECT_TRUE(factory.Balanced());
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
 }
