@@ -78,6 +78,21 @@ bool ReadSession(IAudioSessionControl* base, CoreAudioFactory& factory,
   return true;
 }
 
+// Whether the program of the session has playback endpoint `endpoint` as
+// its own device; not when that cannot be told, nor for the system's
+// sounds, which no program owns.
+bool OwnDeviceIs(IAudioSessionControl2* control, CoreAudioProgramRoutes& routes,
+                 const std::wstring& endpoint) {
+  DWORD process = 0;
+  std::wstring own;
+  return SUCCEEDED(control->GetProcessId(&process)) && process != 0 &&
+         routes.RoutedEndpoint(process, &own) &&
+         own.size() == endpoint.size() &&
+         CompareStringOrdinal(
+             own.c_str(), static_cast<int>(own.size()), endpoint.c_str(),
+             static_cast<int>(endpoint.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 std::wstring CoreAudioFactory::ProgramFileOf(DWORD process) {
@@ -95,11 +110,12 @@ std::wstring CoreAudioFactory::ProgramFileOf(DWORD process) {
 
 bool CoreAudioSessions::Describe(const std::vector<Endpoint>& endpoints,
                                  CoreAudioFactory& factory,
+                                 CoreAudioProgramRoutes* routes,
                                  std::vector<StreamFacts>* streams) {
   sessions_.clear();
   std::vector<StreamFacts> facts;
   for (const Endpoint& endpoint : endpoints) {
-    if (!DescribeEndpoint(endpoint, factory, &facts)) {
+    if (!DescribeEndpoint(endpoint, factory, routes, &facts)) {
       sessions_.clear();
       return false;
     }
@@ -110,6 +126,7 @@ bool CoreAudioSessions::Describe(const std::vector<Endpoint>& endpoints,
 
 bool CoreAudioSessions::DescribeEndpoint(const Endpoint& endpoint,
                                          CoreAudioFactory& factory,
+                                         CoreAudioProgramRoutes* routes,
                                          std::vector<StreamFacts>* streams) {
   IMMDevice* device = endpoint.device;
   const std::string endpoint_id = Utf8FromWide(endpoint.id);
@@ -133,7 +150,10 @@ bool CoreAudioSessions::DescribeEndpoint(const Endpoint& endpoint,
       continue;
     }
     session.id = facts.id;
-    facts.endpoint = endpoint_id;
+    if (routes == nullptr ||
+        OwnDeviceIs(session.control.Get(), *routes, endpoint.id)) {
+      facts.endpoint = endpoint_id;
+    }
     sessions_.push_back(std::move(session));
     streams->push_back(std::move(facts));
   }

@@ -15,6 +15,10 @@
 // writes it is given, which reach nothing else; one whose endpoint has gone
 // refuses them, and is taken as gone. A session is sent to another endpoint
 // by giving its program, the process that opened it, a device of its own.
+// Where programs can have one, a session is taken to play on the endpoint
+// it is listed on only when that is its program's own device: one that
+// merely follows the default moves with it, so it is given the device all
+// the same.
 #ifndef KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SESSIONS_H_
 #define KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SESSIONS_H_
 
@@ -48,10 +52,13 @@ class CoreAudioSessions {
     bool arrived = false;
   };
 
-  // The sessions of `endpoints`, each with the endpoint it was listed on;
-  // false when an endpoint's sessions cannot be listed.
+  // The sessions of `endpoints`, each with the endpoint it was listed on
+  // (with `routes`, null where there are none, only when that is its
+  // program's own device); false when an endpoint's sessions cannot be
+  // listed.
   bool Describe(const std::vector<Endpoint>& endpoints,
-                CoreAudioFactory& factory, std::vector<StreamFacts>* streams);
+                CoreAudioFactory& factory, CoreAudioProgramRoutes* routes,
+                std::vector<StreamFacts>* streams);
   StreamWrite WriteVolume(const std::string& session, std::uint32_t level);
   StreamWrite WriteMute(const std::string& session, bool muted);
   // Gives the process of the session playback endpoint `endpoint` (its
@@ -85,6 +92,7 @@ class CoreAudioSessions {
   };
 
   bool DescribeEndpoint(const Endpoint& endpoint, CoreAudioFactory& factory,
+                        CoreAudioProgramRoutes* routes,
                         std::vector<StreamFacts>* streams);
   const Session* Find(const std::string& session) const;
 

@@ -248,7 +248,8 @@ std::vector<CoreAudioSessions::Endpoint> CoreAudioSystem::RenderEndpoints(
 
 bool CoreAudioSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
   return enumerator_ &&
-         sessions_.Describe(RenderEndpoints(), factory_, streams);
+         sessions_.Describe(RenderEndpoints(), factory_,
+                            RoutesPrograms() ? &routes_ : nullptr, streams);
 }
 
 EndpointSystem::StreamWrite CoreAudioSystem::WriteStreamVolume(

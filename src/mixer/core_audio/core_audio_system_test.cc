@@ -430,10 +430,13 @@ TEST(CoreAudioSessionsTest, SaveWritesThePrograms) {
   EXPECT_TRUE(ComReleased());
 }
 
-// A program with a session on the speakers, and the device path that gives
-// it the headphones (the second playback endpoint of
+// A program with a session on the speakers, and the device paths that give
+// it the speakers or the headphones (the playback endpoints of
 // AddTypicalEndpoints).
 constexpr DWORD kRouter = 200;
+const wchar_t kSpeakersPath[] =
+    L"\\\\?\\SWD#MMDEVAPI#{0.0.0.00000000}.{b}"
+    L"#{e6327cad-dcec-4949-ae8a-991e976a79d2}";
 const wchar_t kHeadphonesPath[] =
     L"\\\\?\\SWD#MMDEVAPI#{0.0.0.00000000}.{a}"
     L"#{e6327cad-dcec-4949-ae8a-991e976a79d2}";
@@ -495,6 +498,29 @@ TEST(CoreAudioRoutesTest, ARunGivesTheProgramItsDeviceThenItsLevel) {
   EXPECT_TRUE(factory.Balanced());
 }
 
+// A program that plays on the speakers only because they are the default
+// would leave them with the default: it is given them as its own device,
+// once.
+TEST(CoreAudioRoutesTest, AProgramThereByDefaultIsGivenTheDeviceAllTheSame) {
+  World world;
+  AddTypicalEndpoints(world);
+  AddRouter(world);
+  Faults route_faults;
+  PolicyConfigFactory factory(route_faults,
+                              IID_KelvaronAudioPolicyConfigFactory);
+  world.routes.factory = &factory;
+  const std::string settings =
+      "[Playback]\n[Recording]\n[Applications]\n"
+      "Router > Speakers (Realtek(R) Audio)\n16384\n";
+  EXPECT_EQ(Walk(world, settings), WALK_DONE);
+  ASSERT_EQ(factory.sets.size(), 2u);
+  EXPECT_EQ(factory.sets[0].device, kSpeakersPath);
+  EXPECT_EQ(Walk(world, settings), WALK_DONE);
+  EXPECT_EQ(factory.sets.size(), 2u) << "given again";
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_TRUE(factory.Balanced());
+}
+
 // Where programs cannot be given a device (before Windows 10 1803, Wine),
 // the entry still sets the program's level, and tells nothing.
 TEST(CoreAudioRoutesTest, WithoutRoutesTheLevelIsSetQuietly) {
@@ -546,6 +572,9 @@ TEST(CoreAudioRoutesTest, MoveStreamOutcomes) {
     Faults route_faults;
     PolicyConfigFactory factory(route_faults,
                                 IID_KelvaronAudioPolicyConfigFactory);
+    // The program's own device is the speakers, where it plays.
+    factory.SetRoute(kRouter, eConsole, kSpeakersPath);
+    factory.SetRoute(kRouter, eMultimedia, kSpeakersPath);
     if (c.routes) world.routes.factory = &factory;
     {
       CoreAudioSystem system(world);
