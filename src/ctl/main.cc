@@ -19,8 +19,6 @@
 #include "ctl/version.h"
 #include "ctl/watch_settings.h"
 #include "events/device_events.h"
-#include "mixer/endpoints/endpoint_mixer.h"
-#include "mixer/endpoints/program_model.h"
 #include "mixer/mixer_policies.h"
 #include "mixer/platform_mixer.h"
 #include "notice/desktop_notice.h"
@@ -46,8 +44,7 @@ int List(bool with_ids) {
   DeviceState state;
   if (!ReadDevice(state)) return 1;
   std::vector<std::map<std::string, std::string>> ids;
-  auto* endpoints = dynamic_cast<EndpointMixer*>(&PlatformMixer());
-  if (with_ids && (endpoints == nullptr || !endpoints->LastingIds(&ids))) {
+  if (with_ids && !PlatformMixer().LastingIds(&ids)) {
     Error(
         "list --ids: the devices' identities cannot be read (they are "
         "the endpoint mixer's)");
@@ -55,11 +52,6 @@ int List(bool with_ids) {
   }
   std::fputs(ListMixer(state, with_ids ? &ids : nullptr).c_str(), stdout);
   return 0;
-}
-
-// The endpoint mixer's devices and programs come and go.
-bool SourcesComeAndGo() {
-  return dynamic_cast<EndpointMixer*>(&PlatformMixer()) != nullptr;
 }
 
 // `saved` with the entries of the file at `path` that name devices and
@@ -105,7 +97,7 @@ int Save(const std::string& path, bool only_present) {
     }
     return status;
   }
-  if (!only_present && SourcesComeAndGo() &&
+  if (!only_present && SourcesComeAndGo(state) &&
       !KeepWhatIsNotPresent(path, state, saved.text)) {
     status = 1;
   }
@@ -118,10 +110,12 @@ int Save(const std::string& path, bool only_present) {
 }
 
 int Check(const std::string& path) {
+  // A device that cannot be read is told by the check itself.
+  DeviceState state;
+  std::string error;
   CheckedMixer checked;
-  if (SourcesComeAndGo()) {
-    checked.sources_come_and_go = true;
-    checked.programs_section = static_cast<int>(APPLICATIONS_DESTINATION);
+  if (ReadDeviceState(PlatformMixer(), state, error)) {
+    checked = CheckedMixerOf(state);
   }
   const CheckReport report =
       CheckSettings(PlatformMixer(), path.c_str(), checked);
