@@ -136,10 +136,11 @@ class MixerApi {
   virtual void FlushWrites(MixerHandle /*handle*/,
                            NoticeReporter& /*notices*/) {}
 
-  // Whether the system behind the mixer left a call of the last open
-  // unanswered (it could not be reached, went away, or did not answer in
-  // time), a failure that may pass, unlike a refusal. By default a mixer
-  // always answers.
+  // Whether the system behind the mixer has failed to answer since the
+  // device was last opened (it could not be reached, went away, or left a
+  // call unanswered past its bound): unlike a refusal, such a failure may
+  // pass. kelvaronctl asks it, not the walk. By default a mixer always
+  // answers.
   virtual bool Unanswered() const { return false; }
 
   // For each destination from 0 whose sources are devices that come and go,
@@ -147,7 +148,8 @@ class MixerApi {
   // name apart (a bus path, a server name, an endpoint identifier), by the
   // source's name, as they are now (a destination past the end has none);
   // false where the mixer keeps no such identity (by default) or it cannot
-  // be read. Not while the device is open.
+  // be read. Not while the device is open. kelvaronctl asks it, not the
+  // walk.
   virtual bool LastingIds(
       std::vector<std::map<std::string, std::string>>* /*ids*/) {
     return false;
