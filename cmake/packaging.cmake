@@ -21,14 +21,19 @@ endif()
 set(KELVARON_MAINTAINER "${KELVARON_DEFAULT_MAINTAINER}" CACHE STRING
   "The package's maintainer, as \"Name <address>\"")
 set(CPACK_PACKAGE_CONTACT "${KELVARON_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set a sound card's mixer from a text file")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "set sound devices and programs' levels from a text file")
 # Debian's extended description: lines of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-  "kelvaron reads a settings file and gives each mixer line named in it its
-volume, its mute state and its place in the recording selection. It prints
-nothing and asks nothing, for logon scripts and the systemd user unit that
-runs it at each login. kelvaronctl lists the mixer, saves it as a settings
-file and checks a file against the device.")
+  "kelvaron reads a settings file and sets each sound device and each program
+playing sound that it names: its volume, its mute state, and which devices are
+the defaults. It talks to the sound server (PulseAudio, or PipeWire through
+pipewire-pulse), or to the ALSA mixer where no server runs. It prints nothing
+and asks nothing, for logon scripts and the systemd user unit that runs it at
+each login; a failure reaches the journal and a desktop notification.
+kelvaronctl lists the devices and programs, saves them as a settings file,
+checks a file against the machine, and watches for devices and programs that
+arrive later to set them too.")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 

@@ -113,8 +113,7 @@ class CoreAudioEvents : public DeviceEvents {
         failed.failure = "the wait for events failed (WaitForMultipleObjects)";
         return failed;
       } else if (!lost_) {
-        TakeArrivals();
-        TakeSessions();
+        TakeNoted();
       }
       // A file change comes whether or not the service is there.
       TakePosted();
@@ -187,50 +186,48 @@ class CoreAudioEvents : public DeviceEvents {
     ReleaseSRWLockExclusive(&posted_lock_);
   }
 
-  // The endpoints noted since the last call, that are active now, oldest
-  // first. When they cannot be described, they are passed over: they may
-  // have gone again meanwhile.
-  void TakeArrivals() {
-    const std::vector<std::string> ids = arrivals_->Take();
+  // What was noted since the last call and is there now, oldest first: the
+  // endpoints that arrived and are active, then the sessions that began and
+  // are playing, each as its line (those of no program's are passed over).
+  // What cannot be described is passed over: it may have gone again
+  // meanwhile.
+  void TakeNoted() {
+    const std::vector<std::string> endpoints = arrivals_->Take();
+    const std::vector<std::string> sessions = sessions_->Take();
+    if (endpoints.empty() && sessions.empty()) return;
     std::vector<EndpointFacts> active;
-    if (ids.empty()) return;
     if (!system_.Describe(&active)) {
       CheckReachable();
       return;
     }
-    // The programs on a render endpoint that arrived are watched too, on its
-    // device of now (one plugged back has a new one); one that went again
-    // meanwhile is tried at its next arrival.
-    system_.WatchSessions(sessions_.get(), ids);
-    for (const std::string& id : ids) {
-      for (const EndpointFacts& facts : active) {
-        if (facts.id != id) continue;
-        DeviceEvent event;
-        event.kind = DeviceEvent::Kind::kArrived;
-        event.line = LineOfEndpoint(facts);
-        pending_.push_back(std::move(event));
-      }
+    if (!endpoints.empty()) {
+      // The programs on a render endpoint that arrived are watched too, on
+      // its device of now (one plugged back has a new one); one that went
+      // again meanwhile is tried at its next arrival.
+      system_.WatchSessions(sessions_.get(), endpoints);
+      Report(endpoints, active, LineOfEndpoint);
     }
-  }
-
-  // The sessions noted since the last call, that are playing now, oldest
-  // first, each as its program's line; those of no program's are passed
-  // over, and so are all when they cannot be described.
-  void TakeSessions() {
-    const std::vector<std::string> ids = sessions_->Take();
-    std::vector<EndpointFacts> active;
+    if (sessions.empty()) return;
     std::vector<StreamFacts> playing;
-    if (ids.empty()) return;
-    if (!system_.Describe(&active) || !system_.DescribeStreams(&playing)) {
+    if (!system_.DescribeStreams(&playing)) {
       CheckReachable();
       return;
     }
+    Report(sessions, playing, LineOfStream);
+  }
+
+  // An arrival for each of `ids` found among `found`, as `line_of` makes
+  // its line; one whose line has no name is no line's.
+  template <class Facts>
+  void Report(const std::vector<std::string>& ids,
+              const std::vector<Facts>& found,
+              EndpointLine (*line_of)(const Facts&)) {
     for (const std::string& id : ids) {
-      for (const StreamFacts& facts : playing) {
+      for (const Facts& facts : found) {
         if (facts.id != id) continue;
         DeviceEvent event;
         event.kind = DeviceEvent::Kind::kArrived;
-        event.line = LineOfStream(facts);
+        event.line = line_of(facts);
         if (!event.line.name.empty()) pending_.push_back(std::move(event));
       }
     }

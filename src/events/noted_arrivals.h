@@ -10,7 +10,6 @@
 
 #include <windows.h>
 
-#include <cwchar>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,8 +54,7 @@ class NotedArrivals : public Interface {
  protected:
   void Note(LPCWSTR id) {
     if (id == nullptr) return;
-    // Windows' wide strings are UTF-16.
-    std::string utf8 = Utf8FromUtf16(std::u16string(id, id + std::wcslen(id)));
+    std::string utf8 = Utf8FromWide(id);
     AcquireSRWLockExclusive(&lock_);
     arrived_.push_back(std::move(utf8));
     ReleaseSRWLockExclusive(&lock_);

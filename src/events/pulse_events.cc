@@ -11,10 +11,8 @@
 // as long as the program runs; a connection that stood and went is told
 // once, as is its coming back.
 #include <pulse/context.h>
-#include <pulse/introspect.h>
 #include <pulse/mainloop-signal.h>
 #include <pulse/mainloop.h>
-#include <pulse/subscribe.h>
 #include <pulse/timeval.h>
 
 #include <algorithm>
@@ -29,14 +27,13 @@
 #include "events/device_events.h"
 #include "mixer/bounded_wait.h"
 #include "mixer/pulse/pulse_client.h"
-#include "mixer/pulse/pulse_streams.h"
-#include "mixer/pulse/pulse_system.h"
+#include "mixer/pulse/pulse_watch.h"
 
 namespace {
 
 using std::chrono::milliseconds;
 
-class PulseEvents : public DeviceEvents {
+class PulseEvents : public DeviceEvents, private PulseArrivals {
  public:
   PulseEvents() = default;
 
@@ -153,7 +150,6 @@ class PulseEvents : public DeviceEvents {
       return;
     }
     pa_context_set_state_callback(context_, OnState, this);
-    pa_context_set_subscribe_callback(context_, OnDeviceEvent, this);
     // A connection that fails at once has been given up (and its retry
     // planned) by OnState already.
     if (!StartConnecting(context_)) {
@@ -169,7 +165,7 @@ class PulseEvents : public DeviceEvents {
     subscribed_ = false;
     if (context_ == nullptr) return;
     pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    StopWatchingServer(context_);
     pa_context_disconnect(context_);  // cancels what is still asked
     pa_context_unref(context_);
     context_ = nullptr;
@@ -222,19 +218,11 @@ class PulseEvents : public DeviceEvents {
     auto* self = static_cast<PulseEvents*>(data);
     const pa_context_state_t state = pa_context_get_state(context);
     if (state == PA_CONTEXT_READY) {
-      pa_operation* op = pa_context_subscribe(
-          context,
-          static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
-                                              PA_SUBSCRIPTION_MASK_SOURCE |
-                                              PA_SUBSCRIPTION_MASK_SINK_INPUT),
-          OnSubscribed, self);
-      if (op == nullptr) {
+      if (!WatchServer(context, self, OnSubscribed, self)) {
         self->failure_ =
             "the subscription to the sound server's devices "
             "could not be asked for (pa_context_subscribe)";
-        return;
       }
-      pa_operation_unref(op);
     } else if (!PA_CONTEXT_IS_GOOD(state)) {
       self->Lost();
     }
@@ -262,59 +250,7 @@ class PulseEvents : public DeviceEvents {
     }
   }
 
-  static void OnDeviceEvent(pa_context* context,
-                            pa_subscription_event_type_t type,
-                            std::uint32_t index, void* data) {
-    if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_NEW) {
-      return;  // a change, our own writes among them, or a removal
-    }
-    pa_operation* op = nullptr;
-    switch (type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) {
-      case PA_SUBSCRIPTION_EVENT_SINK:
-        op = pa_context_get_sink_info_by_index(context, index, OnSink, data);
-        break;
-      case PA_SUBSCRIPTION_EVENT_SOURCE:
-        op =
-            pa_context_get_source_info_by_index(context, index, OnSource, data);
-        break;
-      case PA_SUBSCRIPTION_EVENT_SINK_INPUT:
-        op = pa_context_get_sink_input_info(context, index, OnStream, data);
-        break;
-      default: break;
-    }
-    if (op != nullptr) pa_operation_unref(op);
-  }
-
-  // A device that is gone again by the time it is asked about is no arrival.
-  static void OnSink(pa_context*, const pa_sink_info* info, int eol,
-                     void* data) {
-    if (eol != 0 || info == nullptr) return;
-    static_cast<PulseEvents*>(data)->Arrived(PulseEndpointFacts(
-        Flow::kPlayback, info->index, info->name, info->description));
-  }
-
-  static void OnSource(pa_context*, const pa_source_info* info, int eol,
-                       void* data) {
-    // A sink's monitor is not a device to record from.
-    if (eol != 0 || info == nullptr ||
-        info->monitor_of_sink != PA_INVALID_INDEX) {
-      return;
-    }
-    static_cast<PulseEvents*>(data)->Arrived(PulseEndpointFacts(
-        Flow::kRecording, info->index, info->name, info->description));
-  }
-
-  // A stream whose program has no name is no line's.
-  static void OnStream(pa_context*, const pa_sink_input_info* info, int eol,
-                       void* data) {
-    if (eol != 0 || info == nullptr) return;
-    const EndpointLine line = LineOfStream(PulseStreamOf(*info).facts);
-    if (!line.name.empty()) static_cast<PulseEvents*>(data)->Arrived(line);
-  }
-
-  void Arrived(const EndpointFacts& facts) { Arrived(LineOfEndpoint(facts)); }
-
-  void Arrived(const EndpointLine& line) {
+  void Arrived(const EndpointLine& line) override {
     DeviceEvent event;
     event.kind = DeviceEvent::Kind::kArrived;
     event.line = line;

@@ -22,7 +22,7 @@ bool EndpointsForWatching();
 // endpoints for one apply, the whole device when `arrival` is null,
 // else the view for the arrival of that endpoint (endpoint_mixer.h). Every
 // wait for the sound system while it lives, however many, is within one
-// bound (bounded_wait.h): on Linux the waits are left when it runs out, on
+// bound (apply_bound.h): on Linux the waits are left when it runs out, on
 // Windows the call that hangs is left to its thread
 // (windows/bounded_endpoint_system.h).
 std::unique_ptr<MixerApi> PlatformApplyMixer(const EndpointLine* arrival);

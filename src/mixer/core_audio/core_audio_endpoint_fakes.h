@@ -24,10 +24,6 @@
 // After the platform headers, whose PROPERTYKEY it needs.
 #include <functiondiscoverykeys_devpkey.h>
 
-inline std::string ToUtf8(const std::wstring& text) {
-  return Utf8FromUtf16(std::u16string(text.begin(), text.end()));
-}
-
 class Volume : public Object<IAudioEndpointVolume> {
  public:
   explicit Volume(Faults& f) : Object(f) {
@@ -385,7 +381,7 @@ class World : public CoreAudioFactory {
                                              "communications"};
     std::string text;
     for (const auto& d : devices) {
-      text += ToUtf8(d->store.name) + ":";
+      text += Utf8FromWide(d->store.name) + ":";
       for (int role = eConsole; role <= eCommunications; ++role) {
         if (enumerator.defaults[d->flow == eRender ? 0 : 1][role] == d.get()) {
           text += std::string(" ") + kRoleNames[role];

@@ -14,11 +14,6 @@ using StreamWrite = EndpointSystem::StreamWrite;
 
 namespace {
 
-// Windows' wide strings are UTF-16.
-std::string ToUtf8(const std::wstring& text) {
-  return Utf8FromUtf16(std::u16string(text.begin(), text.end()));
-}
-
 // Text the system handed out (CoTaskMemAlloc), let go of.
 std::wstring Take(LPWSTR text) {
   std::wstring taken(text != nullptr ? text : L"");
@@ -41,13 +36,13 @@ bool ReadProgram(IAudioSessionControl2* control, CoreAudioFactory& factory,
   if (FAILED(control->GetDisplayName(&text))) return false;
   const std::wstring display = Take(text);
   if (!display.empty() && display[0] != L'@') {
-    *program = ToUtf8(display);
+    *program = Utf8FromWide(display);
     return true;
   }
   // A session that spans several processes tells the first of them.
   DWORD process = 0;
   if (FAILED(control->GetProcessId(&process))) return false;
-  *program = ToUtf8(factory.ProgramFileOf(process));
+  *program = Utf8FromWide(factory.ProgramFileOf(process));
   return true;
 }
 
@@ -64,7 +59,7 @@ bool ReadSession(IAudioSessionControl* base, CoreAudioFactory& factory,
       FAILED(control->GetSessionInstanceIdentifier(&id))) {
     return false;
   }
-  facts->id = ToUtf8(Take(id));
+  facts->id = Utf8FromWide(Take(id));
   facts->system_sounds = control->IsSystemSoundsSession() == S_OK;
   float level = 0;
   BOOL muted = FALSE;

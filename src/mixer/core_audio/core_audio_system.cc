@@ -24,11 +24,6 @@ constexpr ERole ROLES[] = {eConsole, eMultimedia, eCommunications};
 // The role of the default communications device alone.
 constexpr ERole COMMUNICATIONS_ROLE[] = {eCommunications};
 
-// Windows' wide strings are UTF-16.
-std::string ToUtf8(const std::wstring& text) {
-  return Utf8FromUtf16(std::u16string(text.begin(), text.end()));
-}
-
 bool ReadId(IMMDevice* device, std::wstring* id) {
   LPWSTR text = nullptr;
   if (FAILED(device->GetId(&text))) return false;
@@ -141,9 +136,9 @@ bool CoreAudioSystem::DescribeFlow(EDataFlow flow,
     }
     EndpointFacts fact;
     fact.flow = flow == eRender ? Flow::kPlayback : Flow::kRecording;
-    endpoint.utf8_id = ToUtf8(endpoint.id);
+    endpoint.utf8_id = Utf8FromWide(endpoint.id);
     fact.id = endpoint.utf8_id;
-    fact.name = ToUtf8(name);
+    fact.name = Utf8FromWide(name);
     fact.is_default = !default_id.empty() && endpoint.id == default_id;
     fact.is_communications_default =
         !communications_id.empty() && endpoint.id == communications_id;

@@ -5,12 +5,14 @@ namespace {
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
 // The code point starting at `text[i]`; advances `i` past it.
-char32_t NextCodePoint(const std::u16string& text, std::size_t& i) {
-  const char32_t unit = text[i++];
+template <class Unit>
+char32_t NextCodePoint(std::basic_string_view<Unit> text, std::size_t& i) {
+  const char32_t unit = static_cast<char32_t>(text[i++]);
+  if (unit > 0x10FFFF) return REPLACEMENT;  // no code point at all
   if (unit < 0xD800 || unit > 0xDFFF) return unit;
   if (unit <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 &&
       text[i] <= 0xDFFF) {
-    const char32_t low = text[i++];
+    const char32_t low = static_cast<char32_t>(text[i++]);
     return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
   }
   return REPLACEMENT;  // a lone surrogate
@@ -35,11 +37,16 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-}  // namespace
-
-std::string Utf8FromUtf16(const std::u16string& text) {
+template <class Unit>
+std::string Utf8Of(std::basic_string_view<Unit> text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();)
     AppendUtf8(NextCodePoint(text, i), out);
   return out;
 }
+
+}  // namespace
+
+std::string Utf8FromUtf16(std::u16string_view text) { return Utf8Of(text); }
+
+std::string Utf8FromWide(std::wstring_view text) { return Utf8Of(text); }

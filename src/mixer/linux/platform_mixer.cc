@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "mixer/alsa/alsa_mixer.h"
+#include "mixer/apply_bound.h"
 #include "mixer/bounded_wait.h"
 #include "mixer/choose_mixer.h"
 #include "mixer/endpoints/endpoint_mixer.h"
@@ -26,19 +27,22 @@ MixerApi& Endpoints() {
 
 constexpr MixerWay WAYS[] = {{"endpoints", Endpoints}, {"alsa", AlsaMixer}};
 
-// One apply: a server that answers every request slowly cannot make
-// it last longer than one bound, however many requests it makes. Each
-// apply connects anew, once the last one's connection is closed: a
+// The bound on one apply, opened before its mixer is made and ended after
+// it is gone.
+struct ApplyBound {
+  BoundedWait wait{nullptr, APPLY_BOUND};
+};
+
+// One apply (apply_bound.h): every wait for the server nests in its bound.
+// Each apply connects anew, once the last one's connection is closed: a
 // new client gets the server's whole present view (PipeWire keeps one per
 // client, brought up to date on its own), so one that a device or stream
 // arrived on is never asked before it knows of it. So a watch has at most
 // two connections at once, its events' and one apply's.
-class BoundedApplyMixer : public EndpointMixer {
+class BoundedApplyMixer : private ApplyBound, public EndpointMixer {
  public:
-  using EndpointMixer::EndpointMixer;
-
- private:
-  BoundedWait bound_{nullptr};
+  explicit BoundedApplyMixer(const EndpointLine* arrival)
+      : EndpointMixer(Server(), arrival) {}
 };
 
 }  // namespace
@@ -57,5 +61,5 @@ bool EndpointsForWatching() {
 }
 
 std::unique_ptr<MixerApi> PlatformApplyMixer(const EndpointLine* arrival) {
-  return std::make_unique<BoundedApplyMixer>(Server(), arrival);
+  return std::make_unique<BoundedApplyMixer>(arrival);
 }

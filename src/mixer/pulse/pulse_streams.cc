@@ -1,20 +1,13 @@
-// PulseSystem's part for the streams of programs: their listing and the
-// writes to them.
 #include "mixer/pulse/pulse_streams.h"
 
 #include <pulse/error.h>
 
-#include <optional>
 #include <utility>
 
-#include "mixer/pulse/pulse_system.h"
+#include "mixer/pulse/pulse_connection.h"
 #include "mixer/pulse/pulse_volume.h"
 
 namespace {
-
-// The notices of the mixer operations that wait for the server.
-constexpr const char* DESCRIBE_NOTICE = "mixerOpen error";
-constexpr const char* WRITE_NOTICE = "mixerSetControlDetails error";
 
 using StreamWrite = EndpointSystem::StreamWrite;
 
@@ -37,16 +30,18 @@ void OnStream(pa_context*, const pa_sink_input_info* info, int eol,
   g->streams.push_back(PulseStreamOf(*info));
 }
 
-// What the server has at an index now, if anything.
+// Whether what the server has at an index now is the stream looked for.
+struct Found {
+  const PulseStream* stream = nullptr;
+  bool same = false;
+};
+
 void OnStreamNow(pa_context*, const pa_sink_input_info* info, int eol,
                  void* userdata) {
+  auto* found = static_cast<Found*>(userdata);
   if (eol == 0 && info != nullptr) {
-    *static_cast<std::optional<PulseStream>*>(userdata) = PulseStreamOf(*info);
+    found->same = SameStream(*found->stream, PulseStreamOf(*info));
   }
-}
-
-void OnSuccess(pa_context*, int success, void* userdata) {
-  *static_cast<bool*>(userdata) = success != 0;
 }
 
 }  // namespace
@@ -76,61 +71,59 @@ bool SameStream(const PulseStream& stream, const PulseStream& now) {
          now.facts.system_sounds == stream.facts.system_sounds;
 }
 
-bool PulseSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
+bool PulseStreams::Describe(std::vector<StreamFacts>* streams) {
   streams_.clear();
-  if (context_ == nullptr) return false;
+  pa_context* context = connection_.context();
+  if (context == nullptr) return false;
   GatheredStreams g;
-  if (!Finish(pa_context_get_sink_input_info_list(context_, OnStream, &g),
-              DESCRIBE_NOTICE) ||
+  if (!connection_.Finish(
+          pa_context_get_sink_input_info_list(context, OnStream, &g),
+          PULSE_DESCRIBE_NOTICE) ||
       g.failed) {
     return false;
   }
   streams_ = std::move(g.streams);
-  // Where each plays, among the sinks the last Describe listed.
-  for (PulseStream& s : streams_) {
-    for (const Device& d : devices_) {
-      if (d.facts.flow == Flow::kPlayback && d.index == s.sink) {
-        s.facts.endpoint = d.facts.id;
-      }
-    }
-  }
   streams->clear();
   for (const PulseStream& s : streams_) streams->push_back(s.facts);
   return true;
 }
 
-PulseStream* PulseSystem::FindStream(const std::string& stream) {
-  if (context_ == nullptr) return nullptr;
+PulseStream* PulseStreams::Find(const std::string& stream) {
+  if (connection_.context() == nullptr) return nullptr;
   for (PulseStream& s : streams_) {
     if (s.facts.id == stream) return &s;
   }
   return nullptr;
 }
 
-EndpointSystem::StreamWrite PulseSystem::StreamStillThere(
-    const PulseStream& stream) {
-  std::optional<PulseStream> now;
-  if (!Finish(pa_context_get_sink_input_info(context_, stream.index,
-                                             OnStreamNow, &now),
-              WRITE_NOTICE)) {
-    return StreamWrite::kFailed;
+StreamWrite PulseStreams::StillThere(const PulseStream& stream) {
+  Found found;
+  found.stream = &stream;
+  switch (connection_.StillThere(
+      pa_context_get_sink_input_info(connection_.context(), stream.index,
+                                     OnStreamNow, &found),
+      found.same, PULSE_WRITE_NOTICE)) {
+    case PulseConnection::Presence::kThere: return StreamWrite::kWritten;
+    case PulseConnection::Presence::kGone: return StreamWrite::kGone;
+    case PulseConnection::Presence::kUnanswered: break;
   }
-  return now && SameStream(stream, *now) ? StreamWrite::kWritten
-                                         : StreamWrite::kGone;
+  return StreamWrite::kFailed;
 }
 
-EndpointSystem::StreamWrite PulseSystem::StreamRequest(
-    pa_operation* operation) {
-  if (Request(operation, WRITE_NOTICE)) return StreamWrite::kWritten;
+StreamWrite PulseStreams::Request(pa_operation* operation) {
+  if (connection_.Request(operation, PULSE_WRITE_NOTICE)) {
+    return StreamWrite::kWritten;
+  }
   // Ended between the question and the write.
-  return context_ != nullptr && pa_context_errno(context_) == PA_ERR_NOENTITY
+  pa_context* context = connection_.context();
+  return context != nullptr && pa_context_errno(context) == PA_ERR_NOENTITY
              ? StreamWrite::kGone
              : StreamWrite::kFailed;
 }
 
-EndpointSystem::StreamWrite PulseSystem::WriteStreamVolume(
-    const std::string& stream, std::uint32_t level) {
-  PulseStream* s = FindStream(stream);
+StreamWrite PulseStreams::WriteVolume(const std::string& stream,
+                                      std::uint32_t level) {
+  PulseStream* s = Find(stream);
   if (s == nullptr || level > MAX_LEVEL) return StreamWrite::kFailed;
   const std::uint32_t target = PulseVolumeOfLevel(level);
   if (pa_cvolume_max(&s->volume) == target) return StreamWrite::kWritten;
@@ -138,45 +131,46 @@ EndpointSystem::StreamWrite PulseSystem::WriteStreamVolume(
   pa_cvolume volume = s->volume;
   if (!pa_cvolume_valid(&volume)) return StreamWrite::kFailed;
   pa_cvolume_scale(&volume, target);
-  StreamWrite result = StreamStillThere(*s);
+  StreamWrite result = StillThere(*s);
   if (result != StreamWrite::kWritten) return result;
-  result = StreamRequest(pa_context_set_sink_input_volume(
-      context_, s->index, &volume, OnSuccess, &succeeded_));
+  result = Request(pa_context_set_sink_input_volume(
+      connection_.context(), s->index, &volume, PulseConnection::OnSuccess,
+      connection_.reply()));
   if (result == StreamWrite::kWritten) s->volume = volume;
   return result;
 }
 
-EndpointSystem::StreamWrite PulseSystem::WriteStreamMute(
-    const std::string& stream, bool muted) {
-  PulseStream* s = FindStream(stream);
+StreamWrite PulseStreams::WriteMute(const std::string& stream, bool muted) {
+  PulseStream* s = Find(stream);
   if (s == nullptr) return StreamWrite::kFailed;
   if (s->facts.muted == muted) return StreamWrite::kWritten;
-  StreamWrite result = StreamStillThere(*s);
+  StreamWrite result = StillThere(*s);
   if (result != StreamWrite::kWritten) return result;
-  result = StreamRequest(pa_context_set_sink_input_mute(
-      context_, s->index, muted, OnSuccess, &succeeded_));
+  result = Request(pa_context_set_sink_input_mute(
+      connection_.context(), s->index, muted, PulseConnection::OnSuccess,
+      connection_.reply()));
   if (result == StreamWrite::kWritten) s->facts.muted = muted;
   return result;
 }
 
-EndpointSystem::StreamWrite PulseSystem::MoveStream(
-    const std::string& stream, const std::string& endpoint) {
-  PulseStream* s = FindStream(stream);
-  Device* d = Find(endpoint);
-  if (s == nullptr || d == nullptr || d->facts.flow != Flow::kPlayback) {
-    return StreamWrite::kFailed;
+std::uint32_t PulseStreams::SinkOf(const std::string& stream) const {
+  for (const PulseStream& s : streams_) {
+    if (s.facts.id == stream) return s.sink;
   }
-  if (s->sink == d->index) return StreamWrite::kWritten;
-  StreamWrite result = StreamStillThere(*s);
+  return PA_INVALID_INDEX;
+}
+
+StreamWrite PulseStreams::Move(const std::string& stream, std::uint32_t sink,
+                               const std::function<bool()>& sink_there) {
+  PulseStream* s = Find(stream);
+  if (s == nullptr) return StreamWrite::kFailed;
+  if (s->sink == sink) return StreamWrite::kWritten;
+  StreamWrite result = StillThere(*s);
   if (result != StreamWrite::kWritten) return result;
-  if (!StillThere(*d, WRITE_NOTICE)) return StreamWrite::kFailed;
-  // A stream that asks to stay where it is (PipeWire's node.dont-reconnect)
-  // is refused by the server: a failure, not a stream gone.
-  result = StreamRequest(pa_context_move_sink_input_by_index(
-      context_, s->index, d->index, OnSuccess, &succeeded_));
-  if (result == StreamWrite::kWritten) {
-    s->sink = d->index;
-    s->facts.endpoint = d->facts.id;
-  }
+  if (!sink_there()) return StreamWrite::kFailed;
+  result = Request(pa_context_move_sink_input_by_index(
+      connection_.context(), s->index, sink, PulseConnection::OnSuccess,
+      connection_.reply()));
+  if (result == StreamWrite::kWritten) s->sink = sink;
   return result;
 }

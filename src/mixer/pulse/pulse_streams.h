@@ -1,6 +1,7 @@
-// The streams of the programs playing sound on a Linux desktop: the sound
-// server's sink inputs. PulseSystem lists them and writes to them
-// (pulse_streams.cc); watch's events tell of new ones with the same facts.
+// The streams of the programs playing sound on a Linux desktop, for the
+// sound server's system (PulseSystem, which owns them): the server's sink
+// inputs, listed and written to on its connection. watch's events tell of
+// new ones with the same facts (PulseStreamOf).
 //
 // A program is named by the stream's `application.name`, else by its
 // `application.process.binary`; a stream with `media.role` "event" is one
@@ -17,9 +18,14 @@
 #include <pulse/volume.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "mixer/endpoints/endpoint_system.h"
 #include "mixer/endpoints/program_model.h"
+
+class PulseConnection;
 
 // One sink input as the server described it.
 struct PulseStream {
@@ -34,5 +40,43 @@ PulseStream PulseStreamOf(const pa_sink_input_info& info);
 
 // Whether `now`, what the server has at `stream`'s index, is that stream.
 bool SameStream(const PulseStream& stream, const PulseStream& now);
+
+class PulseStreams {
+ public:
+  using StreamWrite = EndpointSystem::StreamWrite;
+
+  // The streams of the server that `connection` reaches.
+  explicit PulseStreams(PulseConnection& connection)
+      : connection_(connection) {}
+  PulseStreams(const PulseStreams&) = delete;
+  PulseStreams& operator=(const PulseStreams&) = delete;
+
+  bool Describe(std::vector<StreamFacts>* streams);
+  StreamWrite WriteVolume(const std::string& stream, std::uint32_t level);
+  StreamWrite WriteMute(const std::string& stream, bool muted);
+  // The server index of the sink the stream plays to, as listed or moved
+  // since; PA_INVALID_INDEX for a stream not listed.
+  std::uint32_t SinkOf(const std::string& stream) const;
+  // Moves the stream to the sink at index `sink`, once `sink_there` has
+  // said that the sink is still the one the caller listed. A stream that
+  // the server refuses to move (one that asked to stay where it is) is
+  // kFailed.
+  StreamWrite Move(const std::string& stream, std::uint32_t sink,
+                   const std::function<bool()>& sink_there);
+  // Lets go of every stream listed.
+  void Stop() { streams_.clear(); }
+
+ private:
+  // The stream of that identifier, listed by the last Describe.
+  PulseStream* Find(const std::string& stream);
+  // kWritten when the server's sink input at `stream`'s index is still that
+  // stream, kGone when it is not, kFailed when the server does not answer.
+  StreamWrite StillThere(const PulseStream& stream);
+  // Sends a write to a stream: kGone when the server has no such stream.
+  StreamWrite Request(pa_operation* operation);
+
+  PulseConnection& connection_;
+  std::vector<PulseStream> streams_;
+};
 
 #endif  // KELVARON_MIXER_PULSE_PULSE_STREAMS_H_

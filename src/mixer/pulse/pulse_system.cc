@@ -3,24 +3,11 @@
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
 
-#include <algorithm>
-#include <chrono>
-#include <climits>
-#include <cstring>
 #include <utility>
 
-#include "mixer/bounded_wait.h"
-#include "mixer/pulse/pulse_client.h"
 #include "mixer/pulse/pulse_volume.h"
 
 namespace {
-
-// The notices of the mixer operations that wait for the server.
-constexpr const char* CONNECT_NOTICE = "mixerGetNumDevs error";
-constexpr const char* DESCRIBE_NOTICE = "mixerOpen error";
-constexpr const char* WRITE_NOTICE = "mixerSetControlDetails error";
-// Making a device the default is a write of a single-select list.
-constexpr const char* DEFAULT_NOTICE = "mixerSetControlDetails eror";
 
 // What Describe gathers from the server's replies.
 struct Gathered {
@@ -104,14 +91,6 @@ void OnSourceNow(pa_context*, const pa_source_info* info, int eol,
   if (eol == 0 && info != nullptr) NoteFound(info->name, userdata);
 }
 
-void OnSuccess(pa_context*, int success, void* userdata) {
-  *static_cast<bool*>(userdata) = success != 0;
-}
-
-bool Broken(pa_context* context) {
-  return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
-}
-
 }  // namespace
 
 EndpointFacts PulseEndpointFacts(Flow flow, std::uint32_t index,
@@ -128,99 +107,29 @@ EndpointFacts PulseEndpointFacts(Flow flow, std::uint32_t index,
 }
 
 bool PulseSystem::Start() {
-  if (context_ != nullptr) {
-    // Started again while connected (a run counts the devices, then opens
-    // device 0): the connection is kept if it is still ready. One that went
-    // meanwhile shows so once what the server sent is taken in, and is then
-    // made anew.
-    while (pa_mainloop_iterate(loop_, 0, nullptr) > 0) {
-    }
-    if (pa_context_get_state(context_) == PA_CONTEXT_READY) return true;
-    Stop();
-  }
-  unanswered_ = true;
-  loop_ = pa_mainloop_new();
-  if (loop_ != nullptr) context_ = NewClientContext(pa_mainloop_get_api(loop_));
-  if (context_ == nullptr || !StartConnecting(context_)) {
-    Stop();
-    return false;
-  }
-  BoundedWait wait(CONNECT_NOTICE);
-  while (pa_context_get_state(context_) != PA_CONTEXT_READY) {
-    if (!Iterate(wait)) {
-      Stop();
-      return false;
-    }
-  }
-  unanswered_ = false;
-  return true;
-}
-
-bool PulseSystem::Iterate(const BoundedWait& wait) {
-  if (wait.expired() || Broken(context_)) return false;
-  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-      wait.deadline() - BoundedWait::Clock::now());
-  if (left.count() <= 0) {
-    // The bound is out, and the program's policy is being told (or is about
-    // to be): the wait is left once it has been, without polling meanwhile.
-    wait.AwaitExpiry();
-    return false;
-  }
-  const int timeout =
-      static_cast<int>(std::min<long long>(INT_MAX, left.count()));
-  if (pa_mainloop_prepare(loop_, timeout) < 0 || pa_mainloop_poll(loop_) < 0 ||
-      pa_mainloop_dispatch(loop_) < 0) {
-    return false;
-  }
-  return !Broken(context_);
-}
-
-bool PulseSystem::Finish(pa_operation* operation, const char* notice) {
-  if (operation == nullptr) {
-    // Not sent: the connection went, or was dropped.
-    if (context_ == nullptr || Broken(context_)) unanswered_ = true;
-    return false;
-  }
-  bool expired = false;
-  if (context_ != nullptr) {
-    BoundedWait wait(notice);
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-      if (!Iterate(wait)) {
-        expired = wait.expired();
-        break;
-      }
-    }
-  }
-  if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-    pa_operation_cancel(operation);
-  }
-  // Left unfinished: the wait ran out or the connection went.
-  if (expired || (context_ != nullptr && Broken(context_))) unanswered_ = true;
-  const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
-  pa_operation_unref(operation);
-  // A server that did not answer in time is not asked again on this
-  // connection: what the caller still has to do fails at once.
-  if (expired) Stop();
-  return done;
-}
-
-bool PulseSystem::Request(pa_operation* operation, const char* notice) {
-  return Finish(operation, notice) && succeeded_;
+  // Started again while connected (a run counts the devices, then opens
+  // device 0): the connection is kept if it is still ready, else made anew,
+  // with nothing listed.
+  if (connection_.StillReady()) return true;
+  Stop();
+  return connection_.Open();
 }
 
 bool PulseSystem::Describe(std::vector<EndpointFacts>* endpoints) {
   devices_.clear();
-  if (context_ == nullptr) return false;
+  pa_context* context = connection_.context();
+  if (context == nullptr) return false;
   // The three requests go out together and are answered in order.
   Gathered g;
-  pa_operation* info = pa_context_get_server_info(context_, OnServerInfo, &g);
-  pa_operation* sinks = pa_context_get_sink_info_list(context_, OnSink, &g);
+  pa_operation* info = pa_context_get_server_info(context, OnServerInfo, &g);
+  pa_operation* sinks = pa_context_get_sink_info_list(context, OnSink, &g);
   pa_operation* sources =
-      pa_context_get_source_info_list(context_, OnSource, &g);
+      pa_context_get_source_info_list(context, OnSource, &g);
   // Each is finished (and let go of), whether or not the others were.
-  const bool info_answered = Finish(info, DESCRIBE_NOTICE);
-  const bool sinks_answered = Finish(sinks, DESCRIBE_NOTICE);
-  const bool sources_answered = Finish(sources, DESCRIBE_NOTICE);
+  const bool info_answered = connection_.Finish(info, PULSE_DESCRIBE_NOTICE);
+  const bool sinks_answered = connection_.Finish(sinks, PULSE_DESCRIBE_NOTICE);
+  const bool sources_answered =
+      connection_.Finish(sources, PULSE_DESCRIBE_NOTICE);
   if (!info_answered || !sinks_answered || !sources_answered || g.failed) {
     return false;
   }
@@ -240,7 +149,7 @@ bool PulseSystem::Describe(std::vector<EndpointFacts>* endpoints) {
 }
 
 PulseSystem::Device* PulseSystem::Find(const std::string& endpoint) {
-  if (context_ == nullptr) return nullptr;
+  if (connection_.context() == nullptr) return nullptr;
   for (Device& d : devices_) {
     if (d.facts.id == endpoint) return &d;
   }
@@ -252,12 +161,14 @@ bool PulseSystem::StillThere(Device& device, const char* notice) {
   if (device.checked) return true;
   Found found;
   found.name = &device.name;
-  pa_operation* op = device.facts.flow == Flow::kPlayback
-                         ? pa_context_get_sink_info_by_index(
-                               context_, device.index, OnSinkNow, &found)
-                         : pa_context_get_source_info_by_index(
-                               context_, device.index, OnSourceNow, &found);
-  device.checked = Finish(op, notice) && found.same;
+  pa_context* context = connection_.context();
+  pa_operation* query = device.facts.flow == Flow::kPlayback
+                            ? pa_context_get_sink_info_by_index(
+                                  context, device.index, OnSinkNow, &found)
+                            : pa_context_get_source_info_by_index(
+                                  context, device.index, OnSourceNow, &found);
+  device.checked = connection_.StillThere(query, found.same, notice) ==
+                   PulseConnection::Presence::kThere;
   return device.checked;
 }
 
@@ -279,14 +190,15 @@ bool PulseSystem::WriteVolume(const std::string& endpoint,
   pa_cvolume volume = d->volume;
   if (!pa_cvolume_valid(&volume)) return false;
   pa_cvolume_scale(&volume, target);
-  if (!StillThere(*d, WRITE_NOTICE)) return false;
-  pa_operation* op =
-      d->facts.flow == Flow::kPlayback
-          ? pa_context_set_sink_volume_by_index(context_, d->index, &volume,
-                                                OnSuccess, &succeeded_)
-          : pa_context_set_source_volume_by_index(context_, d->index, &volume,
-                                                  OnSuccess, &succeeded_);
-  if (!Request(op, WRITE_NOTICE)) return false;
+  if (!StillThere(*d, PULSE_WRITE_NOTICE)) return false;
+  pa_operation* op = d->facts.flow == Flow::kPlayback
+                         ? pa_context_set_sink_volume_by_index(
+                               connection_.context(), d->index, &volume,
+                               PulseConnection::OnSuccess, connection_.reply())
+                         : pa_context_set_source_volume_by_index(
+                               connection_.context(), d->index, &volume,
+                               PulseConnection::OnSuccess, connection_.reply());
+  if (!connection_.Request(op, PULSE_WRITE_NOTICE)) return false;
   d->volume = volume;
   return true;
 }
@@ -302,14 +214,15 @@ bool PulseSystem::WriteMute(const std::string& endpoint, bool muted) {
   Device* d = Find(endpoint);
   if (d == nullptr) return false;
   if (d->muted == muted) return true;  // in place
-  if (!StillThere(*d, WRITE_NOTICE)) return false;
-  pa_operation* op =
-      d->facts.flow == Flow::kPlayback
-          ? pa_context_set_sink_mute_by_index(context_, d->index, muted,
-                                              OnSuccess, &succeeded_)
-          : pa_context_set_source_mute_by_index(context_, d->index, muted,
-                                                OnSuccess, &succeeded_);
-  if (!Request(op, WRITE_NOTICE)) return false;
+  if (!StillThere(*d, PULSE_WRITE_NOTICE)) return false;
+  pa_operation* op = d->facts.flow == Flow::kPlayback
+                         ? pa_context_set_sink_mute_by_index(
+                               connection_.context(), d->index, muted,
+                               PulseConnection::OnSuccess, connection_.reply())
+                         : pa_context_set_source_mute_by_index(
+                               connection_.context(), d->index, muted,
+                               PulseConnection::OnSuccess, connection_.reply());
+  if (!connection_.Request(op, PULSE_WRITE_NOTICE)) return false;
   d->muted = muted;
   return true;
 }
@@ -322,29 +235,46 @@ bool PulseSystem::MakeDefault(const std::string& endpoint) {
   if (current == d->name) return true;  // in place
   // The server takes the default by server name: of two devices that share
   // one, it picks (PipeWire).
-  if (!StillThere(*d, DEFAULT_NOTICE)) return false;
-  pa_operation* op =
-      playback ? pa_context_set_default_sink(context_, d->name.c_str(),
-                                             OnSuccess, &succeeded_)
-               : pa_context_set_default_source(context_, d->name.c_str(),
-                                               OnSuccess, &succeeded_);
-  if (!Request(op, DEFAULT_NOTICE)) return false;
+  if (!StillThere(*d, PULSE_DEFAULT_NOTICE)) return false;
+  pa_operation* op = playback
+                         ? pa_context_set_default_sink(
+                               connection_.context(), d->name.c_str(),
+                               PulseConnection::OnSuccess, connection_.reply())
+                         : pa_context_set_default_source(
+                               connection_.context(), d->name.c_str(),
+                               PulseConnection::OnSuccess, connection_.reply());
+  if (!connection_.Request(op, PULSE_DEFAULT_NOTICE)) return false;
   current = d->name;
   return true;
 }
 
 void PulseSystem::Stop() {
   devices_.clear();
-  streams_.clear();
+  streams_.Stop();
   default_sink_.clear();
   default_source_.clear();
-  if (context_ != nullptr) {
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
-    context_ = nullptr;
+  connection_.Close();
+}
+
+bool PulseSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
+  if (!streams_.Describe(streams)) return false;
+  for (StreamFacts& stream : *streams) {
+    const std::uint32_t sink = streams_.SinkOf(stream.id);
+    for (const Device& d : devices_) {
+      if (d.facts.flow == Flow::kPlayback && d.index == sink) {
+        stream.endpoint = d.facts.id;
+      }
+    }
   }
-  if (loop_ != nullptr) {
-    pa_mainloop_free(loop_);
-    loop_ = nullptr;
+  return true;
+}
+
+EndpointSystem::StreamWrite PulseSystem::MoveStream(
+    const std::string& stream, const std::string& endpoint) {
+  Device* d = Find(endpoint);
+  if (d == nullptr || d->facts.flow != Flow::kPlayback) {
+    return StreamWrite::kFailed;
   }
+  return streams_.Move(stream, d->index,
+                       [&] { return StillThere(*d, PULSE_WRITE_NOTICE); });
 }

@@ -9,30 +9,25 @@
 // server whether the device at that index still has that name, so a write to
 // a device that went away fails, and never lands on one that took its index.
 //
-// One connection, made by Start without ever starting a server. Describe
-// asks for the server's defaults and the lists of sinks and sources, with
-// their volumes and mutes, at once; reads are answered from those lists.
-// A write the device already holds is not sent; any other waits for the
-// server's reply, so that its failure is told in order. Every wait is
-// bounded (bounded_wait.h), with the notice of the mixer operation that
-// waits, and nests in the waits of the caller. A wait that runs out drops
-// the connection: every later request fails at once, and the next Start
-// connects again.
+// One connection (pulse_connection.h), made by Start without ever starting
+// a server, for the devices and the streams of programs (pulse_streams.h)
+// alike. Describe asks for the server's defaults and the lists of sinks and
+// sources, with their volumes and mutes, at once; reads are answered from
+// those lists. A write the device already holds is not sent; any other
+// waits for the server's reply, so that its failure is told in order. Every
+// wait is bounded, and one that runs out drops the connection: every later
+// request fails at once, and the next Start connects again.
 #ifndef KELVARON_MIXER_PULSE_PULSE_SYSTEM_H_
 #define KELVARON_MIXER_PULSE_PULSE_SYSTEM_H_
 
-#include <pulse/context.h>
-#include <pulse/mainloop.h>
-#include <pulse/operation.h>
 #include <pulse/volume.h>
 
 #include <string>
 #include <vector>
 
 #include "mixer/endpoints/endpoint_system.h"
+#include "mixer/pulse/pulse_connection.h"
 #include "mixer/pulse/pulse_streams.h"
-
-class BoundedWait;
 
 class PulseSystem : public EndpointSystem {
  public:
@@ -50,14 +45,19 @@ class PulseSystem : public EndpointSystem {
   bool WriteMute(const std::string& endpoint, bool muted) override;
   bool MakeDefault(const std::string& endpoint) override;
   void Stop() override;
-  bool Unanswered() const override { return unanswered_; }
+  bool Unanswered() const override { return connection_.unanswered(); }
 
   // The sink inputs (pulse_streams.h).
+  // Each with the sink it plays to, among those the last Describe listed.
   bool DescribeStreams(std::vector<StreamFacts>* streams) override;
   StreamWrite WriteStreamVolume(const std::string& stream,
-                                std::uint32_t level) override;
-  StreamWrite WriteStreamMute(const std::string& stream, bool muted) override;
-  // Moves a sink input to another sink.
+                                std::uint32_t level) override {
+    return streams_.WriteVolume(stream, level);
+  }
+  StreamWrite WriteStreamMute(const std::string& stream, bool muted) override {
+    return streams_.WriteMute(stream, muted);
+  }
+  // Sends a sink input to another sink.
   bool RoutesPrograms() const override { return true; }
   StreamWrite MoveStream(const std::string& stream,
                          const std::string& endpoint) override;
@@ -73,37 +73,18 @@ class PulseSystem : public EndpointSystem {
   };
 
  private:
-  // Runs the main loop once; false when the wait is to be left: the bound
-  // has run out, or the connection has failed.
-  bool Iterate(const BoundedWait& wait);
-  // Waits for `operation` (which may be null: a request that could not be
-  // sent) to finish, and lets go of it. False when it did not; when its wait
-  // ran out, the connection is dropped.
-  bool Finish(pa_operation* operation, const char* notice);
-  // Sends a request whose reply says only whether it succeeded.
-  bool Request(pa_operation* operation, const char* notice);
   // The device of that identifier, listed by the last Describe.
   Device* Find(const std::string& endpoint);
   // Whether the server's device at `device`'s index is still the one the
   // last Describe found there; told with `notice` when the server does not
   // answer.
   bool StillThere(Device& device, const char* notice);
-  // The stream of that identifier, listed by the last DescribeStreams.
-  PulseStream* FindStream(const std::string& stream);
-  // kWritten when the server's sink input at `stream`'s index is still that
-  // stream, kGone when it is not, kFailed when the server does not answer.
-  StreamWrite StreamStillThere(const PulseStream& stream);
-  // Sends a write to a stream: kGone when the server has no such stream.
-  StreamWrite StreamRequest(pa_operation* operation);
 
-  pa_mainloop* loop_ = nullptr;
-  pa_context* context_ = nullptr;
+  PulseConnection connection_;
   std::vector<Device> devices_;
-  std::vector<PulseStream> streams_;
   std::string default_sink_;
   std::string default_source_;
-  bool succeeded_ = false;  // the reply to the last request
-  bool unanswered_ = false;
+  PulseStreams streams_{connection_};
 };
 
 // The facts of a sink or source as the server tells them: the server name

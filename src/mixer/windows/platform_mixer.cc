@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "mixer/bounded_wait.h"
+#include "mixer/apply_bound.h"
 #include "mixer/choose_mixer.h"
 #include "mixer/core_audio/core_audio_system.h"
 #include "mixer/endpoints/endpoint_mixer.h"
@@ -37,23 +37,23 @@ const char* Forced() {
 
 constexpr MixerWay WAYS[] = {{"endpoints", Endpoints}, {"winmm", WinmmMixer}};
 
-// The system of one apply, made first so that the mixer can stand on
-// it.
-struct ApplySystem {
+// The bound on one apply: its system, made before its mixer, which stands
+// on it, and ended after it is gone.
+struct ApplyBound {
   BoundedEndpointSystem system{
       [] {
         return std::unique_ptr<EndpointSystem>(
             std::make_unique<CoreAudioSystem>(ComCoreAudioFactory()));
       },
-      true, MIXER_WAIT_BOUND};
+      true, APPLY_BOUND};
 };
 
-// One apply: a Core Audio call that hangs ends it within one bound,
-// however many calls it makes, and the program runs on.
-class BoundedApplyMixer : private ApplySystem, public EndpointMixer {
+// One apply (apply_bound.h): a Core Audio call that hangs ends it within
+// the bound, and the program runs on.
+class BoundedApplyMixer : private ApplyBound, public EndpointMixer {
  public:
   explicit BoundedApplyMixer(const EndpointLine* arrival)
-      : EndpointMixer(ApplySystem::system, arrival) {}
+      : EndpointMixer(ApplyBound::system, arrival) {}
 };
 
 }  // namespace
