@@ -535,28 +535,28 @@ class Checker : public LoadObserver,
   }
 
   // An entry whose name several lines of its destination share sets the
-  // first of them. Lines with one volume control are one device (the
-  // endpoint mixer's destination line and the default), and count once.
+  // first of them. A destination line that stands for one of its sources is
+  // that source's device, and counts once with it.
   void ReportSharedNames() {
     for (const auto& [key, stored] : stored_) {
       const DestinationState* dest = Destination(key.first);
       if (dest == nullptr) continue;
       const std::string name =
           table_->sections[key.first].entries[key.second].name;
-      std::vector<std::pair<bool, std::uint32_t>> devices;
-      const auto count = [&](const LineState& line) {
+      // Each device by the source it is; the destination's own line, where
+      // it stands for none, as -1.
+      std::vector<std::ptrdiff_t> devices;
+      const auto count = [&](const LineState& line, std::ptrdiff_t device) {
         if (line.name != name) return;
-        const std::pair<bool, std::uint32_t> device =
-            line.volume.present
-                ? std::make_pair(true, line.volume.control.dwControlID)
-                : std::make_pair(false, line.line_id);
         if (std::find(devices.begin(), devices.end(), device) ==
             devices.end()) {
           devices.push_back(device);
         }
       };
-      count(dest->line);
-      for (const LineState& source : dest->sources) count(source);
+      count(dest->line, dest->line_stands_for);
+      for (std::size_t s = 0; s < dest->sources.size(); ++s) {
+        count(dest->sources[s], static_cast<std::ptrdiff_t>(s));
+      }
       if (devices.size() < 2) continue;
       Warn(stored.name_line,
            std::to_string(devices.size()) + " lines of destination " +
@@ -644,6 +644,18 @@ class Checker : public LoadObserver,
 };
 
 }  // namespace
+
+CheckedMixer CheckedMixerOf(const DeviceState& state) {
+  CheckedMixer checked;
+  checked.sources_come_and_go = SourcesComeAndGo(state);
+  for (std::size_t d = 0; d < state.destinations.size(); ++d) {
+    if (state.destinations[d].holds_programs) {
+      checked.programs_section = static_cast<int>(d);
+      break;
+    }
+  }
+  return checked;
+}
 
 CheckReport CheckSettings(MixerApi& mixer, const char* path,
                           const CheckedMixer& checked) {

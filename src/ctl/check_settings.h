@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "ctl/device_state.h"
 #include "mixer/mixer_api.h"
 
 struct CheckReport {
@@ -16,15 +17,17 @@ struct CheckReport {
   bool clean = false;
 };
 
-// What the caller knows of the mixer beyond what the seam shows.
+// How the check reads an entry that names no line.
 struct CheckedMixer {
-  // Its sources come and go (the endpoint mixer's devices and programs): an
-  // entry that names none present now may name one that comes later.
+  // The sources come and go (devices, programs): an entry that names none
+  // present now may name one that comes later.
   bool sources_come_and_go = false;
-  // The destination of the programs playing sound (the endpoint mixer's
-  // "Applications"); -1: none.
+  // The destination of the programs playing sound; -1: none.
   int programs_section = -1;
 };
+
+// What `state`'s lines say of the device (mixer_codes.h's line flags).
+CheckedMixer CheckedMixerOf(const DeviceState& state);
 
 // Reports, for each entry, the line it sets and what changes (from -> to);
 // an entry that names no line: on a mixer whose sources come and go a note

@@ -6,6 +6,7 @@
 #include "mixer/control_values.h"
 #include "mixer/device_lines.h"
 #include "mixer/mixer_codes.h"
+#include "mixer/single_select.h"
 
 const ControlState* DestinationState::list() const {
   if (multiple_list.present) return &multiple_list;
@@ -30,17 +31,21 @@ bool DestinationState::selected(std::size_t index) const {
 
 namespace {
 
-// The source that shares the destination line's volume control, or -1.
-std::ptrdiff_t SourceOfLine(const DestinationState& dest) {
-  if (!dest.line.volume.present) return -1;
-  for (std::size_t s = 0; s < dest.sources.size(); ++s) {
-    const ControlState& volume = dest.sources[s].volume;
-    if (volume.present &&
-        volume.control.dwControlID == dest.line.volume.control.dwControlID) {
-      return static_cast<std::ptrdiff_t>(s);
-    }
+// The source that the destination line `line` stands for: the one selected
+// in its single-select list, where the line says it stands for it and one
+// alone is; else -1.
+std::ptrdiff_t SourceOfLine(const MixerLine& line,
+                            const DestinationState& dest) {
+  const ControlState& list = dest.single_list;
+  if ((line.fdwKind & KELVARON_LINEF_SELECTED_SOURCE) == 0 || !list.present) {
+    return -1;
   }
-  return -1;
+  std::size_t item = 0;
+  if (SelectedItems(list.items.data(), list.items.size(), &item) != 1 ||
+      item >= dest.sources.size()) {
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(item);
 }
 
 // A line's name as the device gives it, never read past its buffer.
@@ -100,7 +105,10 @@ class Reader {
         dest.sources.emplace_back();
         if (!ReadLine(source, dest.sources.back())) return false;
       }
-      dest.line_stands_for = SourceOfLine(dest);
+      dest.line_stands_for = SourceOfLine(line, dest);
+      dest.sources_come_and_go =
+          (line.fdwKind & KELVARON_LINEF_SOURCES_COME_AND_GO) != 0;
+      dest.holds_programs = (line.fdwKind & KELVARON_LINEF_PROGRAM) != 0;
       state.destinations.push_back(std::move(dest));
     }
     return true;
@@ -150,6 +158,12 @@ class Reader {
 };
 
 }  // namespace
+
+bool SourcesComeAndGo(const DeviceState& state) {
+  return std::any_of(
+      state.destinations.begin(), state.destinations.end(),
+      [](const DestinationState& dest) { return dest.sources_come_and_go; });
+}
 
 bool ReadDeviceState(MixerApi& mixer, DeviceState& state, std::string& error) {
   Reader reader(mixer, error);

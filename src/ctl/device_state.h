@@ -49,11 +49,15 @@ struct DestinationState {
   ControlState communications_list;
   std::vector<LineState> sources;
   // The source whose device the destination's own line is, where the line
-  // carries that source's very volume control: the endpoint mixer's
-  // "Playback" and "Recording" stand for the default device, selected in
-  // the single-select list. -1 where the line is a line of its own (the
-  // legacy mixers), or stands for no device.
+  // stands for the source selected in its single-select list (the endpoint
+  // mixer's "Playback" and "Recording": the default device). -1 where the
+  // line is a line of its own (the legacy mixers), or stands for no device.
   std::ptrdiff_t line_stands_for = -1;
+  // Its sources come and go (devices, programs): a name none of them has
+  // now may be one's later.
+  bool sources_come_and_go = false;
+  // Its sources are programs playing sound, not devices.
+  bool holds_programs = false;
 
   // The list a run sets: the multiple-select one where there is one, else
   // the single-select one; nullptr when there is neither.
@@ -66,6 +70,9 @@ struct DestinationState {
 struct DeviceState {
   std::vector<DestinationState> destinations;
 };
+
+// Whether the sources of any of its destinations come and go.
+bool SourcesComeAndGo(const DeviceState& state);
 
 // Opens device 0, reads its state and closes it. False when the device or a
 // line or control on it cannot be read; `error` then says what failed.

@@ -7,6 +7,7 @@
 #include "mixer/level_scale.h"
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
+#include "mixer/selection_effects.h"
 #include "mixer/single_select.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::uint32_t DryRunMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
   const std::uint32_t result = inner().GetLineInfo(handle, line, flags);
   if (result == MIXER_OK &&
       (flags & QUERY_MASK) == MIXER_GETLINEINFOF_DESTINATION) {
-    destination_lines_[line->dwLineID] = line->dwDestination;
+    destination_lines_[line->dwLineID] = *line;
   }
   return result;
 }
@@ -41,53 +42,30 @@ std::uint32_t DryRunMixer::GetLineControls(MixerHandle handle,
   if (result != MIXER_OK) return result;
   const auto destination = destination_lines_.find(controls->dwLineID);
   if (destination != destination_lines_.end()) {
-    const std::uint32_t d = destination->second;
+    const MixerLine& line = destination->second;
     const std::uint32_t type = controls->control.dwControlType;
+    MixerControl now;
     if (type == MIXERCONTROL_CONTROLTYPE_MUX) {
-      single_lists_[d] = controls->control;
-    } else if (type == MIXERCONTROL_CONTROLTYPE_VOLUME ||
-               type == MIXERCONTROL_CONTROLTYPE_MUTE) {
-      MixerControl stand_in;
-      if (StandIn(handle, d, type, controls->control, &stand_in)) {
-        controls->control = stand_in;
-      }
+      single_lists_[line.dwDestination] = controls->control;
+    } else if (AfterRecordedSelection(handle, line, type, &now)) {
+      controls->control = now;
     }
   }
   types_[controls->control.dwControlID] = controls->control.dwControlType;
   return result;
 }
 
-bool DryRunMixer::StandIn(MixerHandle handle, std::uint32_t d,
-                          std::uint32_t type, const MixerControl& own,
-                          MixerControl* control) {
-  const auto list = single_lists_.find(d);
+bool DryRunMixer::AfterRecordedSelection(MixerHandle handle,
+                                         const MixerLine& line,
+                                         std::uint32_t type,
+                                         MixerControl* control) {
+  const auto list = single_lists_.find(line.dwDestination);
   if (list == single_lists_.end()) return false;
   const auto written = written_.find(list->second.dwControlID);
   if (written == written_.end()) return false;
-  // Which item the device selects, and which one the run has selected.
-  ControlValues items;
-  if (!ReadValues(inner(), handle, list->second, items)) return false;
-  std::size_t on_device = 0;
   std::size_t in_run = 0;
-  SelectedItems(items.items, items.count, &on_device);
   SelectedItems(written->second.data(), written->second.size(), &in_run);
-  MixerControl of_device;
-  // The line stands for its selected source only if it has that source's
-  // very control.
-  return on_device < items.count && in_run < items.count &&
-         SourceControl(handle, d, static_cast<std::uint32_t>(on_device), type,
-                       &of_device) &&
-         of_device.dwControlID == own.dwControlID &&
-         SourceControl(handle, d, static_cast<std::uint32_t>(in_run), type,
-                       control);
-}
-
-bool DryRunMixer::SourceControl(MixerHandle handle, std::uint32_t d,
-                                std::uint32_t s, std::uint32_t type,
-                                MixerControl* control) {
-  MixerLine line;
-  if (!QuerySource(inner(), handle, d, s, line)) return false;
-  return FindControl(inner(), handle, line, type, *control);
+  return ControlAfterSelection(inner(), handle, line, in_run, type, *control);
 }
 
 std::uint32_t DryRunMixer::GetControlDetails(MixerHandle handle,
@@ -147,13 +125,12 @@ void DryRunMixer::FollowInCallsList(MixerHandle handle,
     MixerLine line;
     MixerControl calls;
     if (!QueryDestination(inner(), handle, d, line) ||
-        !FindControl(inner(), handle, line, KELVARON_CONTROLTYPE_COMMUNICATIONS,
-                     calls)) {
+        !ListFollowingSelection(inner(), handle, line, calls)) {
       return;
     }
     RecordedWrite write;
     write.control_id = calls.dwControlID;
-    write.control_type = KELVARON_CONTROLTYPE_COMMUNICATIONS;
+    write.control_type = calls.dwControlType;
     write.implied = true;
     write.after = list_write.after;
     write.before.assign(write.after.size(), 0);

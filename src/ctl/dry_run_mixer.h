@@ -4,13 +4,12 @@
 // recorded items, so a whole run behaves as it would on the device, and
 // nothing on the device changes.
 //
-// On a mixer whose destination line stands for the source selected in its
-// single-select list (the endpoint mixer: the line is the default device,
-// and shares that source's controls), a recorded selection moves the line
-// too: its volume and mute are then those of the newly selected source. A
-// recorded selection in a single-select list whose destination also has a
-// communications list selects the same item there, as the device does
-// (mixer_api.h): that is recorded too, as an implied write.
+// What a recorded selection in a single-select list does beyond the list is
+// what the seam's contract says of every mixer (selection_effects.h): a
+// destination line that stands for its selected source then has the newly
+// selected source's volume and mute, and the destination's communications
+// list, where it has one, selects the same item, recorded as an implied
+// write.
 #ifndef KELVARON_CTL_DRY_RUN_MIXER_H_
 #define KELVARON_CTL_DRY_RUN_MIXER_H_
 
@@ -51,19 +50,16 @@ class DryRunMixer : public ForwardingMixer {
                                   std::uint32_t flags) override;
 
  private:
-  // The control of `type` of the source that the recorded selection of
-  // destination `d` makes its line stand for; false when no selection was
-  // recorded there, or the line is a line of its own.
-  bool StandIn(MixerHandle handle, std::uint32_t d, std::uint32_t type,
-               const MixerControl& own, MixerControl* control);
+  // The control of `type` that destination line `line` has once the item
+  // the run selected in its single-select list is selected; false when no
+  // selection was recorded there, or the line keeps its own controls.
+  bool AfterRecordedSelection(MixerHandle handle, const MixerLine& line,
+                              std::uint32_t type, MixerControl* control);
   // Records the write that `list_write`, a write to a destination's
   // single-select list, implies for its communications list, if it has one.
   void FollowInCallsList(MixerHandle handle, const RecordedWrite& list_write);
-  // The control of `type` on source `s` of destination `d`, on the device.
-  bool SourceControl(MixerHandle handle, std::uint32_t d, std::uint32_t s,
-                     std::uint32_t type, MixerControl* control);
 
-  std::map<std::uint32_t, std::uint32_t> destination_lines_;  // ID -> index
+  std::map<std::uint32_t, MixerLine> destination_lines_;  // by line ID
   // Destination index -> its single-select list.
   std::map<std::uint32_t, MixerControl> single_lists_;
   std::map<std::uint32_t, std::uint32_t> types_;  // control ID -> type

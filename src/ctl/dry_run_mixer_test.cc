@@ -108,6 +108,32 @@ TEST(DryRunMixer, RefusesAVolumeAboveTheScale) {
   EXPECT_EQ(refused, (std::vector<bool>{true, true, false, false, false}));
 }
 
+// A destination line that says it stands for the source selected in its
+// single-select list takes that source's volume once the run selects it;
+// one that does not keeps its own.
+TEST(DryRunMixer, ASelectionMovesOnlyALineThatStandsForItsSelectedSource) {
+  for (const bool stands_for_selected : {true, false}) {
+    SCOPED_TRACE(stands_for_selected);
+    SimulatedMixer device;
+    Card(device);
+    if (stands_for_selected) {
+      device.SetLineKind(1, kDestinationLine, KELVARON_LINEF_SELECTED_SOURCE);
+    }
+    DryRunMixer dry_run(device);
+    ApplySettings(dry_run,
+                  *TableFromText("[Speakers]\n[Recording]\nLine In\n5,S\n"
+                                 "Recording\n9\n"),
+                  TestNotices());
+    EXPECT_EQ(TakeNotices(), Notices{});
+    ASSERT_FALSE(dry_run.writes().empty());
+    const RecordedWrite& last = dry_run.writes().back();
+    EXPECT_EQ(last.control_type, VOLUME_CONTROL);
+    // Line In's volume as the first entry left it, else the line's own.
+    EXPECT_EQ(last.before, stands_for_selected ? Items{5} : Items{400});
+    EXPECT_EQ(last.after, Items{9});
+  }
+}
+
 TEST(DryRunMixer, RecordsEachWriteWithTheValueBefore) {
   SimulatedMixer device;
   Card(device);

@@ -1,6 +1,7 @@
-// kelvaronctl: lists mixer device 0, saves its state as a settings file,
-// checks a settings file against it without changing anything, and keeps a
-// settings file applied to devices that arrive later.
+// kelvaronctl: lists the sound devices, programs and lines kelvaron sets,
+// saves their state as a settings file, checks a settings file against them
+// without changing anything, and keeps a settings file applied to devices
+// and programs that arrive later.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -19,8 +20,6 @@
 #include "ctl/version.h"
 #include "ctl/watch_settings.h"
 #include "events/device_events.h"
-#include "mixer/endpoints/endpoint_mixer.h"
-#include "mixer/endpoints/program_model.h"
 #include "mixer/mixer_policies.h"
 #include "mixer/platform_mixer.h"
 #include "notice/desktop_notice.h"
@@ -46,8 +45,7 @@ int List(bool with_ids) {
   DeviceState state;
   if (!ReadDevice(state)) return 1;
   std::vector<std::map<std::string, std::string>> ids;
-  auto* endpoints = dynamic_cast<EndpointMixer*>(&PlatformMixer());
-  if (with_ids && (endpoints == nullptr || !endpoints->LastingIds(&ids))) {
+  if (with_ids && !PlatformMixer().LastingIds(&ids)) {
     Error(
         "list --ids: the devices' identities cannot be read (they are "
         "the endpoint mixer's)");
@@ -55,11 +53,6 @@ int List(bool with_ids) {
   }
   std::fputs(ListMixer(state, with_ids ? &ids : nullptr).c_str(), stdout);
   return 0;
-}
-
-// The endpoint mixer's devices and programs come and go.
-bool SourcesComeAndGo() {
-  return dynamic_cast<EndpointMixer*>(&PlatformMixer()) != nullptr;
 }
 
 // `saved` with the entries of the file at `path` that name devices and
@@ -105,7 +98,7 @@ int Save(const std::string& path, bool only_present) {
     }
     return status;
   }
-  if (!only_present && SourcesComeAndGo() &&
+  if (!only_present && SourcesComeAndGo(state) &&
       !KeepWhatIsNotPresent(path, state, saved.text)) {
     status = 1;
   }
@@ -118,10 +111,12 @@ int Save(const std::string& path, bool only_present) {
 }
 
 int Check(const std::string& path) {
+  // A device that cannot be read is told by the check itself.
+  DeviceState state;
+  std::string error;
   CheckedMixer checked;
-  if (SourcesComeAndGo()) {
-    checked.sources_come_and_go = true;
-    checked.programs_section = static_cast<int>(APPLICATIONS_DESTINATION);
+  if (ReadDeviceState(PlatformMixer(), state, error)) {
+    checked = CheckedMixerOf(state);
   }
   const CheckReport report =
       CheckSettings(PlatformMixer(), path.c_str(), checked);
@@ -182,24 +177,27 @@ int NotUnderstood(const std::string& word, const CLI::App* command) {
 
 int main(int argc, char** argv) {
   CLI::App app{
-      "Lists mixer device 0, saves its state as a settings file for "
-      "kelvaron, checks a settings file against the device without "
-      "changing it, and keeps a settings file applied to devices that "
-      "arrive later.",
+      "Lists the sound devices, programs and lines that kelvaron sets, "
+      "saves their state as a settings file for kelvaron, checks a "
+      "settings file against them without changing anything, and keeps a "
+      "settings file applied to devices and programs that arrive later.",
       PROGRAM};
   app.set_version_flag("--version", KELVARON_VERSION);
   app.require_subcommand(0, 1);
   // Words no command takes are told by name below, not by CLI11.
   app.allow_extras();
   app.footer(
-      "Mixer device 0 is the one kelvaron sets. \"kelvaronctl COMMAND "
-      "--help\" tells more of a command. Exit status 2: a command line "
-      "that is not understood.");
+      "Each section of a settings file is one group of lines: \"Playback\" "
+      "and \"Recording\" with their devices, \"Applications\" with the "
+      "programs playing sound; with a legacy mixer (WINMM or ALSA), the "
+      "destinations of mixer device 0 with their source lines. "
+      "\"kelvaronctl COMMAND --help\" tells more of a command. Exit status "
+      "2: a command line that is not understood.");
 
   CLI::App* list = app.add_subcommand(
       "list",
-      "Show each destination, its line and its sources: index, name, "
-      "volume, mute, selection");
+      "Show each group of lines and its devices or programs: index, name, "
+      "volume, mute, default or selection");
   bool list_ids = false;
   list->add_flag("--ids", list_ids,
                  "Show under each device the identity the system keeps for "
@@ -212,7 +210,9 @@ int main(int argc, char** argv) {
   std::string save_path;
   bool only_present = false;
   CLI::App* save = app.add_subcommand(
-      "save", "Write the mixer's state as a settings file for kelvaron");
+      "save",
+      "Write the state of the devices and programs as a settings file for "
+      "kelvaron");
   save->add_option("FILE", save_path,
                    "where to write it (default: standard output)");
   save->add_flag("--only-present", only_present,
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
   CLI::App* check = app.add_subcommand(
       "check",
       "Tell what kelvaron would do with a settings file, without changing "
-      "the mixer");
+      "any device");
   check->add_option("FILE", check_path, "the settings file")
       ->capture_default_str();
   check->footer(
@@ -240,8 +240,8 @@ int main(int argc, char** argv) {
   std::string watch_path = DEFAULT_SETTINGS_FILE;
   CLI::App* watch = app.add_subcommand(
       "watch",
-      "Apply a settings file, then again to each device that arrives, for "
-      "as long as it runs");
+      "Apply a settings file, then again to each device or program that "
+      "arrives, for as long as it runs");
   watch->add_option("FILE", watch_path, "the settings file")
       ->capture_default_str();
   watch->footer(

@@ -11,7 +11,6 @@
 #include "ctl/retried_applies.h"
 #include "events/settings_file_watch.h"
 #include "mixer/apply_settings.h"
-#include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/endpoints/endpoint_model.h"
 #include "mixer/endpoints/program_model.h"
 #include "mixer/forwarding_mixer.h"
@@ -223,9 +222,7 @@ class Applies {
         ApplySettings(handles, table, notices, &applied);
         if (!handles.CloseLeftOpen()) notices.Notice("mixerClose error");
       }
-      if (auto* endpoints = dynamic_cast<EndpointMixer*>(mixer.get())) {
-        unanswered = endpoints->system().Unanswered();
-      }
+      unanswered = mixer->Unanswered();
     }
     // The apply's notices together, as a run's are, with each line
     // printed: the first try of one left unanswered, and its outcome, but

@@ -34,8 +34,8 @@ using ApplyMixer =
 // and applied whole (a file that cannot be opened leaves the last one in
 // force, told once). Where the file cannot be followed, it is read again
 // for each apply. Whatever a walk returns, what it left open is
-// closed before the next apply. An apply through the endpoint
-// mixer that its system left unanswered (EndpointSystem::Unanswered) is
+// closed before the next apply. An apply through a mixer whose system left
+// a call unanswered (MixerApi::Unanswered) is
 // tried again, after a pause that doubles, until one is answered; while the
 // system is gone, it waits for its return. Writes one line to `out` per
 // apply (one for all the tries of one that went unanswered, and one

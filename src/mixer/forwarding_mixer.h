@@ -5,6 +5,9 @@
 #define KELVARON_MIXER_FORWARDING_MIXER_H_
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "mixer/mixer_api.h"
 
@@ -42,6 +45,11 @@ class ForwardingMixer : public MixerApi {
   }
   void FlushWrites(MixerHandle handle, NoticeReporter& notices) override {
     inner_.FlushWrites(handle, notices);
+  }
+  bool Unanswered() const override { return inner_.Unanswered(); }
+  bool LastingIds(
+      std::vector<std::map<std::string, std::string>>* ids) override {
+    return inner_.LastingIds(ids);
   }
 
  protected:

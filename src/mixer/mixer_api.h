@@ -8,7 +8,8 @@
 //   - each device has cDestinations destination lines, numbered from 0;
 //   - each destination line has cConnections source lines, numbered from 0;
 //   - every line has a full name (szName), a line identifier unique within
-//     the device (dwLineID) and a count of controls (cControls);
+//     the device (dwLineID), a count of controls (cControls) and flags that
+//     say what it is (fdwKind: KELVARON_LINEF_*, mixer_codes.h);
 //   - controls are found by line identifier and control type, and hold runs of
 //     32-bit items: max(1, cMultipleItems) per channel.
 //
@@ -19,9 +20,13 @@
 //   - Flags and control type codes are those of mixer_codes.h and are passed
 //     through exactly as the core gives them.
 //   - GetLineInfo fills szName (NUL-terminated, at most MIXER_LONG_NAME_CHARS
-//     bytes with the NUL), dwLineID, cControls and cConnections; for a source
-//     query it reads dwDestination and dwSource, for a destination query
-//     dwDestination alone.
+//     bytes with the NUL), dwLineID, cControls, cConnections and fdwKind; for
+//     a source query it reads dwDestination and dwSource, for a destination
+//     query dwDestination alone.
+//   - A destination line flagged KELVARON_LINEF_SELECTED_SOURCE shares the
+//     volume and mute controls of the source selected in its MUX list, and a
+//     write to that list moves it: what a run does to such a line follows
+//     from its writes, as for the communications list below.
 //   - GetLineControls with MIXER_GETLINECONTROLSF_ONEBYTYPE looks up the
 //     control of type dwControlType on line dwLineID and fills the one result
 //     record. cControls is the line's own control count and may be 0; a line
@@ -60,6 +65,9 @@
 #define KELVARON_MIXER_MIXER_API_H_
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 class NoticeReporter;
 
@@ -80,6 +88,7 @@ struct MixerLine {
   std::uint32_t dwLineID = 0;
   std::uint32_t cConnections = 0;
   std::uint32_t cControls = 0;
+  std::uint32_t fdwKind = 0;  // KELVARON_LINEF_* (mixer_codes.h)
   char szName[MIXER_LONG_NAME_CHARS] = {};
 };
 
@@ -137,6 +146,25 @@ class MixerApi {
   // held.
   virtual void FlushWrites(MixerHandle /*handle*/,
                            NoticeReporter& /*notices*/) {}
+
+  // Whether the system behind the mixer has failed to answer since the
+  // device was last opened (it could not be reached, went away, or left a
+  // call unanswered past its bound): unlike a refusal, such a failure may
+  // pass. kelvaronctl asks it, not the walk. By default a mixer always
+  // answers.
+  virtual bool Unanswered() const { return false; }
+
+  // For each destination from 0 whose sources are devices that come and go,
+  // what the system keeps for each of its sources to tell devices of one
+  // name apart (a bus path, a server name, an endpoint identifier), by the
+  // source's name, as they are now (a destination past the end has none);
+  // false where the mixer keeps no such identity (by default) or it cannot
+  // be read. Not while the device is open. kelvaronctl asks it, not the
+  // walk.
+  virtual bool LastingIds(
+      std::vector<std::map<std::string, std::string>>* /*ids*/) {
+    return false;
+  }
 };
 
 #endif  // KELVARON_MIXER_MIXER_API_H_

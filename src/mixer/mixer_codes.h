@@ -1,6 +1,6 @@
 // Flags and control type codes of the mixer operations, with the values and
-// names of the Windows multimedia mixer interface, and one control type of
-// Kelvaron's own. Backends other than WINMM read them; the WINMM backend
+// names of the Windows multimedia mixer interface, and Kelvaron's own control
+// types and line flags. Backends other than WINMM read them; the WINMM backend
 // passes them to the platform unchanged, so it must not include this header
 // next to the platform's own definitions.
 #ifndef KELVARON_MIXER_MIXER_CODES_H_
@@ -50,5 +50,24 @@ constexpr std::uint32_t KELVARON_CONTROLTYPE_STREAMS = 0x00000101u;
 // play on several or it is not known; a write selects exactly one item and
 // sends every stream of the line to that device. mixer_api.h says more.
 constexpr std::uint32_t KELVARON_CONTROLTYPE_ROUTE = 0x70010101u;
+
+// Kelvaron's own line flags (MixerLine::fdwKind): what a line is, beyond its
+// name and controls, for a caller that reads a device as a person does. The
+// lines of a legacy mixer (WINMM, ALSA) have none: each is a line of its own
+// on a device whose lines stay.
+//
+// A destination line that stands for the source selected in its MUX list
+// (the endpoint mixer's "Playback" and "Recording": the default device). Its
+// volume and mute controls are that source's own, with the same identifiers;
+// once a write to the MUX list selects another source, the line's lookups
+// find the controls of that one. Without a source selected it has none.
+constexpr std::uint32_t KELVARON_LINEF_SELECTED_SOURCE = 0x00000001u;
+// A destination line whose sources come and go (devices plugged in and out,
+// programs that start and stop playing): an entry that names none of them
+// now may name one that comes later.
+constexpr std::uint32_t KELVARON_LINEF_SOURCES_COME_AND_GO = 0x00000002u;
+// A line that is a program playing sound, not a device; on a destination
+// line: its sources are programs.
+constexpr std::uint32_t KELVARON_LINEF_PROGRAM = 0x00000004u;
 
 #endif  // KELVARON_MIXER_MIXER_CODES_H_

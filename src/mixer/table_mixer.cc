@@ -98,6 +98,7 @@ std::uint32_t TableMixer::GetLineInfo(MixerHandle handle, MixerLine* line,
   line->cConnections =
       slot == 0 ? static_cast<std::uint32_t>(dest.sources.size()) : 0;
   line->cControls = static_cast<std::uint32_t>(found.controls.size());
+  line->fdwKind = found.kind;
   std::snprintf(line->szName, sizeof line->szName, "%s", found.name.c_str());
   return MIXER_OK;
 }

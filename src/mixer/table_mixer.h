@@ -4,7 +4,8 @@
 // device of the tests) opens a device and fills its table, and reads and
 // writes the items of one control; everything else is done here, once:
 //   - handles: each open device is one handle, the device's own address;
-//   - GetDevCaps and GetLineInfo answer from the table;
+//   - GetDevCaps and GetLineInfo answer from the table, each line's flags
+//     (what it is) as the backend declares them in its `kind`;
 //   - GetLineControls finds the first control of the asked type on the line
 //     of the given identifier;
 //   - a details request is checked against its control before the backend
@@ -35,6 +36,7 @@ struct TableLine {
   std::string name;
   std::uint32_t id = 0;
   std::vector<TableControl> controls;
+  std::uint32_t kind = 0;  // KELVARON_LINEF_* (mixer_codes.h)
 };
 
 struct TableDestination {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
@@ -273,6 +274,40 @@ TEST_P(MixerContractTest, ARouteListTakesOnePlaybackDevice) {
     EXPECT_EQ(Write(route, two), MIXER_FAILED);
     EXPECT_EQ(Read(route), last);
   }
+}
+
+// A destination line that says it stands for the source selected in its
+// single-select list has that source's very volume and mute, and moves with
+// each selection.
+TEST_P(MixerContractTest, ALineThatStandsForItsSelectedSourceMovesWithIt) {
+  MixerCaps caps;
+  ASSERT_EQ(mixer().GetDevCaps(handle_, &caps), MIXER_OK);
+  bool any = false;
+  for (std::uint32_t d = 0; d < caps.cDestinations; ++d) {
+    const MixerLine line = Line(d);
+    MixerControl mux;
+    if ((line.fdwKind & KELVARON_LINEF_SELECTED_SOURCE) == 0 ||
+        Lookup(line.dwLineID, MIXERCONTROL_CONTROLTYPE_MUX, &mux) != MIXER_OK ||
+        mux.cMultipleItems < 2) {
+      continue;
+    }
+    any = true;
+    for (const long s : {1L, 0L}) {
+      SCOPED_TRACE("destination " + std::to_string(d) + " source " +
+                   std::to_string(s));
+      Items items(mux.cMultipleItems, 0);
+      items[static_cast<std::size_t>(s)] = 1;
+      ASSERT_EQ(Write(mux, items), MIXER_OK);
+      for (const std::uint32_t type :
+           {MIXERCONTROL_CONTROLTYPE_VOLUME, MIXERCONTROL_CONTROLTYPE_MUTE}) {
+        MixerControl of_line, of_source;
+        ASSERT_EQ(Lookup(line.dwLineID, type, &of_line), MIXER_OK);
+        ASSERT_EQ(Lookup(Line(d, s).dwLineID, type, &of_source), MIXER_OK);
+        EXPECT_EQ(of_line.dwControlID, of_source.dwControlID);
+      }
+    }
+  }
+  if (!any) GTEST_SKIP() << "no line stands for its selected source";
 }
 
 TEST_P(MixerContractTest, RequestsThatDoNotFitAreRefused) {

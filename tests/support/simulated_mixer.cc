@@ -121,7 +121,7 @@ std::string CallText(const MixerCall& call) {
 
 SimLine SimulatedMixer::MakeLine(const std::string& name,
                                  std::vector<SimControl> controls) {
-  SimLine line{name, std::move(controls), next_id_++};
+  SimLine line{name, std::move(controls), next_id_++, 0};
   for (SimControl& control : line.controls) control.id = next_id_++;
   return line;
 }
@@ -137,6 +137,11 @@ int SimulatedMixer::AddSource(int dest, const std::string& name,
   auto& sources = destinations_.at(static_cast<std::size_t>(dest)).sources;
   sources.push_back(MakeLine(name, std::move(controls)));
   return static_cast<int>(sources.size()) - 1;
+}
+
+void SimulatedMixer::SetLineKind(std::size_t dest, std::ptrdiff_t source,
+                                 std::uint32_t kind) {
+  LineAt(destinations_, {dest, source, 0}).kind = kind;
 }
 
 void SimulatedMixer::FailNth(MixerOp op, int nth) {
@@ -190,7 +195,7 @@ std::unique_ptr<TableMixer::Device> SimulatedMixer::OpenDevice(
   if (device_id >= device_count_ || has_open_device()) return nullptr;
   auto device = std::make_unique<Device>();
   auto table_line = [](const SimLine& line) {
-    TableLine out{line.name, line.id, {}};
+    TableLine out{line.name, line.id, {}, line.kind};
     for (const SimControl& c : line.controls) {
       out.controls.push_back({c.id, c.type, c.cMultipleItems});
     }

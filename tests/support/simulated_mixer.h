@@ -56,7 +56,8 @@ SimControl CommunicationsList(std::vector<std::uint32_t> items);
 struct SimLine {
   std::string name;
   std::vector<SimControl> controls;
-  std::uint32_t id = 0;  // given by the device
+  std::uint32_t id = 0;    // given by the device
+  std::uint32_t kind = 0;  // KELVARON_LINEF_* (mixer_codes.h)
 };
 
 // One call as the device saw it. Fields that the operation does not take
@@ -93,6 +94,10 @@ class SimulatedMixer : public TableMixer {
   // Adds a source line to destination `dest`; returns its index.
   int AddSource(int dest, const std::string& name,
                 std::vector<SimControl> controls = {});
+
+  // Flags the line (source kDestinationLine for the destination line) as
+  // mixer_codes.h's KELVARON_LINEF_* say; a line has none until then.
+  void SetLineKind(std::size_t dest, std::ptrdiff_t source, std::uint32_t kind);
 
   void set_device_count(std::uint32_t count) { device_count_ = count; }
   // Makes the `nth` call (from 1) of `op` fail, once.

@@ -80,7 +80,7 @@ struct CardDevice : TableMixer::Device {
 
 // The line of identifier `id` with its volume and mute controls.
 TableLine TableOfLine(const ModelLine& line, std::uint32_t id) {
-  TableLine out{line.name, id, {}};
+  TableLine out{line.name, id, {}, 0};  // a line of its own, that stays
   if (line.volume.present()) {
     out.controls.push_back(
         {id * CONTROL_KINDS + KIND_VOLUME, MIXERCONTROL_CONTROLTYPE_VOLUME, 0});

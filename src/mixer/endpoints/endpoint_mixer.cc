@@ -75,7 +75,11 @@ MixerTable TableOfModel(const EndpointModel& model) {
     const std::uint32_t base = d * LINE_STRIDE;
     const auto sources = static_cast<std::uint32_t>(dest.sources.size());
     TableDestination out;
-    out.line = {dest.name, base, {}};
+    out.line = {
+        dest.name,
+        base,
+        {},
+        KELVARON_LINEF_SELECTED_SOURCE | KELVARON_LINEF_SOURCES_COME_AND_GO};
     if (dest.selected >= 0) {
       AddEndpointControls(base + static_cast<std::uint32_t>(dest.selected) + 1,
                           &out.line);
@@ -90,7 +94,7 @@ MixerTable TableOfModel(const EndpointModel& model) {
       }
     }
     for (std::uint32_t s = 0; s < sources; ++s) {
-      TableLine source{dest.source_names[s], base + s + 1, {}};
+      TableLine source{dest.source_names[s], base + s + 1, {}, 0};
       AddEndpointControls(source.id, &source);
       out.sources.push_back(std::move(source));
     }
@@ -114,7 +118,13 @@ std::size_t EndpointAt(const EndpointDevice& device, const TablePlace& place) {
 MixerTable TableOf(const EndpointDevice& device) {
   MixerTable table = TableOfModel(device.model);
   if (device.has_programs) {
-    table.destinations.push_back(TableOfPrograms(device.programs));
+    TableDestination programs = TableOfPrograms(device.programs);
+    programs.line.kind =
+        KELVARON_LINEF_PROGRAM | KELVARON_LINEF_SOURCES_COME_AND_GO;
+    for (TableLine& program : programs.sources) {
+      program.kind = KELVARON_LINEF_PROGRAM;
+    }
+    table.destinations.push_back(std::move(programs));
   }
   return table;
 }
@@ -199,6 +209,8 @@ bool EndpointMixer::LastingIds(
 }
 
 std::uint32_t EndpointMixer::GetNumDevs() { return system_.Start() ? 1 : 0; }
+
+bool EndpointMixer::Unanswered() const { return system_.Unanswered(); }
 
 std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
     std::uint32_t device_id) {

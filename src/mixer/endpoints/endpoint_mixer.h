@@ -1,6 +1,8 @@
 // The mixer operations over a system's audio endpoints (endpoint_system.h),
 // presented as one device as endpoint_model.h describes it:
-//   - destination 0 "Playback", destination 1 "Recording", always both;
+//   - destination 0 "Playback", destination 1 "Recording", always both,
+//     each line flagged as standing for its selected source, and as one
+//     whose sources come and go (mixer_codes.h);
 //   - every line that stands for an endpoint has a volume (0..65535 on the
 //     system's own scale; a higher level is refused) and a mute
 //     control, both on the endpoint itself: a destination line's are those
@@ -16,7 +18,7 @@
 //   - destination 2 "Applications", where the system can list the programs
 //     playing sound: one line per program, with a volume and a mute, and a
 //     route list over the playback endpoints where the system can move
-//     streams (program_controls.h).
+//     streams (program_controls.h), flagged as programs that come and go.
 // The device is opened once at a time, and the endpoints are described when
 // it opens: the sources keep their order until it is closed. Every line
 // reaches the endpoint it stood for when the device opened, by the system's
@@ -66,9 +68,12 @@ class EndpointMixer : public TableMixer {
   // sources (EndpointFacts::lasting_id, else its identifier), by the
   // source's name, as the endpoints are now; false when they cannot be
   // described. Not while the device is open.
-  bool LastingIds(std::vector<std::map<std::string, std::string>>* ids);
+  bool LastingIds(
+      std::vector<std::map<std::string, std::string>>* ids) override;
 
   std::uint32_t GetNumDevs() override;
+  // Whether the system left a call unanswered (EndpointSystem::Unanswered).
+  bool Unanswered() const override;
 
  protected:
   std::unique_ptr<Device> OpenDevice(std::uint32_t device_id) override;

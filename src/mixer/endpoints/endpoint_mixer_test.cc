@@ -125,6 +125,31 @@ TEST_F(EndpointMixerTest, PlaybackAndRecordingOverTheEndpoints) {
   EXPECT_EQ(system.calls.back(), "Stop");
 }
 
+// Each line says what it is: "Playback" and "Recording" stand for their
+// default device, and their devices come and go; "Applications" holds
+// programs, which come and go too.
+TEST_F(EndpointMixerTest, EachLineSaysWhatItIs) {
+  system.AddStream("Player");
+  MixerHandle h = 0;
+  ASSERT_EQ(mixer.Open(0, &h), MIXER_OK);
+  constexpr std::uint32_t kDevices =
+      KELVARON_LINEF_SELECTED_SOURCE | KELVARON_LINEF_SOURCES_COME_AND_GO;
+  constexpr std::uint32_t kPrograms =
+      KELVARON_LINEF_PROGRAM | KELVARON_LINEF_SOURCES_COME_AND_GO;
+  const struct {
+    std::uint32_t d;
+    long source;
+    std::uint32_t kind;
+  } lines[] = {{0, -1, kDevices},  {0, 0, 0},
+               {1, -1, kDevices},  {1, 1, 0},
+               {2, -1, kPrograms}, {2, 0, KELVARON_LINEF_PROGRAM}};
+  for (const auto& w : lines) {
+    const MixerLine line = Line(h, w.d, w.source);
+    EXPECT_EQ(line.fdwKind, w.kind) << line.szName;
+  }
+  EXPECT_EQ(mixer.Close(h), MIXER_OK);
+}
+
 TEST_F(EndpointMixerTest, WholeRun) {
   EXPECT_EQ(Apply("[Playback]\n"
                   "Playback\n50000\n"

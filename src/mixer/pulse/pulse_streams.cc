@@ -83,14 +83,6 @@ bool PulseStreams::Describe(std::vector<StreamFacts>* streams) {
     return false;
   }
   streams_ = std::move(g.streams);
-  // Where each plays, among the sinks the last Describe listed.
-  for (PulseStream& s : streams_) {
-    for (const Device& d : devices_) {
-      if (d.facts.flow == Flow::kPlayback && d.index == s.sink) {
-        s.facts.endpoint = d.facts.id;
-      }
-    }
-  }
   streams->clear();
   for (const PulseStream& s : streams_) streams->push_back(s.facts);
   return true;
@@ -161,24 +153,24 @@ StreamWrite PulseStreams::WriteMute(const std::string& stream, bool muted) {
   return result;
 }
 
-EndpointSystem::StreamWrite PulseSystem::MoveStream(
-    const std::string& stream, const std::string& endpoint) {
-  PulseStream* s = FindStream(stream);
-  Device* d = Find(endpoint);
-  if (s == nullptr || d == nullptr || d->facts.flow != Flow::kPlayback) {
-    return StreamWrite::kFailed;
+std::uint32_t PulseStreams::SinkOf(const std::string& stream) const {
+  for (const PulseStream& s : streams_) {
+    if (s.facts.id == stream) return s.sink;
   }
-  if (s->sink == d->index) return StreamWrite::kWritten;
-  StreamWrite result = StreamStillThere(*s);
+  return PA_INVALID_INDEX;
+}
+
+StreamWrite PulseStreams::Move(const std::string& stream, std::uint32_t sink,
+                               const std::function<bool()>& sink_there) {
+  PulseStream* s = Find(stream);
+  if (s == nullptr) return StreamWrite::kFailed;
+  if (s->sink == sink) return StreamWrite::kWritten;
+  StreamWrite result = StillThere(*s);
   if (result != StreamWrite::kWritten) return result;
-  if (!StillThere(*d, WRITE_NOTICE)) return StreamWrite::kFailed;
-  // A stream that asks to stay where it is (PipeWire's node.dont-reconnect)
-  // is refused by the server: a failure, not a stream gone.
-  result = StreamRequest(pa_context_move_sink_input_by_index(
-      context_, s->index, d->index, OnSuccess, &succeeded_));
-  if (result == StreamWrite::kWritten) {
-    s->sink = d->index;
-    s->facts.endpoint = d->facts.id;
-  }
+  if (!sink_there()) return StreamWrite::kFailed;
+  result = Request(pa_context_move_sink_input_by_index(
+      connection_.context(), s->index, sink, PulseConnection::OnSuccess,
+      connection_.reply()));
+  if (result == StreamWrite::kWritten) s->sink = sink;
   return result;
 }

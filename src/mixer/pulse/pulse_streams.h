@@ -18,6 +18,7 @@
 #include <pulse/volume.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,15 @@ class PulseStreams {
   bool Describe(std::vector<StreamFacts>* streams);
   StreamWrite WriteVolume(const std::string& stream, std::uint32_t level);
   StreamWrite WriteMute(const std::string& stream, bool muted);
+  // The server index of the sink the stream plays to, as listed or moved
+  // since; PA_INVALID_INDEX for a stream not listed.
+  std::uint32_t SinkOf(const std::string& stream) const;
+  // Moves the stream to the sink at index `sink`, once `sink_there` has
+  // said that the sink is still the one the caller listed. A stream that
+  // the server refuses to move (one that asked to stay where it is) is
+  // kFailed.
+  StreamWrite Move(const std::string& stream, std::uint32_t sink,
+                   const std::function<bool()>& sink_there);
   // Lets go of every stream listed.
   void Stop() { streams_.clear(); }
 

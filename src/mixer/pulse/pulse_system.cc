@@ -255,3 +255,26 @@ void PulseSystem::Stop() {
   default_source_.clear();
   connection_.Close();
 }
+
+bool PulseSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
+  if (!streams_.Describe(streams)) return false;
+  for (StreamFacts& stream : *streams) {
+    const std::uint32_t sink = streams_.SinkOf(stream.id);
+    for (const Device& d : devices_) {
+      if (d.facts.flow == Flow::kPlayback && d.index == sink) {
+        stream.endpoint = d.facts.id;
+      }
+    }
+  }
+  return true;
+}
+
+EndpointSystem::StreamWrite PulseSystem::MoveStream(
+    const std::string& stream, const std::string& endpoint) {
+  Device* d = Find(endpoint);
+  if (d == nullptr || d->facts.flow != Flow::kPlayback) {
+    return StreamWrite::kFailed;
+  }
+  return streams_.Move(stream, d->index,
+                       [&] { return StillThere(*d, PULSE_WRITE_NOTICE); });
+}

@@ -113,6 +113,7 @@ class WinmmApi : public MixerApi {
       line->dwLineID = platform.dwLineID;
       line->cConnections = platform.cConnections;
       line->cControls = platform.cControls;
+      line->fdwKind = 0;  // lines of their own, on a device that stays
       CopyName(line->szName, platform.szName);
     }
     return result;
