@@ -29,19 +29,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 KELVARON=$(realpath "${1:-$ROOT/build/linux/kelvaron}")
 RUNS=${RUNS:-11}
 SIZES=${SIZES:-1 2 8 32 64}
-# shellcheck source=../tests/alsa/private_pulse.sh
-source "$ROOT/tests/alsa/private_pulse.sh"
-command -v strace > /dev/null || {
-  echo "strace is needed to count requests" >&2
-  exit 1
-}
-
-WORK=$(mktemp -d /tmp/kelvaron-bench-XXXXXX)
-trap 'private_pulse_stop; rm -rf "$WORK"' EXIT
-private_pulse_env "$WORK/pulse"
-private_pulse_start
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# shellcheck source=private_server_bench.sh
+source "$ROOT/bench/private_server_bench.sh"
 
 # The same N entries for both programs: half on Master, half on Capture,
 # levels that differ from one entry to the next and mute states that
