@@ -80,26 +80,6 @@ run_endpoints() {
 run_amixer() { amixer -q -s < "$WORK/amixer.txt"; }
 run_floor() { amixer controls > /dev/null; }
 
-# Wall time of one run in microseconds, from the shell's own clock
-# (seconds and microseconds, with the locale's decimal point): starting
-# `date` for a reading would add its start-up, several milliseconds on a busy
-# machine, to every run of both programs.
-timed() {
-  local start end
-  start=${EPOCHREALTIME/[.,]/}
-  "$@"
-  end=${EPOCHREALTIME/[.,]/}
-  echo $((end - start))
-}
-
-# Requests one run sends to the server: the calls that succeeded (the
-# client library also tries send() on its wake-up pipe, which fails).
-requests() {
-  strace -f -qq -c -e trace=sendto,sendmsg -o "$WORK/strace" "$@" > /dev/null
-  awk '$NF == "sendto" || $NF == "sendmsg" { n += $4 - (NF == 6 ? $5 : 0) }
-       END { print n + 0 }' "$WORK/strace"
-}
-
 printf '%-4s %5s %11s %11s %11s %6s %6s %7s %7s %7s\n' N runs \
   "endpt (us)" "alsa (us)" "amixer (us)" "endpt" "alsa" "endpt" "alsa" \
   "amixer"

@@ -27,22 +27,6 @@ source "$ROOT/bench/private_server_bench.sh"
 export KELVARON_MIXER=endpoints
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# Wall time of one run in microseconds, from the shell's own clock.
-timed() {
-  local start end
-  start=${EPOCHREALTIME/[.,]/}
-  "$@" > /dev/null
-  end=${EPOCHREALTIME/[.,]/}
-  echo $((end - start))
-}
-
-# Requests one run sends to the server (the calls that succeeded).
-requests() {
-  strace -f -qq -c -e trace=sendto,sendmsg -o "$WORK/strace" "$@" > /dev/null
-  awk '$NF == "sendto" || $NF == "sendmsg" { n += $4 - (NF == 6 ? $5 : 0) }
-       END { print n + 0 }' "$WORK/strace"
-}
-
 # N entries, half on Playback, half on Recording, each a change of both
 # volume and mute from the one before.
 entries() {
