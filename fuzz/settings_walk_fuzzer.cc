@@ -24,7 +24,6 @@
 #include "mixer/control_values.h"
 #include "notice/notice_reporter.h"
 #include "settings/load_settings.h"
-#include "settings/route_name.h"
 #include "support/failing_bytes.h"
 #include "support/simulated_mixer.h"
 
@@ -200,13 +199,9 @@ Targets TargetsOf(const SettingsTable& table,
     const SettingsSection& section = table.sections[dest];
     for (int k = 0; k < section.count; ++k) {
       const char* name = section.entries[k].name;
-      int target = LineNamed(d, name);
-      // "LINE > DEVICE" goes to LINE (no line here can be sent anywhere).
-      RouteName route;
-      if (target == kNoLine && SplitRoute(name, &route)) {
-        target = LineNamed(d, route.line);
-      }
-      targets[dest].push_back(target);
+      // No line here is a program, so "PROGRAM > DEVICE" names no line but
+      // one of that whole name.
+      targets[dest].push_back(LineNamed(d, name));
     }
   }
   return targets;

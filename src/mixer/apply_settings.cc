@@ -77,13 +77,17 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       MixerLine line;
       std::uint32_t index = 0;
       Lookup found = FindLine(mixer, device, d, destination, name, line, index);
-      // A name no line has whole may send a line to a device: "LINE >
-      // DEVICE".
+      // A name no line has whole may send a program to a device: "PROGRAM
+      // > DEVICE". Any other line so named is no line's.
       RouteName route;
       const bool routed = found == Lookup::kNone && SplitRoute(name, &route);
       if (routed) {
         found =
             FindLine(mixer, device, d, destination, route.line, line, index);
+        if (found == Lookup::kFound &&
+            (line.fdwKind & KELVARON_LINEF_PROGRAM) == 0) {
+          found = Lookup::kNone;
+        }
       }
       if (found == Lookup::kFailed) {
         mixer.FlushWrites(device, notices);

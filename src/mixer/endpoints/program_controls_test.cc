@@ -167,6 +167,15 @@ TEST_F(ProgramControlsTest, TheViewOfAStreamThatBeganReachesItAlone) {
             (std::vector<std::string>{"65535", "65535", "20000", "65535"}));
 }
 
+// Only a program is sent to a device: a device's entry of that form names
+// no line, and leaves the device as it is, without a notice.
+TEST_F(ProgramControlsTest, ADeviceNamedWithAnArrowIsNoLine) {
+  system.routes = true;
+  EXPECT_EQ(Apply("[Playback]\nSpeakers > Speakers\n100\n"), WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(system.endpoints[0].volume, MAX_LEVEL);
+}
+
 // "PROGRAM > DEVICE": the program's streams move to that playback device
 // before they get the entry's level; what cannot move leaves the rest of
 // the entry applied.
