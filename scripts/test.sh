@@ -36,13 +36,13 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
 fi
 
 stage "unit and ALSA tests"
-cmake --preset linux
-cmake --build --preset linux
-ctest --preset linux
+cmake --preset linux-tests
+cmake --build --preset linux-tests
+ctest --preset linux-tests
 
 stage "the .deb and the .rpm, installed into throw-away roots"
-bash tests/install/deb_install_test.sh build/linux
-bash tests/install/rpm_install_test.sh build/linux
+bash tests/install/deb_install_test.sh build/linux-tests
+bash tests/install/rpm_install_test.sh build/linux-tests
 
 stage "unit tests under ASan and UBSan"
 cmake --preset asan

@@ -6,7 +6,7 @@
 # `systemd-analyze verify` and runs only for a user who has a settings file,
 # and removing the package leaves nothing behind.
 #
-# Usage: tests/install/deb_install_test.sh build/linux   (as root, for dpkg)
+# Usage: tests/install/deb_install_test.sh build/linux-tests   (as root, for dpkg)
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1/CPackConfig.cmake" ]; then

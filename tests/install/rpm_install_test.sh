@@ -8,7 +8,7 @@
 # programs link, kelvaronctl runs, and removing the package leaves nothing
 # of it.
 #
-# Usage: tests/install/rpm_install_test.sh build/linux   (as root, for rpm --root)
+# Usage: tests/install/rpm_install_test.sh build/linux-tests   (as root, for rpm --root)
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1/CPackConfig.cmake" ]; then
