@@ -60,6 +60,20 @@ wait_lines() {
 }
 line() { sed -n "${1}p" "$out"; }
 
+# Whether COMMAND's output becomes WANT within 2 s: a stream's move reaches
+# what pactl lists once the server has relinked it (on PipeWire, its session
+# manager), a little after the move was answered.
+becomes() {  # becomes WANT COMMAND...
+  local want=$1 tries=0
+  shift
+  until [ "$("$@")" = "$want" ] || [ "$tries" -ge 40 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+  [ "$("$@")" = "$want" ]
+}
+router_state() { echo "$(stream_sinks Router) $(stream_states Router)"; }
+
 private_server_env "$work/server"
 
 echo "== $kind: watch started 3 s before the server"
@@ -327,13 +341,13 @@ check "the device's arrival applies the entry that sends the program to it" \
   grep -q ' Playback "Route Sink" arrived: "Router > Route Sink" 40000$' \
   <(line 120)
 check "the stream already playing moved to it" \
-  test "$(stream_sinks Router)" = routesink
+  becomes routesink stream_sinks Router
 add_stream Router
 routed+=("$STREAM_PID")
 wait_lines 121
 check "a stream that starts once it is there is moved at once, with its level" \
-  test "$(stream_sinks Router) $(stream_states Router)" = \
-  "routesink|routesink $(volume_of_level 40000) $(volume_of_level 40000) no|$(volume_of_level 40000) $(volume_of_level 40000) no"
+  becomes "routesink|routesink $(volume_of_level 40000) $(volume_of_level 40000) no|$(volume_of_level 40000) $(volume_of_level 40000) no" \
+  router_state
 for pid in "${routed[@]}"; do end_stream "$pid"; done
 
 echo "== SIGTERM"
