@@ -339,6 +339,12 @@ settings r.txt "[Playback]" "[Recording]" "[Applications]" \
   "Router > Kopfhörer (USB)" "30000" "Stayer" "30000" "Stayer > Nowhere" "30000"
 run "$KELVARON" r.txt
 expect "route: no output" "$STATUS $OUT$ERR" "0 "
+# The server lists a moved stream on its new sink a little after it answered
+# the move (PipeWire's session manager relinks it): wait for it, bounded.
+for _ in $(seq 40); do
+  [ "$(stream_sinks Router)" != "usb|usb" ] || break
+  sleep 0.05
+done
 expect "route: both streams of Router moved, then set" \
   "$(stream_sinks Router) $(stream_states Router)" \
   "usb|usb 30000 30000 no|30000 30000 no"
@@ -360,6 +366,10 @@ if [ "$KIND" = pipewire ]; then
   run "$KELVARON" s.txt
   expect "route refused: the write's notice" \
     "$STATUS $ERR" "0 Kelvaron: mixerSetControlDetails error"
+  for _ in $(seq 40); do
+    [ "$(stream_sinks Router | grep -o spk | wc -l)" != 2 ] || break
+    sleep 0.05
+  done
   expect "route refused: the others moved, all set" \
     "$(stream_sinks Router | tr '|' '\n' | sort | paste -sd' ') $(stream_states Router)" \
     "spk spk usb 20000 20000 no|20000 20000 no|20000 20000 no"
