@@ -14,10 +14,17 @@
 #     every stream is checked to have the file's level;
 #   - memory: watch's resident size (VmRSS) after TIMED streams started and
 #     ended, and after STREAMS.
+#   - start to moved: ROUTED starts of a program that the file sends to
+#     another sink ("PROGRAM > DEVICE"), one at a time: from the server's
+#     "new" event for the stream to its first "change" event (the move),
+#     and to watch's line (moved, then its level). Medians and 90th
+#     percentiles; every stream is checked to play on that sink with the
+#     file's level.
 #
 # Usage: bench/watch_streams.sh [PATH-TO-KELVARONCTL]
 #        (default build/linux/kelvaronctl)
-#        IDLE_SECONDS=60 TIMED=100 STREAMS=1000 bench/watch_streams.sh
+#        IDLE_SECONDS=60 TIMED=100 STREAMS=1000 ROUTED=100 \
+#          bench/watch_streams.sh
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,11 +32,12 @@ CTL=$(realpath "${1:-$ROOT/build/linux/kelvaronctl}")
 IDLE_SECONDS=${IDLE_SECONDS:-60}
 TIMED=${TIMED:-100}
 STREAMS=${STREAMS:-1000}
+ROUTED=${ROUTED:-100}
 # shellcheck source=watch_bench.sh
 source "$ROOT/bench/watch_bench.sh"
 
 watch_bench_start "$CTL" \
-  '[Playback]\n[Recording]\n[Applications]\nBench Player\n20000\n'
+  '[Playback]\n[Recording]\n[Applications]\nBench Player\n20000\nRouted Player > Headphones\n20000\n'
 wait_lines 1
 measure_idle "$IDLE_SECONDS"
 
@@ -69,3 +77,38 @@ echo "the server's announcement (pacat started to its \"new\" event): $(spans "$
 echo "resident size: $rss_timed KiB after $TIMED streams, $rss_last KiB after $STREAMS"
 applied=$(grep -c 'started playing: "Bench Player" 20000$' "$OUT" || true)
 echo "starts applied: $applied of $STREAMS; streams found without the level: $unset_levels"
+
+echo "== $ROUTED programs sent to another sink starting and ending"
+add_device pulseaudio sink headphones Headphones
+lines=$((STREAMS + 2))
+wait_lines "$lines"
+subscribe_start
+: > "$WORK/routed_spawned.log"
+unrouted=0
+for ((i = 1; i <= ROUTED; i++)); do
+  echo "$EPOCHREALTIME" >> "$WORK/routed_spawned.log"
+  pacat --raw --property=application.name="Routed Player" /dev/zero &
+  PLAYER_PID=$!
+  wait_lines $((lines + i))
+  [ "$(stream_sinks "Routed Player") $(stream_states "Routed Player")" = \
+    "headphones 20000 20000 no" ] || unrouted=$((unrouted + 1))
+  kill "$PLAYER_PID"
+  wait "$PLAYER_PID" 2> /dev/null || true
+  PLAYER_PID=
+done
+subscribe_stop
+# For each stream, in the order they started: its "new" event and its
+# first "change" event.
+awk '$2 == "Event" && $5 == "sink-input" {
+       if ($3 ~ /new/) { new[$6] = $1; order[++n] = $6 }
+       else if ($3 ~ /change/ && ($6 in new) && !($6 in moved)) moved[$6] = $1
+     }
+     END { for (k = 1; k <= n; k++) print new[order[k]], moved[order[k]] }' \
+  "$WORK/events.log" > "$WORK/routed_events.txt"
+cut -d' ' -f1 "$WORK/routed_events.txt" > "$WORK/routed_new.txt"
+cut -d' ' -f2 "$WORK/routed_events.txt" > "$WORK/routed_moved.txt"
+tail -n "$ROUTED" "$OUT" | awk '{ print $1 }' > "$WORK/routed_applied.txt"
+echo "start to moved (the server's announcement to the stream's first change): $(spans "$WORK/routed_new.txt" "$WORK/routed_moved.txt" | percentiles) ($(wc -l < "$WORK/routed_new.txt") starts)"
+echo "start to moved and applied (to watch's line): $(spans "$WORK/routed_new.txt" "$WORK/routed_applied.txt" | percentiles)"
+routed=$(grep -c 'started playing: "Routed Player > Headphones" 20000$' "$OUT" || true)
+echo "routed starts applied: $routed of $ROUTED; streams found elsewhere or without the level: $unrouted"

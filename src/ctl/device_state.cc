@@ -127,6 +127,7 @@ class Reader {
     // A program's streams are told apart where they can be: one with more
     // than the items a control may hold is seen as a whole.
     ReadControl(line, KELVARON_CONTROLTYPE_STREAMS, state.streams, false);
+    ReadControl(line, KELVARON_CONTROLTYPE_ROUTE, state.route, false);
     return ReadControl(line, MIXERCONTROL_CONTROLTYPE_VOLUME, state.volume) &&
            ReadControl(line, MIXERCONTROL_CONTROLTYPE_MUTE, state.mute);
   }

@@ -27,6 +27,9 @@ struct LineState {
   // A program's streams, each its level and mute (mixer_codes.h), where
   // the line tells them apart.
   ControlState streams;
+  // The playback device a program's streams play on (mixer_codes.h), where
+  // they can be sent to another.
+  ControlState route;
 
   bool muted() const { return mute.present && mute.items[0] != 0; }
   // The streams' states, one pair each, where there are several.

@@ -216,6 +216,10 @@ std::string RunReview::Change(int section, const RecordedWrite& write) const {
     case KELVARON_CONTROLTYPE_COMMUNICATIONS:
       return "communications " + Selection(section, write.before) + " -> " +
              Selection(section, write.after);
+    case KELVARON_CONTROLTYPE_ROUTE:
+      // Its items are the playback devices, whatever the line's section.
+      return "device " + Selection(0, write.before) + " -> " +
+             Selection(0, write.after);
   }
   return "control " + std::to_string(write.control_id) + " changed";
 }
@@ -231,7 +235,9 @@ std::string RunReview::Owner(const RecordedWrite& write, int* section) const {
     for (std::size_t d = 0; d < dests.size(); ++d) {
       *section = static_cast<int>(d);
       for (const LineState& source : dests[d].sources) {
-        if (is(source.volume) || is(source.mute)) return Quoted(source.name);
+        if (is(source.volume) || is(source.mute) || is(source.route)) {
+          return Quoted(source.name);
+        }
       }
     }
     for (std::size_t d = 0; d < dests.size(); ++d) {

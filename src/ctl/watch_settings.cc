@@ -20,6 +20,7 @@
 #include "notice/show_error.h"
 #include "settings/entries_naming.h"
 #include "settings/load_settings.h"
+#include "settings/route_name.h"
 
 namespace {
 
@@ -158,15 +159,32 @@ class Applies {
     // the line by name: the walk would give its entries to the default.
     if (endpoint.name != line_name) {
       // For a device, the entries of all its twins: the mixer's view for the
-      // arrival has it alone among them, under the name of its number.
+      // arrival has it alone among them, under the name of its number. For a
+      // program, its entries, "PROGRAM > DEVICE" ones too.
       const bool device = section != APPLICATIONS_DESTINATION;
       EntriesNaming(
           *file_, static_cast<int>(section),
           [&](const char* name) {
-            return device ? IsTwinName(endpoint.name, name)
-                          : endpoint.name == name;
+            if (device) return IsTwinName(endpoint.name, name);
+            // A program's entries, with those that send it to a device.
+            RouteName route;
+            return endpoint.name == name ||
+                   (SplitRoute(name, &route) && route.line == endpoint.name);
           },
           *table);
+      // A playback device also takes the programs sent to it: their
+      // streams already playing move to it (the view has it under the name
+      // of its number among its twins, and the programs playing).
+      if (section == DestinationOf(Flow::kPlayback)) {
+        EntriesNaming(
+            *file_, static_cast<int>(APPLICATIONS_DESTINATION),
+            [&](const char* name) {
+              RouteName route;
+              return SplitRoute(name, &route) &&
+                     IsTwinName(endpoint.name, std::string(route.target));
+            },
+            *table);
+      }
     }
     return Apply(event_text, &endpoint, *table, notices, again);
   }

@@ -1,7 +1,9 @@
 // `kelvaronctl watch`: applies the settings file once, as a kelvaron run
 // does, and then again for each device that arrives, the entries that name
 // it in its direction's section only, and for each program that starts to
-// play, the entries that name it in the "Applications" section.
+// play, the entries that name it in the "Applications" section (a
+// playback device also takes the "Applications" entries that send a program
+// to it, "PROGRAM > DEVICE").
 #ifndef KELVARON_CTL_WATCH_SETTINGS_H_
 #define KELVARON_CTL_WATCH_SETTINGS_H_
 
@@ -25,7 +27,8 @@ using ApplyMixer =
 // (once the system answers, when it did not as the events started), then
 // for each event until kStop or kFailed: for an arrival, the file as last
 // read whole, cut to the entries that name the endpoint in its
-// destination's section (the destination line's entries are left out),
+// destination's section (the destination line's entries are left out), and
+// for a playback device the "Applications" entries that send a program to it,
 // through the same walk over the arrival's view; for the system coming
 // back, that file whole again; for a change of the file, the file read once
 // and applied whole (a file that cannot be opened leaves the last one in

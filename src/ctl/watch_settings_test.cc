@@ -614,4 +614,51 @@ TEST(WatchSettingsTest, OneSummaryForTheTriesOfOneApply) {
   EXPECT_EQ(system.Find("id-Headset")->volume, 20000u);
 }
 
+// A program sent to a device: a stream that starts is moved at once where
+// the device is present, and the device's arrival (the second of its name
+// here, so by its number) takes the streams already playing.
+TEST(WatchSettingsTest, ProgramsFollowTheDeviceTheyAreSentTo) {
+  const std::string path = TestFilePath("sndvol.txt");
+  std::ofstream(path, std::ios::binary)
+      << "[Playback]\n[Recording]\n[Applications]\n"
+         "Player > Desk (2)\n20000\nGame > Desk\n300\n";
+  ScriptedSystem system;
+  system.routes = true;
+  system.Add(Flow::kPlayback, "Speakers", true);
+  system.Add(Flow::kPlayback, "Desk");
+  system.AddStream("Player").facts.endpoint = "id-Speakers";
+  ScriptedEvents events(system,
+                        {{Step::kPlays, "Player"},
+                         {Step::kArrive, "Desk"},
+                         {Step::kPlays, "Player"},
+                         {Step::kStop}},
+                        "", path);
+  const ApplyMixer mixer_for = [&](const EndpointLine* arrival) {
+    return std::make_unique<EndpointMixer>(system, arrival);
+  };
+  std::FILE* out = std::tmpfile();
+  std::string failure;
+  EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0);
+  std::rewind(out);
+  std::vector<std::string> lines;
+  char line[512];
+  while (std::fgets(line, sizeof line, out) != nullptr) {
+    const std::string text(line);
+    lines.push_back(text.substr(20, text.size() - 21));
+  }
+  std::fclose(out);
+  std::remove(path.c_str());
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          R"x(started, the whole file: "Player > Desk (2)" 20000)x",
+          R"x(Applications "Player" started playing: "Player > Desk (2)" 20000)x",
+          R"x(Playback "Desk" arrived: "Player > Desk (2)" 20000)x",
+          R"x(Applications "Player" started playing: "Player > Desk (2)" 20000)x"}));
+  for (const DescribedStream& s : system.streams) {
+    EXPECT_EQ(s.facts.endpoint, "id-Desk+") << s.facts.id;
+    EXPECT_EQ(s.facts.level, 20000u) << s.facts.id;
+  }
+}
+
 }  // namespace

@@ -1,16 +1,48 @@
 #include "mixer/apply_settings.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "mixer/device_lines.h"
 #include "mixer/mixer_codes.h"
 #include "mixer/set_line_controls.h"
+#include "settings/route_name.h"
 
 namespace {
 
 WalkResult Fatal(NoticeReporter& notices, const char* text) {
   notices.Notice(text);
   return WALK_FATAL;
+}
+
+enum class Lookup { kFound, kNone, kFailed };
+
+// A line's full name, never read past its field.
+std::string_view NameOf(const MixerLine& line) {
+  return {line.szName, strnlen(line.szName, sizeof line.szName)};
+}
+
+// The first line of destination `d` whose full name is `name`: the
+// destination line itself (`index` 0), else its sources in order (`index`
+// the source's).
+Lookup FindLine(MixerApi& mixer, MixerHandle device, std::uint32_t d,
+                const MixerLine& destination, std::string_view name,
+                MixerLine& line, std::uint32_t& index) {
+  if (name == NameOf(destination)) {
+    line = destination;
+    index = 0;
+    return Lookup::kFound;
+  }
+  for (std::uint32_t s = 0; s < destination.cConnections; ++s) {
+    MixerLine source;
+    if (!QuerySource(mixer, device, d, s, source)) return Lookup::kFailed;
+    if (name == NameOf(source)) {
+      line = source;
+      index = s;
+      return Lookup::kFound;
+    }
+  }
+  return Lookup::kNone;
 }
 
 }  // namespace
@@ -41,26 +73,29 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
     for (std::int32_t k = 0; k < section.count; ++k) {
       const LineEntry& entry = section.entries[k];
       if (observer != nullptr) observer->EntryBegins(d, k);
-      if (std::strcmp(entry.name, destination.szName) == 0) {
-        if (observer != nullptr) observer->EntryMatched(destination);
-        SetLineControls(mixer, device, destination, LevelOf(entry), entry.mode,
-                        0, d, notices);
-        if (observer != nullptr) observer->EntryEnds();
-        continue;
+      const std::string_view name(entry.name, strnlen(entry.name, NAME_SIZE));
+      MixerLine line;
+      std::uint32_t index = 0;
+      Lookup found = FindLine(mixer, device, d, destination, name, line, index);
+      // A name no line has whole may send a line to a device: "LINE >
+      // DEVICE".
+      RouteName route;
+      const bool routed = found == Lookup::kNone && SplitRoute(name, &route);
+      if (routed) {
+        found =
+            FindLine(mixer, device, d, destination, route.line, line, index);
       }
-      for (std::uint32_t s = 0; s < destination.cConnections; ++s) {
-        MixerLine source;
-        if (!QuerySource(mixer, device, d, s, source)) {
-          mixer.FlushWrites(device, notices);
-          notices.Notice("mixerGetLineInfo error");
-          return WALK_STOPPED;
-        }
-        if (std::strcmp(entry.name, source.szName) == 0) {
-          if (observer != nullptr) observer->EntryMatched(source);
-          SetLineControls(mixer, device, source, LevelOf(entry), entry.mode, s,
-                          d, notices);
-          break;
-        }
+      if (found == Lookup::kFailed) {
+        mixer.FlushWrites(device, notices);
+        notices.Notice("mixerGetLineInfo error");
+        return WALK_STOPPED;
+      }
+      if (found == Lookup::kFound) {
+        if (observer != nullptr) observer->EntryMatched(line);
+        // The streams move before they get their level.
+        if (routed) RouteLine(mixer, device, line, route.target, notices);
+        SetLineControls(mixer, device, line, LevelOf(entry), entry.mode, index,
+                        d, notices);
       }
       if (observer != nullptr) observer->EntryEnds();
     }

@@ -33,9 +33,11 @@ class WalkObserver {
 // the entries of section d (destinations past the table take none). Each
 // entry goes to the first line whose full name equals the entry's name: the
 // destination line itself, else its sources in order. An entry that names no
-// line is passed over. Every failure is told by a notice to `notices`.
-// `observer`, when
-// given, is told of each entry.
+// line whole but is "LINE > DEVICE" (split at its last " > ") goes the same
+// way to the line named LINE, which is first sent to the playback device
+// named DEVICE (RouteLine), then given the entry's level and mark. An entry
+// that names no line is passed over. Every failure is told by a notice to
+// `notices`. `observer`, when given, is told of each entry.
 WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
                          NoticeReporter& notices,
                          WalkObserver* observer = nullptr);

@@ -22,7 +22,8 @@ enum ControlKind : std::uint32_t {
   KIND_VOLUME = 0,
   KIND_MUTE = 1,
   KIND_LIST = 2,
-  CONTROL_KINDS = 3
+  KIND_ROUTE = 3,  // a program's route list
+  CONTROL_KINDS = 4
 };
 
 // The slot a GetLineInfo query asks for on a destination with `sources`

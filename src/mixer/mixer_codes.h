@@ -43,6 +43,14 @@ constexpr std::uint32_t KELVARON_CONTROLTYPE_COMMUNICATIONS = 0x70010100u;
 // what a write does to each of them can be told. No other line has one.
 constexpr std::uint32_t KELVARON_CONTROLTYPE_STREAMS = 0x00000101u;
 
+// Kelvaron's own: the route of a line whose sound can be sent to a device (a
+// program of the endpoint mixer), a single-select list over the sources of
+// destination 0, the playback devices, in their order. It reads as the
+// device every stream of the line plays on, or no item selected when they
+// play on several or it is not known; a write selects exactly one item and
+// sends every stream of the line to that device. mixer_api.h says more.
+constexpr std::uint32_t KELVARON_CONTROLTYPE_ROUTE = 0x70010101u;
+
 // Kelvaron's own line flags (MixerLine::fdwKind): what a line is, beyond its
 // name and controls, for a caller that reads a device as a person does. The
 // lines of a legacy mixer (WINMM, ALSA) have none: each is a line of its own

@@ -120,3 +120,32 @@ void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
   }
   WriteSingleSelect(mixer, device, list, list_index, notices);
 }
+
+void RouteLine(MixerApi& mixer, MixerHandle device, const MixerLine& line,
+               std::string_view target, NoticeReporter& notices) {
+  MixerControl route;
+  if (!FindControl(mixer, device, line, KELVARON_CONTROLTYPE_ROUTE, route)) {
+    return;  // a line that cannot be sent anywhere
+  }
+  MixerLine playback;
+  if (!QueryDestination(mixer, device, 0, playback)) {
+    notices.Notice("mixerGetLineInfo error");
+    return;
+  }
+  for (std::uint32_t s = 0; s < playback.cConnections; ++s) {
+    MixerLine source;
+    if (!QuerySource(mixer, device, 0, s, source)) {
+      notices.Notice("mixerGetLineInfo error");
+      return;
+    }
+    if (target != source.szName) continue;
+    // The list has an item per source; one it lacks cannot be chosen.
+    if (s >= route.cMultipleItems || s >= MAX_CONTROL_ITEMS) return;
+    ControlValues values;
+    values.items[s] = 1;  // the others stay 0
+    if (!WriteValues(mixer, device, route, values)) {
+      notices.Notice("mixerSetControlDetails error");
+    }
+    return;
+  }
+}

@@ -3,6 +3,7 @@
 #define KELVARON_MIXER_SET_LINE_CONTROLS_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "mixer/mixer_api.h"
 #include "notice/notice_reporter.h"
@@ -24,5 +25,13 @@ void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
                      std::int32_t level, LineMode mode,
                      std::uint32_t list_index, std::uint32_t dest_index,
                      NoticeReporter& notices);
+
+// Sends `line` to the source of destination 0 (a playback device) whose full
+// name is `target`, by selecting that item alone in the line's route list.
+// A line without a route list, and a target that no source is named, are
+// passed over silently; a refused write, or a destination 0 that cannot be
+// queried, is told by a notice to `notices`.
+void RouteLine(MixerApi& mixer, MixerHandle device, const MixerLine& line,
+               std::string_view target, NoticeReporter& notices);
 
 #endif  // KELVARON_MIXER_SET_LINE_CONTROLS_H_

@@ -142,7 +142,8 @@ std::uint32_t TableMixer::SetControlDetails(MixerHandle handle,
   if (device == nullptr) return MIXER_FAILED;
   bool written = false;
   if (control->type == MIXERCONTROL_CONTROLTYPE_MUX ||
-      control->type == KELVARON_CONTROLTYPE_COMMUNICATIONS) {
+      control->type == KELVARON_CONTROLTYPE_COMMUNICATIONS ||
+      control->type == KELVARON_CONTROLTYPE_ROUTE) {
     std::size_t chosen = 0;
     written = OneSelected(details->paDetails, control->items, &chosen) &&
               SelectItem(*device, place, chosen);

@@ -11,8 +11,9 @@
 //   - a details request is checked against its control before the backend
 //     sees it: a known control identifier, one channel, 4-byte items, as
 //     many items as the control has, and an item buffer; a write to a
-//     single-select list (a MUX list, or a communications list) must select
-//     exactly one item, and comes to the backend as the item chosen.
+//     single-select list (a MUX list, a communications list or a route list)
+//     must select exactly one item, and comes to the backend as the item
+//     chosen.
 #ifndef KELVARON_MIXER_TABLE_MIXER_H_
 #define KELVARON_MIXER_TABLE_MIXER_H_
 

@@ -328,6 +328,43 @@ if [ -n "$STREAMS_TESTS" ]; then
 fi
 # The programs end.
 for pid in "${streams[@]}"; do end_stream "$pid"; done
+echo "== $KIND: programs sent to a device"
+routed=()
+for program in Router Router Stayer; do
+  add_stream "$program"
+  routed+=("$STREAM_PID")
+done
+stayer_sink=$(stream_sinks Stayer)
+settings r.txt "[Playback]" "[Recording]" "[Applications]" \
+  "Router > Kopfhörer (USB)" "30000" "Stayer" "30000" "Stayer > Nowhere" "30000"
+run "$KELVARON" r.txt
+expect "route: no output" "$STATUS $OUT$ERR" "0 "
+expect "route: both streams of Router moved, then set" \
+  "$(stream_sinks Router) $(stream_states Router)" \
+  "usb|usb 30000 30000 no|30000 30000 no"
+expect "route: a plain entry and an absent device move nothing" \
+  "$(stream_sinks Stayer) $(stream_states Stayer)" \
+  "$stayer_sink 30000 30000 no"
+run "$KELVARONCTL" check r.txt
+expect "route: check finds it in force" \
+  "$STATUS $(grep -c '^r.txt:4: "Router": no change$' "$WORK/out")" "0 1"
+if [ "$KIND" = pipewire ]; then
+  # A stream that asks to stay where it is: told, the others moved, all set.
+  default_sink=$(pactl get-default-sink)
+  pactl set-default-sink usb
+  add_stream Router node.dont-reconnect=true
+  routed+=("$STREAM_PID")
+  pactl set-default-sink "$default_sink"
+  settings s.txt "[Playback]" "[Recording]" "[Applications]" \
+    "Router > Speakers" "20000"
+  run "$KELVARON" s.txt
+  expect "route refused: the write's notice" \
+    "$STATUS $ERR" "0 Kelvaron: mixerSetControlDetails error"
+  expect "route refused: the others moved, all set" \
+    "$(stream_sinks Router | tr '|' '\n' | sort | paste -sd' ') $(stream_states Router)" \
+    "spk spk usb 20000 20000 no|20000 20000 no|20000 20000 no"
+fi
+for pid in "${routed[@]}"; do end_stream "$pid"; done
 echo "== $KIND: a user whose cookie cannot be loaded"
 # The client library complains on stderr; the program must stay silent.
 # Not even root can make a folder in /proc.

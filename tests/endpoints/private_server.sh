@@ -20,6 +20,8 @@
 #   stream_states PROGRAM      each stream of PROGRAM, "LEFT RIGHT MUTE",
 #                              "|" between them, in the server's order
 #   stream_index PID           the server's index of the stream of process PID
+#   stream_sinks PROGRAM       the server name of the sink each stream of
+#                              PROGRAM plays to, "|" between them
 
 private_server_env() {
   PRIVATE_SERVER_DIR=$1
@@ -165,4 +167,16 @@ stream_index() {
   pactl list sink-inputs | awk -v pid="$1" '
     /^Sink Input #/ { index_ = substr($3, 2) }
     $1 == "application.process.id" && $3 == "\"" pid "\"" { print index_ }'
+}
+
+stream_sinks() {
+  local sinks
+  sinks=$(pactl list short sinks | cut -f1,2)
+  pactl list sink-inputs | awk -v p="$1" -v sinks="$sinks" '
+    BEGIN { n = split(sinks, l, "\n"); for (i = 1; i <= n; i++) { split(l[i], f, "\t"); by[f[1]] = f[2] } }
+    function done_() { if (name == p) { out = out sep by[sink]; sep = "|" } }
+    /^Sink Input #/ { done_(); name = "" }
+    $1 == "Sink:" { sink = $2 }
+    $1 == "application.name" { name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name) }
+    END { done_(); print out }'
 }

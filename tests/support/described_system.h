@@ -125,6 +125,20 @@ class DescribedSystem : public EndpointSystem {
     return WriteStream("WriteStreamMute", id,
                        [&](StreamFacts& s) { s.muted = muted; });
   }
+  bool RoutesPrograms() const override { return routes; }
+  StreamWrite MoveStream(const std::string& id,
+                         const std::string& endpoint) override {
+    DescribedStream* s = FindStream(id);
+    DescribedEndpoint* e = Find(endpoint);
+    if (!Call("MoveStream") || s == nullptr || e == nullptr ||
+        e->facts.flow != Flow::kPlayback) {
+      return StreamWrite::kFailed;
+    }
+    if (s->ended) return StreamWrite::kGone;
+    if (id == refuses_to_move) return StreamWrite::kFailed;
+    s->facts.endpoint = endpoint;
+    return StreamWrite::kWritten;
+  }
   // The stream of identifier `id`, or null.
   DescribedStream* FindStream(const std::string& id) {
     for (DescribedStream& s : streams) {
@@ -146,6 +160,10 @@ class DescribedSystem : public EndpointSystem {
   std::vector<DescribedStream> streams;
   // Whether the system keeps a default for calls apart (as Windows does).
   bool communications = false;
+  // Whether streams can be moved between playback endpoints, and the one
+  // stream that refuses to move.
+  bool routes = false;
+  std::string refuses_to_move;
   std::string fail;
   std::vector<std::string> calls;
 

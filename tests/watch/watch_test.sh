@@ -8,7 +8,9 @@
 # SIGTERM and SIGINT end it with status 0, on a FIFO for a file too; and the
 # ALSA mixer makes it refuse with status 2. A program that starts to play
 # gets its entry on each of its streams, a stream already playing keeps what
-# the user set, and a hundred streams that start at once all get theirs.
+# the user set, and a hundred streams that start at once all get theirs. A
+# program sent to a device moves to it when it starts, and when the device
+# arrives.
 #
 # Usage: watch_test.sh pulseaudio|pipewire KELVARONCTL MANY_STREAMS
 set -euo pipefail
@@ -131,6 +133,8 @@ Radio Player
 20000,M
 Many Player
 30000
+Router > Route Sink
+40000
 TEXT
 
 echo "== $kind: watch starts and applies the whole file once"
@@ -305,6 +309,32 @@ check "each stream got the file's level" \
 kill "$many_pid"
 wait "$many_pid" || true
 many_pid=
+
+echo "== a program sent to a device that is not there yet"
+add_stream Router
+routed=("$STREAM_PID")
+before=$(stream_sinks Router)
+wait_lines 119
+check "the program that starts gets its level" \
+  grep -q ' Applications "Router" started playing: "Router > Route Sink" 40000$' \
+  <(line 119)
+check "and stays where it plays" \
+  test "$(stream_sinks Router) $(stream_states Router)" = \
+  "$before $(volume_of_level 40000) $(volume_of_level 40000) no"
+add_device "$kind" sink routesink "Route Sink"
+wait_lines 120
+check "the device's arrival applies the entry that sends the program to it" \
+  grep -q ' Playback "Route Sink" arrived: "Router > Route Sink" 40000$' \
+  <(line 120)
+check "the stream already playing moved to it" \
+  test "$(stream_sinks Router)" = routesink
+add_stream Router
+routed+=("$STREAM_PID")
+wait_lines 121
+check "a stream that starts once it is there is moved at once, with its level" \
+  test "$(stream_sinks Router) $(stream_states Router)" = \
+  "routesink|routesink $(volume_of_level 40000) $(volume_of_level 40000) no|$(volume_of_level 40000) $(volume_of_level 40000) no"
+for pid in "${routed[@]}"; do end_stream "$pid"; done
 
 echo "== SIGTERM"
 kill -TERM "$watch_pid"

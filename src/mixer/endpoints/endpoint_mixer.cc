@@ -118,7 +118,7 @@ std::size_t EndpointAt(const EndpointDevice& device, const TablePlace& place) {
 MixerTable TableOf(const EndpointDevice& device) {
   MixerTable table = TableOfModel(device.model);
   if (device.has_programs) {
-    TableDestination programs = TableOfPrograms(device.programs.lines);
+    TableDestination programs = TableOfPrograms(device.programs);
     programs.line.kind =
         KELVARON_LINEF_PROGRAM | KELVARON_LINEF_SOURCES_COME_AND_GO;
     for (TableLine& program : programs.sources) {
@@ -237,6 +237,11 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
     }
     device->programs.lines = BuildProgramLines(streams);
     device->programs.streams = std::move(streams);
+    if (system_.RoutesPrograms()) {
+      for (std::size_t e : device->model.destinations[0].sources) {
+        device->programs.playback.push_back(device->ids[e]);
+      }
+    }
   }
   device->table = TableOf(*device);
   return device;
@@ -313,6 +318,12 @@ bool EndpointMixer::WriteControl(Device& device, const TablePlace& place,
 
 bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
                                std::size_t chosen) {
+  if (place.destination == APPLICATIONS_DESTINATION) {
+    // A program's route: its streams move at once, before the writes that
+    // follow reach them.
+    return RouteProgram(system_, static_cast<EndpointDevice&>(device).programs,
+                        static_cast<std::size_t>(place.source), chosen);
+  }
   // Exactly one endpoint is the default of a direction; from now on the
   // destination line stands for it.
   auto& endpoints = static_cast<EndpointDevice&>(device);

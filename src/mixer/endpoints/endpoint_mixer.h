@@ -16,8 +16,9 @@
 //     alone, and the destination line stays what it stood for. A device made
 //     the default is the default for calls as well;
 //   - destination 2 "Applications", where the system can list the programs
-//     playing sound: one line per program, with a volume and a mute
-//     (program_controls.h), flagged as programs that come and go.
+//     playing sound: one line per program, with a volume and a mute, and a
+//     route list over the playback endpoints where the system can move
+//     streams (program_controls.h), flagged as programs that come and go.
 // The device is opened once at a time, and the endpoints are described when
 // it opens: the sources keep their order until it is closed. Every line
 // reaches the endpoint it stood for when the device opened, by the system's

@@ -81,6 +81,16 @@ class EndpointSystem {
                                       bool /*muted*/) {
     return StreamWrite::kFailed;
   }
+  // Whether the system can send a stream to another playback endpoint; by
+  // default it cannot.
+  virtual bool RoutesPrograms() const { return false; }
+  // Sends the stream to playback endpoint `endpoint`, one the last Describe
+  // listed (StreamFacts::endpoint tells where it plays). A stream that the
+  // system refuses to move (one that asked to stay where it is) is kFailed.
+  virtual StreamWrite MoveStream(const std::string& /*stream*/,
+                                 const std::string& /*endpoint*/) {
+    return StreamWrite::kFailed;
+  }
 };
 
 #endif  // KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_

@@ -8,7 +8,9 @@
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
 
-TableDestination TableOfPrograms(const std::vector<ProgramLine>& lines) {
+TableDestination TableOfPrograms(const OpenPrograms& programs) {
+  const std::vector<ProgramLine>& lines = programs.lines;
+  const auto playback = static_cast<std::uint32_t>(programs.playback.size());
   const std::uint32_t base = APPLICATIONS_DESTINATION * LINE_STRIDE;
   TableDestination dest;
   dest.line = {APPLICATIONS_DESTINATION_NAME, base, {}};
@@ -22,6 +24,11 @@ TableDestination TableOfPrograms(const std::vector<ProgramLine>& lines) {
           {id * CONTROL_KINDS + KIND_MUTE, MIXERCONTROL_CONTROLTYPE_MUTE, 0},
           {id * CONTROL_KINDS + KIND_LIST, KELVARON_CONTROLTYPE_STREAMS,
            static_cast<std::uint32_t>(2 * lines[s].streams.size())}}});
+    if (playback > 0) {
+      dest.sources.back().controls.push_back({id * CONTROL_KINDS + KIND_ROUTE,
+                                              KELVARON_CONTROLTYPE_ROUTE,
+                                              playback});
+    }
   }
   return dest;
 }
@@ -38,6 +45,22 @@ void ReadProgramControl(const OpenPrograms& programs, std::size_t line,
       items[2 * i] = playing ? programs.streams[streams[i]].level : 0;
       items[2 * i + 1] = playing && programs.streams[streams[i]].muted;
     }
+    return;
+  }
+  if (type == KELVARON_CONTROLTYPE_ROUTE) {
+    // The one endpoint all the streams play to, if the device lists it.
+    std::fill_n(items, control.items, 0);
+    if (streams.empty()) return;
+    const std::string& first = programs.streams[streams.front()].endpoint;
+    if (std::any_of(streams.begin(), streams.end(), [&](std::size_t i) {
+          return programs.streams[i].endpoint != first;
+        })) {
+      return;
+    }
+    const auto at =
+        std::find(programs.playback.begin(), programs.playback.end(), first);
+    const auto item = static_cast<std::size_t>(at - programs.playback.begin());
+    if (!first.empty() && item < control.items) items[item] = 1;
     return;
   }
   if (type == MIXERCONTROL_CONTROLTYPE_VOLUME) {
@@ -82,6 +105,32 @@ bool WriteProgramControl(EndpointSystem& system, OpenPrograms& programs,
   }
   programs.lines[line].streams = std::move(playing);
   return written;
+}
+
+bool RouteProgram(EndpointSystem& system, OpenPrograms& programs,
+                  std::size_t line, std::size_t chosen) {
+  using StreamWrite = EndpointSystem::StreamWrite;
+  if (chosen >= programs.playback.size()) return false;
+  const std::string& endpoint = programs.playback[chosen];
+  bool moved = true;
+  std::vector<std::size_t> playing;
+  for (std::size_t i : programs.lines[line].streams) {
+    StreamFacts& stream = programs.streams[i];
+    // One already there is not asked again: a run of a file in force
+    // moves nothing.
+    const StreamWrite result = stream.endpoint == endpoint
+                                   ? StreamWrite::kWritten
+                                   : system.MoveStream(stream.id, endpoint);
+    if (result == StreamWrite::kGone) continue;
+    playing.push_back(i);
+    if (result == StreamWrite::kFailed) {
+      moved = false;
+    } else {
+      stream.endpoint = endpoint;
+    }
+  }
+  programs.lines[line].streams = std::move(playing);
+  return moved;
 }
 
 void LeaveOutOtherStreams(const EndpointLine& arrival,

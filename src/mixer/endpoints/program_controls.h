@@ -11,12 +11,20 @@
 //     write neither fails for it nor reaches another stream.
 //   - Its streams control (KELVARON_CONTROLTYPE_STREAMS, mixer_codes.h) reads
 //     each stream's level and mute apart; it cannot be written.
+//   - Where the system can move streams (EndpointSystem::RoutesPrograms), its
+//     route list (KELVARON_CONTROLTYPE_ROUTE) has an item per playback
+//     endpoint, in the order of the "Playback" destination's sources: it
+//     reads as the endpoint all the program's streams play to, if they play
+//     to one the device lists, and a write sends each stream to the endpoint
+//     chosen, at once. A stream the system refuses to move fails the write
+//     (and is not asked again), the others being moved all the same.
 //   - The destination has no selection list.
 #ifndef KELVARON_MIXER_ENDPOINTS_PROGRAM_CONTROLS_H_
 #define KELVARON_MIXER_ENDPOINTS_PROGRAM_CONTROLS_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "mixer/endpoints/endpoint_system.h"
@@ -28,10 +36,14 @@
 struct OpenPrograms {
   std::vector<StreamFacts> streams;
   std::vector<ProgramLine> lines;
+  // The identifiers of the playback endpoints the streams may be sent to, in
+  // the order of the "Playback" destination's sources; empty where the
+  // system cannot move streams.
+  std::vector<std::string> playback;
 };
 
 // The destination in the device's table.
-TableDestination TableOfPrograms(const std::vector<ProgramLine>& lines);
+TableDestination TableOfPrograms(const OpenPrograms& programs);
 
 // Reads the items of `control`, a control of program line `line`.
 void ReadProgramControl(const OpenPrograms& programs, std::size_t line,
@@ -42,6 +54,12 @@ void ReadProgramControl(const OpenPrograms& programs, std::size_t line,
 bool WriteProgramControl(EndpointSystem& system, OpenPrograms& programs,
                          std::size_t line, std::uint32_t type,
                          const std::uint32_t* items);
+
+// Sends each stream of the line to playback endpoint `chosen` (an index
+// into `programs.playback`); false when one of them failed, the others
+// being sent all the same.
+bool RouteProgram(EndpointSystem& system, OpenPrograms& programs,
+                  std::size_t line, std::size_t chosen);
 
 // Leaves out the streams of the line of `arrival` (a stream's, as
 // LineOfStream makes it) but the one that arrived: in the view for its

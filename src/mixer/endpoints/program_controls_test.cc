@@ -5,17 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "mixer/apply_settings.h"
+#include "mixer/control_values.h"
 #include "mixer/endpoints/endpoint_mixer.h"
+#include "mixer/mixer_codes.h"
 #include "support/ctl_test_support.h"
 #include "support/described_system.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
 
 namespace {
+
+using Items = std::vector<std::uint32_t>;
 
 // A system whose first stream ends once the streams have been listed, and
 // before anything is written to them.
@@ -158,6 +163,158 @@ TEST_F(ProgramControlsTest, TheViewOfAStreamThatBeganReachesItAlone) {
       Apply("[Playback]\n[Recording]\n[Applications]\nPlayer\n20000\n", &began),
       WALK_DONE);
   EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(Streams(),
+            (std::vector<std::string>{"65535", "65535", "20000", "65535"}));
+}
+
+// "PROGRAM > DEVICE": the program's streams move to that playback device
+// before they get the entry's level; what cannot move leaves the rest of
+// the entry applied.
+TEST_F(ProgramControlsTest, ARouteMovesTheStreamsBeforeTheirLevel) {
+  struct Case {
+    const char* what;
+    const char* programs;  // the third section
+    bool routes;           // whether the system can move streams
+    const char* refuses;   // a stream that will not move
+    Notices notices;
+    // Where each of Player's two streams plays after the run.
+    std::vector<std::string> endpoints;
+    std::vector<std::string> streams;
+  };
+  const Case cases[] = {
+      {"moved, then set",
+       "Player > Headset\n20000,M\n",
+       true,
+       "",
+       {},
+       {"id-Headset", "id-Headset"},
+       {"20000,M", "65535", "20000,M", "65535"}},
+      {"a twin by its number",
+       "Player > Headset (2)\n20000\n",
+       true,
+       "",
+       {},
+       {"id-Headset+", "id-Headset+"},
+       {"20000", "65535", "20000", "65535"}},
+      {"the last \" > \" splits the name",
+       "Player > Headset > x\n20000\n",
+       true,
+       "",
+       {},
+       {"id-Speakers", "id-Speakers"},
+       {"65535", "65535", "65535", "65535"}},
+      {"no such device: nothing moves, the level is set",
+       "Player > Nowhere\n20000\n",
+       true,
+       "",
+       {},
+       {"id-Speakers", "id-Speakers"},
+       {"20000", "65535", "20000", "65535"}},
+      {"a stream that refuses: told, the others moved, the level set",
+       "Player > Headset\n20000\n",
+       true,
+       "stream-1",
+       Notices{"mixerSetControlDetails error"},
+       {"id-Speakers", "id-Headset"},
+       {"20000", "65535", "20000", "65535"}},
+      {"a system that cannot move streams: the level alone, quietly",
+       "Player > Headset\n20000\n",
+       false,
+       "",
+       {},
+       {"id-Speakers", "id-Speakers"},
+       {"20000", "65535", "20000", "65535"}},
+      {"a program named whole with \" > \" is that program",
+       "Game > Headset\n300\n",
+       true,
+       "",
+       {},
+       {"id-Speakers", "id-Speakers"},
+       {"65535", "65535", "65535", "65535", "300"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill();
+    system.Add(Flow::kPlayback, "Headset");
+    system.Add(Flow::kPlayback, "Headset");
+    system.Add(Flow::kRecording, "Mic", true);
+    for (DescribedStream& s : system.streams) s.facts.endpoint = "id-Speakers";
+    system.AddStream("Game > Headset").facts.endpoint = "id-Speakers";
+    system.routes = c.routes;
+    system.refuses_to_move = c.refuses;
+    EXPECT_EQ(Apply(std::string("[Playback]\n[Recording]\n[Applications]\n") +
+                    c.programs),
+              WALK_DONE);
+    EXPECT_EQ(TakeNotices(), c.notices);
+    EXPECT_EQ(system.streams[0].facts.endpoint, c.endpoints[0]);
+    EXPECT_EQ(system.streams[2].facts.endpoint, c.endpoints[1]);
+    EXPECT_EQ(system.streams[1].facts.endpoint, "id-Speakers");  // Game
+    std::vector<std::string> streams = Streams();
+    if (c.streams.size() < streams.size()) streams.pop_back();
+    EXPECT_EQ(streams, c.streams);
+    // Every move comes before the first level written.
+    const auto first_level = std::find(system.calls.begin(), system.calls.end(),
+                                       "WriteStreamVolume");
+    EXPECT_EQ(std::find(first_level, system.calls.end(), "MoveStream"),
+              system.calls.end());
+  }
+}
+
+// A program already where its entry sends it is not moved again, and its
+// route reads as that device; one playing on several devices reads as none.
+TEST_F(ProgramControlsTest, ARouteInForceMovesNothing) {
+  system.Add(Flow::kPlayback, "Headset");
+  system.routes = true;
+  system.streams[0].facts.endpoint = "id-Headset";
+  system.streams[2].facts.endpoint = "id-Headset";
+  system.streams[1].facts.endpoint = "id-Speakers";
+  system.streams[3].facts.endpoint = "id-Headset";
+  EXPECT_EQ(Apply("[Playback]\n[Recording]\n[Applications]\n"
+                  "Player > Headset\n65535\n"),
+            WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "MoveStream"),
+            0);
+
+  EndpointMixer mixer(system);
+  MixerHandle device = 0;
+  ASSERT_EQ(mixer.Open(0, &device), MIXER_OK);
+  const auto route_of = [&](std::uint32_t source) {
+    MixerLine line;
+    line.dwDestination = APPLICATIONS_DESTINATION;
+    line.dwSource = source;
+    MixerControl route;
+    ControlValues values;
+    EXPECT_EQ(mixer.GetLineInfo(device, &line, MIXER_GETLINEINFOF_SOURCE),
+              MIXER_OK);
+    EXPECT_TRUE(
+        FindControl(mixer, device, line, KELVARON_CONTROLTYPE_ROUTE, route));
+    EXPECT_TRUE(ReadValues(mixer, device, route, values));
+    return Items(values.items, values.items + values.count);
+  };
+  // The playback devices in their order: the default first.
+  EXPECT_EQ(route_of(0), (Items{1, 0}));  // Game, on Speakers
+  EXPECT_EQ(route_of(1), (Items{0, 1}));  // Player, on Headset
+  system.streams[2].facts.endpoint = "id-Speakers";
+  mixer.Close(device);
+  ASSERT_EQ(mixer.Open(0, &device), MIXER_OK);
+  EXPECT_EQ(route_of(1), (Items{0, 0}));  // on both
+  mixer.Close(device);
+}
+
+// The view for a stream that began lists the playback devices: the stream
+// is sent where its program's entry says.
+TEST_F(ProgramControlsTest, AStreamThatBeganIsSentWhereItsProgramGoes) {
+  system.Add(Flow::kPlayback, "Headset");
+  system.routes = true;
+  const EndpointLine began = LineOfStream(system.streams[2].facts);
+  EXPECT_EQ(Apply("[Playback]\n[Recording]\n[Applications]\n"
+                  "Player > Headset\n20000\n",
+                  &began),
+            WALK_DONE);
+  EXPECT_EQ(TakeNotices(), Notices{});
+  EXPECT_EQ(system.streams[0].facts.endpoint, "");
+  EXPECT_EQ(system.streams[2].facts.endpoint, "id-Headset");
   EXPECT_EQ(Streams(),
             (std::vector<std::string>{"65535", "65535", "20000", "65535"}));
 }

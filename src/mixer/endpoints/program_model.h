@@ -24,6 +24,9 @@ struct StreamFacts {
   std::string id;       // the system's identifier, unique among those present
   std::string program;  // the program's name; empty when it has none
   bool system_sounds = false;  // the system's own sounds (event sounds)
+  // The identifier of the playback endpoint it plays to (EndpointFacts::id);
+  // empty when not known.
+  std::string endpoint;
   // Its level (0..MAX_LEVEL, of its loudest channel) and mute, as listed.
   std::uint32_t level = 0;
   bool muted = false;

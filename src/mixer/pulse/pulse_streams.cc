@@ -2,6 +2,7 @@
 
 #include <pulse/error.h>
 
+#include <functional>
 #include <utility>
 
 #include "mixer/pulse/pulse_connection.h"
@@ -51,6 +52,7 @@ PulseStream PulseStreamOf(const pa_sink_input_info& info) {
   stream.index = info.index;
   stream.serial = Property(info.proplist, "object.serial");
   stream.volume = info.volume;
+  stream.sink = info.sink;
   StreamFacts& facts = stream.facts;
   facts.id = "sink-input#" + std::to_string(info.index);
   if (!stream.serial.empty()) facts.id += "/" + stream.serial;
@@ -70,7 +72,9 @@ bool SameStream(const PulseStream& stream, const PulseStream& now) {
          now.facts.system_sounds == stream.facts.system_sounds;
 }
 
-bool PulseStreams::Describe(std::vector<StreamFacts>* streams) {
+bool PulseStreams::Describe(
+    std::vector<StreamFacts>* streams,
+    const std::function<std::string(std::uint32_t)>& endpoint_of_sink) {
   streams_.clear();
   pa_context* context = connection_.context();
   if (context == nullptr) return false;
@@ -82,6 +86,8 @@ bool PulseStreams::Describe(std::vector<StreamFacts>* streams) {
     return false;
   }
   streams_ = std::move(g.streams);
+  // Where each plays, among the sinks the system listed.
+  for (PulseStream& s : streams_) s.facts.endpoint = endpoint_of_sink(s.sink);
   streams->clear();
   for (const PulseStream& s : streams_) streams->push_back(s.facts);
   return true;
@@ -149,5 +155,26 @@ StreamWrite PulseStreams::WriteMute(const std::string& stream, bool muted) {
       connection_.context(), s->index, muted, PulseConnection::OnSuccess,
       connection_.reply()));
   if (result == StreamWrite::kWritten) s->facts.muted = muted;
+  return result;
+}
+
+StreamWrite PulseStreams::Move(const std::string& stream, std::uint32_t sink,
+                               const std::string& endpoint,
+                               const std::function<bool()>& sink_still_there) {
+  PulseStream* s = Find(stream);
+  if (s == nullptr) return StreamWrite::kFailed;
+  if (s->sink == sink) return StreamWrite::kWritten;
+  StreamWrite result = StillThere(*s);
+  if (result != StreamWrite::kWritten) return result;
+  if (!sink_still_there()) return StreamWrite::kFailed;
+  // A stream that asks to stay where it is (PipeWire's node.dont-reconnect)
+  // is refused by the server: a failure, not a stream gone.
+  result = Request(pa_context_move_sink_input_by_index(
+      connection_.context(), s->index, sink, PulseConnection::OnSuccess,
+      connection_.reply()));
+  if (result == StreamWrite::kWritten) {
+    s->sink = sink;
+    s->facts.endpoint = endpoint;
+  }
   return result;
 }

@@ -18,6 +18,7 @@
 #include <pulse/volume.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct PulseStream {
   StreamFacts facts;
   std::uint32_t index = 0;
   std::string serial;  // PipeWire's object.serial; empty on PulseAudio
+  std::uint32_t sink = PA_INVALID_INDEX;  // the sink it plays to
   pa_cvolume volume{};
 };
 
@@ -49,9 +51,19 @@ class PulseStreams {
   PulseStreams(const PulseStreams&) = delete;
   PulseStreams& operator=(const PulseStreams&) = delete;
 
-  bool Describe(std::vector<StreamFacts>* streams);
+  // Each stream's endpoint is what `endpoint_of_sink` gives for its sink
+  // (empty: a sink not listed).
+  bool Describe(
+      std::vector<StreamFacts>* streams,
+      const std::function<std::string(std::uint32_t)>& endpoint_of_sink);
   StreamWrite WriteVolume(const std::string& stream, std::uint32_t level);
   StreamWrite WriteMute(const std::string& stream, bool muted);
+  // Moves a stream to the sink at index `sink`, the system's `endpoint`;
+  // `sink_still_there` asks the server whether that sink is still the one
+  // listed, once the move is to be sent.
+  StreamWrite Move(const std::string& stream, std::uint32_t sink,
+                   const std::string& endpoint,
+                   const std::function<bool()>& sink_still_there);
   // Lets go of every stream listed.
   void Stop() { streams_.clear(); }
 

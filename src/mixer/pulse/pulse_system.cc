@@ -255,3 +255,26 @@ void PulseSystem::Stop() {
   default_source_.clear();
   connection_.Close();
 }
+
+bool PulseSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
+  // Where each plays, among the sinks the last Describe listed.
+  return streams_.Describe(streams, [this](std::uint32_t sink) {
+    for (const Device& d : devices_) {
+      if (d.facts.flow == Flow::kPlayback && d.index == sink) {
+        return d.facts.id;
+      }
+    }
+    return std::string();
+  });
+}
+
+EndpointSystem::StreamWrite PulseSystem::MoveStream(
+    const std::string& stream, const std::string& endpoint) {
+  Device* d = Find(endpoint);
+  if (d == nullptr || d->facts.flow != Flow::kPlayback) {
+    return StreamWrite::kFailed;
+  }
+  return streams_.Move(stream, d->index, d->facts.id, [this, d] {
+    return StillThere(*d, PULSE_WRITE_NOTICE);
+  });
+}

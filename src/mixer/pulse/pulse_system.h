@@ -48,9 +48,7 @@ class PulseSystem : public EndpointSystem {
   bool Unanswered() const override { return connection_.unanswered(); }
 
   // The sink inputs (pulse_streams.h).
-  bool DescribeStreams(std::vector<StreamFacts>* streams) override {
-    return streams_.Describe(streams);
-  }
+  bool DescribeStreams(std::vector<StreamFacts>* streams) override;
   StreamWrite WriteStreamVolume(const std::string& stream,
                                 std::uint32_t level) override {
     return streams_.WriteVolume(stream, level);
@@ -58,6 +56,10 @@ class PulseSystem : public EndpointSystem {
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override {
     return streams_.WriteMute(stream, muted);
   }
+  // Moves a sink input to another sink.
+  bool RoutesPrograms() const override { return true; }
+  StreamWrite MoveStream(const std::string& stream,
+                         const std::string& endpoint) override;
 
   // One sink or source as the server described it.
   struct Device {
