@@ -17,12 +17,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mixer/apply_settings.h"
 #include "mixer/control_values.h"
 #include "notice/notice_reporter.h"
 #include "settings/load_settings.h"
+#include "settings/route_name.h"
 #include "support/failing_bytes.h"
 #include "support/simulated_mixer.h"
 
@@ -168,8 +170,9 @@ std::vector<ShapeDestination> ConsumeShape(FuzzedDataProvider& data) {
 }
 
 // The name as the device reports it: at most 63 bytes.
-bool Reports(const std::string& name, const char* entry_name) {
-  return name.compare(0, MIXER_LONG_NAME_CHARS - 1, entry_name) == 0;
+bool Reports(const std::string& name, std::string_view entry_name) {
+  return std::string_view(name).substr(0, MIXER_LONG_NAME_CHARS - 1) ==
+         entry_name;
 }
 
 // Which line of its destination each entry of the table goes to: the first
@@ -177,6 +180,16 @@ bool Reports(const std::string& name, const char* entry_name) {
 // kNoLine.
 constexpr int kNoLine = -2;
 using Targets = std::vector<std::vector<int>>;
+
+// The first line of `d` that bears `name`, kDestinationLine for the
+// destination line itself, else kNoLine.
+int LineNamed(const ShapeDestination& d, std::string_view name) {
+  if (Reports(d.line.name, name)) return kDestinationLine;
+  for (std::size_t s = 0; s < d.sources.size(); ++s) {
+    if (Reports(d.sources[s].name, name)) return static_cast<int>(s);
+  }
+  return kNoLine;
+}
 
 Targets TargetsOf(const SettingsTable& table,
                   const std::vector<ShapeDestination>& shape) {
@@ -187,16 +200,11 @@ Targets TargetsOf(const SettingsTable& table,
     const SettingsSection& section = table.sections[dest];
     for (int k = 0; k < section.count; ++k) {
       const char* name = section.entries[k].name;
-      int target = kNoLine;
-      if (Reports(d.line.name, name)) {
-        target = kDestinationLine;
-      } else {
-        for (std::size_t s = 0; s < d.sources.size(); ++s) {
-          if (Reports(d.sources[s].name, name)) {
-            target = static_cast<int>(s);
-            break;
-          }
-        }
+      int target = LineNamed(d, name);
+      // "LINE > DEVICE" goes to LINE (no line here can be sent anywhere).
+      RouteName route;
+      if (target == kNoLine && SplitRoute(name, &route)) {
+        target = LineNamed(d, route.line);
       }
       targets[dest].push_back(target);
     }

@@ -1,6 +1,7 @@
 // The seam's contract on the backends that run in the test process alone:
 // the simulated device, the endpoint mixer over endpoints held in memory
-// (with and without a default for calls), and ALSA on the test card.
+// (with and without a default for calls, its programs movable), and ALSA on
+// the test card.
 #include "alsa/fake_card_test.h"
 #include "mixer/alsa/alsa_mixer.h"
 #include "mixer/endpoints/endpoint_mixer.h"
@@ -34,6 +35,7 @@ class DescribedSubject : public ContractSubject {
   // `communications`: with a default for calls apart (as on Windows).
   explicit DescribedSubject(bool communications = false) {
     system_.communications = communications;
+    system_.routes = true;
     system_.Add(Flow::kPlayback, "Speakers", true);
     system_.Add(Flow::kPlayback, "Headphones");
     system_.Add(Flow::kRecording, "Microphone");

@@ -24,7 +24,8 @@ constexpr std::uint32_t kValue =
 constexpr std::uint32_t kTypes[] = {
     MIXERCONTROL_CONTROLTYPE_VOLUME,     MIXERCONTROL_CONTROLTYPE_MUTE,
     MIXERCONTROL_CONTROLTYPE_MIXER,      MIXERCONTROL_CONTROLTYPE_MUX,
-    KELVARON_CONTROLTYPE_COMMUNICATIONS, KELVARON_CONTROLTYPE_STREAMS};
+    KELVARON_CONTROLTYPE_COMMUNICATIONS, KELVARON_CONTROLTYPE_STREAMS,
+    KELVARON_CONTROLTYPE_ROUTE};
 // Filled into buffers, to tell an item that a refused request touched.
 constexpr std::uint32_t kUntouched = 0xA5A5A5A5u;
 
@@ -249,6 +250,30 @@ TEST_P(MixerContractTest, ACommunicationsListFollowsItsSingleSelectList) {
   EXPECT_EQ(Read(calls), second);
   ASSERT_EQ(Write(mux, first), MIXER_OK);
   EXPECT_EQ(Read(calls), first);
+}
+
+// Where a line can be sent to a playback device: one item per source of
+// destination 0, and a write must select exactly one of them, which then
+// reads back.
+TEST_P(MixerContractTest, ARouteListTakesOnePlaybackDevice) {
+  const auto routed =
+      LinesWith(KELVARON_CONTROLTYPE_ROUTE, MIXERCONTROL_CONTROLTYPE_VOLUME);
+  if (routed.empty()) GTEST_SKIP() << "no line can be sent to a device";
+  const std::uint32_t devices = Line(0).cConnections;
+  ASSERT_GE(devices, 2u);
+  for (const auto& [route, volume] : routed) {
+    ASSERT_EQ(route.cMultipleItems, devices);
+    const Items none(devices, 0);
+    Items last = none;
+    last[devices - 1] = 1;
+    ASSERT_EQ(Write(route, last), MIXER_OK);
+    EXPECT_EQ(Read(route), last);
+    Items two = none;
+    two[0] = two[1] = 1;
+    EXPECT_EQ(Write(route, none), MIXER_FAILED);
+    EXPECT_EQ(Write(route, two), MIXER_FAILED);
+    EXPECT_EQ(Read(route), last);
+  }
 }
 
 // A destination line that says it stands for the source selected in its

@@ -2,7 +2,6 @@
 
 #include <pulse/error.h>
 
-#include <functional>
 #include <utility>
 
 #include "mixer/pulse/pulse_connection.h"
@@ -72,9 +71,7 @@ bool SameStream(const PulseStream& stream, const PulseStream& now) {
          now.facts.system_sounds == stream.facts.system_sounds;
 }
 
-bool PulseStreams::Describe(
-    std::vector<StreamFacts>* streams,
-    const std::function<std::string(std::uint32_t)>& endpoint_of_sink) {
+bool PulseStreams::Describe(std::vector<StreamFacts>* streams) {
   streams_.clear();
   pa_context* context = connection_.context();
   if (context == nullptr) return false;
@@ -86,8 +83,6 @@ bool PulseStreams::Describe(
     return false;
   }
   streams_ = std::move(g.streams);
-  // Where each plays, among the sinks the system listed.
-  for (PulseStream& s : streams_) s.facts.endpoint = endpoint_of_sink(s.sink);
   streams->clear();
   for (const PulseStream& s : streams_) streams->push_back(s.facts);
   return true;
@@ -158,23 +153,24 @@ StreamWrite PulseStreams::WriteMute(const std::string& stream, bool muted) {
   return result;
 }
 
+std::uint32_t PulseStreams::SinkOf(const std::string& stream) const {
+  for (const PulseStream& s : streams_) {
+    if (s.facts.id == stream) return s.sink;
+  }
+  return PA_INVALID_INDEX;
+}
+
 StreamWrite PulseStreams::Move(const std::string& stream, std::uint32_t sink,
-                               const std::string& endpoint,
-                               const std::function<bool()>& sink_still_there) {
+                               const std::function<bool()>& sink_there) {
   PulseStream* s = Find(stream);
   if (s == nullptr) return StreamWrite::kFailed;
   if (s->sink == sink) return StreamWrite::kWritten;
   StreamWrite result = StillThere(*s);
   if (result != StreamWrite::kWritten) return result;
-  if (!sink_still_there()) return StreamWrite::kFailed;
-  // A stream that asks to stay where it is (PipeWire's node.dont-reconnect)
-  // is refused by the server: a failure, not a stream gone.
+  if (!sink_there()) return StreamWrite::kFailed;
   result = Request(pa_context_move_sink_input_by_index(
       connection_.context(), s->index, sink, PulseConnection::OnSuccess,
       connection_.reply()));
-  if (result == StreamWrite::kWritten) {
-    s->sink = sink;
-    s->facts.endpoint = endpoint;
-  }
+  if (result == StreamWrite::kWritten) s->sink = sink;
   return result;
 }

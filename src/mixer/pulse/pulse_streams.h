@@ -51,19 +51,18 @@ class PulseStreams {
   PulseStreams(const PulseStreams&) = delete;
   PulseStreams& operator=(const PulseStreams&) = delete;
 
-  // Each stream's endpoint is what `endpoint_of_sink` gives for its sink
-  // (empty: a sink not listed).
-  bool Describe(
-      std::vector<StreamFacts>* streams,
-      const std::function<std::string(std::uint32_t)>& endpoint_of_sink);
+  bool Describe(std::vector<StreamFacts>* streams);
   StreamWrite WriteVolume(const std::string& stream, std::uint32_t level);
   StreamWrite WriteMute(const std::string& stream, bool muted);
-  // Moves a stream to the sink at index `sink`, the system's `endpoint`;
-  // `sink_still_there` asks the server whether that sink is still the one
-  // listed, once the move is to be sent.
+  // The server index of the sink the stream plays to, as listed or moved
+  // since; PA_INVALID_INDEX for a stream not listed.
+  std::uint32_t SinkOf(const std::string& stream) const;
+  // Moves the stream to the sink at index `sink`, once `sink_there` has
+  // said that the sink is still the one the caller listed. A stream that
+  // the server refuses to move (one that asked to stay where it is) is
+  // kFailed.
   StreamWrite Move(const std::string& stream, std::uint32_t sink,
-                   const std::string& endpoint,
-                   const std::function<bool()>& sink_still_there);
+                   const std::function<bool()>& sink_there);
   // Lets go of every stream listed.
   void Stop() { streams_.clear(); }
 

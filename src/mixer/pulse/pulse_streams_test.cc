@@ -102,6 +102,38 @@ std::vector<std::uint32_t> LevelsOf(const std::string& program) {
   return levels;
 }
 
+// A playback device that is not the default, by identifier and name, and
+// the devices the streams of `program` play to, as a new connection finds
+// them.
+struct Elsewhere {
+  std::string id;
+  std::string name;
+};
+Elsewhere NotTheDefaultSink() {
+  PulseSystem system;
+  std::vector<EndpointFacts> endpoints;
+  if (system.Start() && system.Describe(&endpoints)) {
+    for (const EndpointFacts& e : endpoints) {
+      if (e.flow == Flow::kPlayback && !e.is_default) return {e.id, e.name};
+    }
+  }
+  return {};
+}
+std::vector<std::string> SinksOf(const std::string& program) {
+  PulseSystem system;
+  std::vector<EndpointFacts> endpoints;
+  std::vector<StreamFacts> streams;
+  std::vector<std::string> sinks;
+  if (!system.Start() || !system.Describe(&endpoints) ||
+      !system.DescribeStreams(&streams)) {
+    return sinks;
+  }
+  for (const StreamFacts& s : streams) {
+    if (s.program == program) sinks.push_back(s.endpoint);
+  }
+  return sinks;
+}
+
 // Ends the process KELVARON_ENDING_STREAM (a stream of
 // KELVARON_ENDING_PROGRAM) once the streams have been listed, and waits
 // until the server has let its stream go.
@@ -131,18 +163,25 @@ TEST(PulseStreamsTest, AStreamThatEndsMidRunIsPassedOverQuietly) {
     GTEST_SKIP() << "no private server with a stream to end";
   }
   const std::string program = getenv("KELVARON_ENDING_PROGRAM");
+  // Sent to another device as well: the stream that ended is not moved
+  // either, quietly.
+  const Elsewhere sink = NotTheDefaultSink();
+  ASSERT_FALSE(sink.id.empty()) << "a second sink";
   TakeNotices();
   EndingOnListing system;
   EndpointMixer mixer(system);
-  EXPECT_EQ(ApplySettings(mixer,
-                          *TableFromText("[Playback]\n[Recording]\n"
-                                         "[Applications]\n" +
-                                         program + "\n12345\n"),
-                          TestNotices()),
-            WALK_DONE);
+  EXPECT_EQ(
+      ApplySettings(mixer,
+                    *TableFromText("[Playback]\n[Recording]\n"
+                                   "[Applications]\n" +
+                                   program + " > " + sink.name + "\n12345\n"),
+                    TestNotices()),
+      WALK_DONE);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_EQ(LevelsOf(program), std::vector<std::uint32_t>{12345})
       << "the stream left is set";
+  EXPECT_EQ(SinksOf(program), std::vector<std::string>{sink.id})
+      << "the stream left is moved";
 }
 
 }  // namespace

@@ -257,15 +257,16 @@ void PulseSystem::Stop() {
 }
 
 bool PulseSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
-  // Where each plays, among the sinks the last Describe listed.
-  return streams_.Describe(streams, [this](std::uint32_t sink) {
+  if (!streams_.Describe(streams)) return false;
+  for (StreamFacts& stream : *streams) {
+    const std::uint32_t sink = streams_.SinkOf(stream.id);
     for (const Device& d : devices_) {
       if (d.facts.flow == Flow::kPlayback && d.index == sink) {
-        return d.facts.id;
+        stream.endpoint = d.facts.id;
       }
     }
-    return std::string();
-  });
+  }
+  return true;
 }
 
 EndpointSystem::StreamWrite PulseSystem::MoveStream(
@@ -274,7 +275,6 @@ EndpointSystem::StreamWrite PulseSystem::MoveStream(
   if (d == nullptr || d->facts.flow != Flow::kPlayback) {
     return StreamWrite::kFailed;
   }
-  return streams_.Move(stream, d->index, d->facts.id, [this, d] {
-    return StillThere(*d, PULSE_WRITE_NOTICE);
-  });
+  return streams_.Move(stream, d->index,
+                       [&] { return StillThere(*d, PULSE_WRITE_NOTICE); });
 }

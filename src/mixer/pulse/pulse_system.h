@@ -48,6 +48,7 @@ class PulseSystem : public EndpointSystem {
   bool Unanswered() const override { return connection_.unanswered(); }
 
   // The sink inputs (pulse_streams.h).
+  // Each with the sink it plays to, among those the last Describe listed.
   bool DescribeStreams(std::vector<StreamFacts>* streams) override;
   StreamWrite WriteStreamVolume(const std::string& stream,
                                 std::uint32_t level) override {
@@ -56,7 +57,7 @@ class PulseSystem : public EndpointSystem {
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override {
     return streams_.WriteMute(stream, muted);
   }
-  // Moves a sink input to another sink.
+  // Sends a sink input to another sink.
   bool RoutesPrograms() const override { return true; }
   StreamWrite MoveStream(const std::string& stream,
                          const std::string& endpoint) override;

@@ -199,3 +199,13 @@ EndpointSystem::StreamWrite BoundedEndpointSystem::WriteStreamMute(
   }
   return shared_->results.write;
 }
+
+EndpointSystem::StreamWrite BoundedEndpointSystem::MoveStream(
+    const std::string& stream, const std::string& endpoint) {
+  if (!Run([stream, endpoint](EndpointSystem& s, Results& r) {
+        r.write = s.MoveStream(stream, endpoint);
+      })) {
+    return StreamWrite::kFailed;
+  }
+  return shared_->results.write;
+}

@@ -48,6 +48,8 @@ class BoundedEndpointSystem : public EndpointSystem {
   StreamWrite WriteStreamVolume(const std::string& stream,
                                 std::uint32_t level) override;
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override;
+  StreamWrite MoveStream(const std::string& stream,
+                         const std::string& endpoint) override;
 
   // Whether a call was given up, its thread left to itself.
   bool given_up() const { return given_up_; }
