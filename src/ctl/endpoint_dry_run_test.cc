@@ -364,7 +364,6 @@ TEST_F(EndpointDryRunTest, ProgramsOnOtherDevicesListedSavedAndChecked) {
 TEST_F(EndpointDryRunTest, CheckTellsRoutesARunCannotFollow) {
   system.Add(Flow::kPlayback, "Headphones");
   system.AddStream("Router");
-  const std::string section = "[Playback]\n[Recording]\n[Applications]\n";
   const std::string long_device(55, 'D');
   const struct {
     const char* what;
@@ -372,6 +371,7 @@ TEST_F(EndpointDryRunTest, CheckTellsRoutesARunCannotFollow) {
     std::string entries;
     std::string findings;  // between the entries' lines and the summary
     bool clean;
+    const char* sections = "[Playback]\n[Recording]\n[Applications]\n";
   } cases[] = {
       {"a device not present", true, "Router > Dock\n100\n",
        "4: \"Router\": volume 65535 -> 100\n"
@@ -402,12 +402,18 @@ TEST_F(EndpointDryRunTest, CheckTellsRoutesARunCannotFollow) {
        "for every entry \"PROGRAM > DEVICE\"\n"
        "6: \"Router\": volume 100 -> 200\n",
        false},
+      {"an arrow on a device", true, "Headphones > Speakers\n100\n",
+       "2: \"Headphones\": volume 65535 -> 100\n"
+       "2: warning: \"Headphones\" is no program, and only a program can be "
+       "sent to a device: a run sets it as if the entry were named "
+       "\"Headphones\"\n",
+       false, "[Playback]\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     system.routes = c.routes;
     bool clean = !c.clean;
-    const std::string report = Check(section + c.entries, &clean);
+    const std::string report = Check(c.sections + c.entries, &clean);
     EXPECT_EQ(report.substr(0, report.find("\n a run")) + "\n", c.findings);
     EXPECT_EQ(clean, c.clean) << report;
   }
@@ -431,4 +437,5 @@ TEST_F(EndpointDryRunTest, ARouteTooLongIsSavedWithoutItsDevice) {
   EXPECT_EQ(saved.text.substr(saved.text.find("[Applications]")),
             "[Applications]\nLong Program\n65535\n");
 }
+
 }  // namespace
