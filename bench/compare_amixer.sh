@@ -29,19 +29,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 KELVARON=$(realpath "${1:-$ROOT/build/linux/kelvaron}")
 RUNS=${RUNS:-11}
 SIZES=${SIZES:-1 2 8 32 64}
-# shellcheck source=../tests/alsa/private_pulse.sh
-source "$ROOT/tests/alsa/private_pulse.sh"
-command -v strace > /dev/null || {
-  echo "strace is needed to count requests" >&2
-  exit 1
-}
-
-WORK=$(mktemp -d /tmp/kelvaron-bench-XXXXXX)
-trap 'private_pulse_stop; rm -rf "$WORK"' EXIT
-private_pulse_env "$WORK/pulse"
-private_pulse_start
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# shellcheck source=private_server_bench.sh
+source "$ROOT/bench/private_server_bench.sh"
 
 # The same N entries for both programs: half on Master, half on Capture,
 # levels that differ from one entry to the next and mute states that
@@ -90,26 +79,6 @@ run_endpoints() {
 }
 run_amixer() { amixer -q -s < "$WORK/amixer.txt"; }
 run_floor() { amixer controls > /dev/null; }
-
-# Wall time of one run in microseconds, from the shell's own clock
-# (seconds and microseconds, with the locale's decimal point): starting
-# `date` for a reading would add its start-up, several milliseconds on a busy
-# machine, to every run of both programs.
-timed() {
-  local start end
-  start=${EPOCHREALTIME/[.,]/}
-  "$@"
-  end=${EPOCHREALTIME/[.,]/}
-  echo $((end - start))
-}
-
-# Requests one run sends to the server: the calls that succeeded (the
-# client library also tries send() on its wake-up pipe, which fails).
-requests() {
-  strace -f -qq -c -e trace=sendto,sendmsg -o "$WORK/strace" "$@" > /dev/null
-  awk '$NF == "sendto" || $NF == "sendmsg" { n += $4 - (NF == 6 ? $5 : 0) }
-       END { print n + 0 }' "$WORK/strace"
-}
 
 printf '%-4s %5s %11s %11s %11s %6s %6s %7s %7s %7s\n' N runs \
   "endpt (us)" "alsa (us)" "amixer (us)" "endpt" "alsa" "endpt" "alsa" \

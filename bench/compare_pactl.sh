@@ -22,37 +22,10 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 KELVARON=$(realpath "${1:-$ROOT/build/linux/kelvaron}")
 OTHER=${2:+$(realpath "$2")}
 RUNS=${RUNS:-21}
-# shellcheck source=../tests/alsa/private_pulse.sh
-source "$ROOT/tests/alsa/private_pulse.sh"
-command -v strace > /dev/null || {
-  echo "strace is needed to count requests" >&2
-  exit 1
-}
-
-WORK=$(mktemp -d /tmp/kelvaron-bench-XXXXXX)
-trap 'private_pulse_stop; rm -rf "$WORK"' EXIT
-private_pulse_env "$WORK/pulse"
-private_pulse_start
+# shellcheck source=private_server_bench.sh
+source "$ROOT/bench/private_server_bench.sh"
 export KELVARON_MIXER=endpoints
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-# Wall time of one run in microseconds, from the shell's own clock.
-timed() {
-  local start end
-  start=${EPOCHREALTIME/[.,]/}
-  "$@" > /dev/null
-  end=${EPOCHREALTIME/[.,]/}
-  echo $((end - start))
-}
-
-# Requests one run sends to the server (the calls that succeeded).
-requests() {
-  strace -f -qq -c -e trace=sendto,sendmsg -o "$WORK/strace" "$@" > /dev/null
-  awk '$NF == "sendto" || $NF == "sendmsg" { n += $4 - (NF == 6 ? $5 : 0) }
-       END { print n + 0 }' "$WORK/strace"
-}
 
 # N entries, half on Playback, half on Recording, each a change of both
 # volume and mute from the one before.

@@ -173,6 +173,16 @@ int NotUnderstood(const std::string& word, const CLI::App* command) {
   return 2;
 }
 
+// A command that takes a settings file, "sndvol.txt" by default.
+CLI::App* SettingsFileCommand(CLI::App& app, const char* name,
+                              const char* summary, std::string& path,
+                              const char* footer) {
+  CLI::App* command = app.add_subcommand(name, summary);
+  command->add_option("FILE", path, "the settings file")->capture_default_str();
+  command->footer(footer);
+  return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,25 +236,21 @@ int main(int argc, char** argv) {
       "stderr. The file is replaced whole or not at all.");
 
   std::string check_path = DEFAULT_SETTINGS_FILE;
-  CLI::App* check = app.add_subcommand(
-      "check",
+  CLI::App* check = SettingsFileCommand(
+      app, "check",
       "Tell what kelvaron would do with a settings file, without changing "
-      "any device");
-  check->add_option("FILE", check_path, "the settings file")
-      ->capture_default_str();
-  check->footer(
+      "any device",
+      check_path,
       "Prints one line per finding, FILE:LINE: ..., then what a run "
       "changes in the end; exits with status 0 only when kelvaron would do "
       "exactly what the file says, with no warning and no notice.");
 
   std::string watch_path = DEFAULT_SETTINGS_FILE;
-  CLI::App* watch = app.add_subcommand(
-      "watch",
+  CLI::App* watch = SettingsFileCommand(
+      app, "watch",
       "Apply a settings file, then again to each device or program that "
-      "arrives, for as long as it runs");
-  watch->add_option("FILE", watch_path, "the settings file")
-      ->capture_default_str();
-  watch->footer(
+      "arrives, for as long as it runs",
+      watch_path,
       "Prints one line per apply: the time, the device, and the "
       "entries applied or the notices. It waits for a sound server that is "
       "not up yet, and says when the server goes and comes back. SIGINT "

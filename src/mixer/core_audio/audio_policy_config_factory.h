@@ -14,21 +14,17 @@
 #include <inspectable.h>
 #include <mmdeviceapi.h>
 
+#include "mixer/core_audio/guid_text.h"
+
 inline constexpr wchar_t kAudioPolicyConfigClass[] =
     L"Windows.Media.Internal.AudioPolicyConfig";
 
-// {ab3d4648-e242-459f-b02f-541c70306324}, Windows 11.
-inline constexpr IID IID_KelvaronAudioPolicyConfigFactory = {
-    0xab3d4648,
-    0xe242,
-    0x459f,
-    {0xb0, 0x2f, 0x54, 0x1c, 0x70, 0x30, 0x63, 0x24}};
-// {2a59116d-6c4f-45e0-a74f-707e3fef9258}, Windows 10 1803 and later.
-inline constexpr IID IID_KelvaronAudioPolicyConfigFactoryWindows10 = {
-    0x2a59116d,
-    0x6c4f,
-    0x45e0,
-    {0xa7, 0x4f, 0x70, 0x7e, 0x3f, 0xef, 0x92, 0x58}};
+// Windows 11.
+inline constexpr IID IID_KelvaronAudioPolicyConfigFactory =
+    GuidFromText("ab3d4648-e242-459f-b02f-541c70306324");
+// Windows 10 1803 and later.
+inline constexpr IID IID_KelvaronAudioPolicyConfigFactoryWindows10 =
+    GuidFromText("2a59116d-6c4f-45e0-a74f-707e3fef9258");
 
 struct AudioPolicyConfigFactory : public IInspectable {
   // In order: the volume-context and ringer events, the volume groups'

@@ -17,6 +17,15 @@ const std::wstring kSpeakersPath =
     L"\\\\?\\SWD#MMDEVAPI#{0.0.0.00000000}.{b}"
     L"#{e6327cad-dcec-4949-ae8a-991e976a79d2}";
 
+// The identifiers declared from their text are the ones the SDK declares
+// from their numbers, whatever the case of the digits.
+TEST(GuidFromTextTest, ReadsAsTheSdkDeclares) {
+  EXPECT_TRUE(IsEqualGUID(GuidFromText("a95664d2-9614-4f35-a746-de8db63617e6"),
+                          __uuidof(IMMDeviceEnumerator)));
+  EXPECT_TRUE(IsEqualGUID(GuidFromText("A95664D2-9614-4F35-A746-DE8DB63617E6"),
+                          __uuidof(IMMDeviceEnumerator)));
+}
+
 TEST(CoreAudioProgramRoutesTest, RouteSetsThePlaybackDeviceOfBothRoles) {
   Faults faults;
   PolicyConfigFactory factory(faults, IID_KelvaronAudioPolicyConfigFactory);

@@ -9,18 +9,12 @@
 #include <mmdeviceapi.h>
 #include <unknwn.h>
 
-// {870af99c-171d-4f9e-af0d-e63df40c2bc9}
-inline constexpr CLSID CLSID_KelvaronPolicyConfigClient = {
-    0x870af99c,
-    0x171d,
-    0x4f9e,
-    {0xaf, 0x0d, 0xe6, 0x3d, 0xf4, 0x0c, 0x2b, 0xc9}};
-// {f8679f50-850a-41cf-9c72-430f290290c8}
-inline constexpr IID IID_KelvaronPolicyConfig = {
-    0xf8679f50,
-    0x850a,
-    0x41cf,
-    {0x9c, 0x72, 0x43, 0x0f, 0x29, 0x02, 0x90, 0xc8}};
+#include "mixer/core_audio/guid_text.h"
+
+inline constexpr CLSID CLSID_KelvaronPolicyConfigClient =
+    GuidFromText("870af99c-171d-4f9e-af0d-e63df40c2bc9");
+inline constexpr IID IID_KelvaronPolicyConfig =
+    GuidFromText("f8679f50-850a-41cf-9c72-430f290290c8");
 
 struct PolicyConfig : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetMixFormat(PCWSTR device,

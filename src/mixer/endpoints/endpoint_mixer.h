@@ -62,8 +62,6 @@ class EndpointMixer : public TableMixer {
   explicit EndpointMixer(EndpointSystem& system,
                          const EndpointLine* arrival = nullptr);
 
-  EndpointSystem& system() { return system_; }
-
   // For each endpoint destination, what the system keeps for each of its
   // sources (EndpointFacts::lasting_id, else its identifier), by the
   // source's name, as the endpoints are now; false when they cannot be

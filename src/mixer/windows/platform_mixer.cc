@@ -64,9 +64,8 @@ MixerApi& PlatformMixer() {
   return mixer;
 }
 
-bool EndpointsForWatching() {
-  return dynamic_cast<EndpointMixer*>(&PlatformMixer()) != nullptr;
-}
+// The endpoint mixer when it is the one chosen: forced, or found.
+bool EndpointsForWatching() { return &PlatformMixer() == &Endpoints(); }
 
 std::unique_ptr<MixerApi> PlatformApplyMixer(const EndpointLine* arrival) {
   return std::make_unique<BoundedApplyMixer>(arrival);
