@@ -19,6 +19,7 @@
 #include "mixer/apply_settings.h"
 #include "mixer/level_scale.h"
 #include "settings/load_settings.h"
+#include "settings/route_name.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -156,7 +157,7 @@ class Checker : public LoadObserver,
                               std::to_string(NAME_SIZE - 1) +
                               " bytes, which no line's name is: the entry "
                               "is passed over" +
-                              CutName(e.section, Chomp(e.name_text)));
+                              TooLongFor(e.section, Chomp(e.name_text)));
         break;
       case EntryFate::kSectionFull:
         Warn(e.name_line, "the section already holds " +
@@ -242,6 +243,7 @@ class Checker : public LoadObserver,
       applied_items_.push_back(items_.size());
       AddItem(line, "");
       ReportMissingMute(line, entry);
+      ReportRoute(line, key.first, entry);
     } else {
       ReportUnmatched(line, key.first, entry);
     }
@@ -329,6 +331,19 @@ class Checker : public LoadObserver,
   std::string FirstLineIsNoHeader() const {
     return "the first line is always read as a section header, and " +
            Quoted(*stray_first_line_) + " is not one";
+  }
+
+  // For a name longer than any line's: where it sends a program to a
+  // device, that the route does not fit; else what CutName says.
+  std::string TooLongFor(int section, const std::string& name) const {
+    RouteName route;
+    if (section != checked_.programs_section || !SplitRoute(name, &route)) {
+      return CutName(section, name);
+    }
+    return "; it would send " + Quoted(std::string(route.line)) + " to " +
+           Quoted(std::string(route.target)) +
+           ", but a name line holds at most " + std::to_string(NAME_SIZE - 1) +
+           " bytes, the program and the device together";
   }
 
   // For a name longer than any line's: the line whose name the device cut
@@ -464,6 +479,67 @@ class Checker : public LoadObserver,
     }
   }
 
+  // An entry applied as "LINE > DEVICE": a device that is not present now
+  // (a note, or a warning where a present one nearly has its name), a
+  // system that cannot send programs anywhere (told once), and a line that
+  // is no program.
+  void ReportRoute(int line, int section, const LineEntry& entry) {
+    RouteName route;
+    if (matched_->szName == std::string_view(entry.name) ||
+        !SplitRoute(entry.name, &route)) {
+      return;
+    }
+    const std::string target(route.target);
+    if (section != checked_.programs_section) {
+      Warn(line, Quoted(matched_->szName) +
+                     " is no program, and only a program can be sent to a "
+                     "device: a run sets it as if the entry were named " +
+                     Quoted(matched_->szName));
+      return;
+    }
+    const LineState* program = LineOf(section, matched_->dwLineID);
+    const DestinationState* playback = Destination(0);
+    if (program == nullptr || playback == nullptr) return;  // unknown
+    if (!program->route.present) {
+      if (!told_no_routes_) {
+        Warn(line,
+             "this system cannot send programs to a device: a run gives " +
+                 Quoted(matched_->szName) +
+                 " this entry's level and mark where it plays, and so for "
+                 "every entry \"PROGRAM > DEVICE\"");
+        told_no_routes_ = true;
+      }
+      return;
+    }
+    std::vector<std::string> devices;
+    for (const LineState& device : playback->sources) {
+      if (device.name == target) return;
+      devices.push_back(device.name);
+    }
+    for (const std::string& present : NearestNames(target, devices, 1)) {
+      if (NearlySpells(target, present)) {
+        Warn(line, Quoted(target) + ": no device of that name; did you mean " +
+                       Quoted(present) + "?");
+        return;
+      }
+    }
+    AddItem(line, "note: " + Quoted(target) + ": not present now: a run " +
+                      "leaves " + Quoted(matched_->szName) +
+                      " where it plays, watch sends it there when the "
+                      "device arrives");
+  }
+
+  // The state of line `line_id` of destination `section`, or nullptr.
+  const LineState* LineOf(int section, std::uint32_t line_id) const {
+    const DestinationState* dest = Destination(section);
+    if (dest == nullptr) return nullptr;
+    if (dest->line.line_id == line_id) return &dest->line;
+    for (const LineState& source : dest->sources) {
+      if (source.line_id == line_id) return &source;
+    }
+    return nullptr;
+  }
+
   bool HasMute(const MixerLine& line) const {
     const DestinationState* dest = Destination(current_->first);
     if (dest == nullptr) return true;  // unknown: nothing to say
@@ -477,7 +553,14 @@ class Checker : public LoadObserver,
   void ReportUnmatched(int line, int section, const LineEntry& entry) {
     const DestinationState* dest = Destination(section);
     if (checked_.sources_come_and_go && dest != nullptr) {
-      ReportAbsent(line, section, entry.name, *dest);
+      // A program sent to a device is the program, for whether it plays.
+      RouteName route;
+      ReportAbsent(
+          line, section,
+          section == checked_.programs_section && SplitRoute(entry.name, &route)
+              ? std::string(route.line)
+              : std::string(entry.name),
+          *dest);
       return;
     }
     std::string text = Quoted(entry.name) + " matches no line of destination " +
@@ -636,6 +719,7 @@ class Checker : public LoadObserver,
   // "[", until what follows it shows what it shifts.
   std::optional<std::string> stray_first_line_;
   bool read_a_name_ = false;
+  bool told_no_routes_ = false;
 
   std::vector<Item> items_;
   int warnings_ = 0;

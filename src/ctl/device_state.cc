@@ -165,6 +165,18 @@ bool SourcesComeAndGo(const DeviceState& state) {
       [](const DestinationState& dest) { return dest.sources_come_and_go; });
 }
 
+const LineState* RoutedTo(const DeviceState& state, const LineState& line) {
+  const ControlState& route = line.route;
+  if (!route.present || state.destinations.empty()) return nullptr;
+  const std::vector<LineState>& devices = state.destinations[0].sources;
+  std::size_t item = 0;
+  if (SelectedItems(route.items.data(), route.items.size(), &item) != 1 ||
+      item >= devices.size()) {
+    return nullptr;
+  }
+  return &devices[item];
+}
+
 bool ReadDeviceState(MixerApi& mixer, DeviceState& state, std::string& error) {
   Reader reader(mixer, error);
   // A device that opened is closed again, whatever the reading gave.
@@ -198,6 +210,20 @@ DeviceState DevicesByName(const DeviceState& state) {
       if (static_cast<std::ptrdiff_t>(order[k]) == from.line_stands_for) {
         dest.line_stands_for = static_cast<std::ptrdiff_t>(k);
       }
+    }
+    // A route list's items are the sources of destination 0: they move
+    // with them, on whichever destination's lines.
+    if (&dest != &sorted.destinations[0]) continue;
+    const auto reorder = [&](ControlState& route) {
+      if (!route.present || route.items.size() != order.size()) return;
+      const std::vector<std::uint32_t> items = route.items;
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        route.items[k] = items[order[k]];
+      }
+    };
+    for (DestinationState& other : sorted.destinations) {
+      reorder(other.line.route);
+      for (LineState& source : other.sources) reorder(source.route);
     }
   }
   return sorted;

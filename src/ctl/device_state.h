@@ -74,6 +74,11 @@ struct DeviceState {
 // Whether the sources of any of its destinations come and go.
 bool SourcesComeAndGo(const DeviceState& state);
 
+// The playback device (a source of destination 0) that every stream of
+// `line` plays on, as its route list reads; nullptr when the line has no
+// route list, or its streams play on several devices or an unknown one.
+const LineState* RoutedTo(const DeviceState& state, const LineState& line);
+
 // Opens device 0, reads its state and closes it. False when the device or a
 // line or control on it cannot be read; `error` then says what failed.
 bool ReadDeviceState(MixerApi& mixer, DeviceState& state, std::string& error);

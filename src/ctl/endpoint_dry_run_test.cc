@@ -312,4 +312,130 @@ TEST_F(EndpointDryRunTest, AbsentNamesAreNotesAndNearMissesWarnings) {
   }
 }
 
+// Programs sent to a playback device: list shows where each plays, save
+// writes "PROGRAM > DEVICE" for one off the default device only, the file
+// settles, and check tells the move before a run and nothing after it.
+TEST_F(EndpointDryRunTest, ProgramsOnOtherDevicesListedSavedAndChecked) {
+  system.routes = true;
+  system.Add(Flow::kPlayback, "Headphones (USB)");
+  system.Add(Flow::kPlayback, "Headphones (USB)");  // a twin: "... (2)"
+  system.AddStream("Router").facts.endpoint = system.endpoints[4].facts.id;
+  system.AddStream("Player").facts.endpoint = "id-Speakers";
+  system.AddStream("Duo").facts.endpoint = "id-Speakers";
+  system.AddStream("Duo").facts.endpoint = system.endpoints[4].facts.id;
+
+  const std::string list = StateText(mixer);
+  EXPECT_EQ(list.substr(list.find("destination 2")),
+            "destination 2 \"Applications\"\n"
+            "  line      \"Applications\"  no volume\n"
+            "  source 0  \"Duo\"           volume 65535, not muted\n"
+            "  source 1  \"Player\"        volume 65535, not muted, device "
+            "\"Speakers\"\n"
+            "  source 2  \"Router\"        volume 65535, not muted, device "
+            "\"Headphones (USB) (2)\"\n");
+
+  const SavedSettings saved = Save();
+  EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
+  EXPECT_EQ(saved.text.substr(saved.text.find("[Applications]")),
+            "[Applications]\n"
+            "Duo\n65535\n"
+            "Player\n65535\n"
+            "Router > Headphones (USB) (2)\n65535\n");
+  EXPECT_EQ(ChangesOfARun(mixer, saved.text), std::vector<std::string>{});
+
+  system.streams[0].facts.endpoint = "id-Speakers";
+  const std::string section = "[Playback]\n[Recording]\n[Applications]\n";
+  EXPECT_EQ(Check(section + "Router > Headphones (USB) (2)\n65535\n"),
+            "4: \"Router\": device \"Speakers\" -> \"Headphones (USB) (2)\"\n"
+            " a run changes \"Router\": device \"Speakers\" -> \"Headphones "
+            "(USB) (2)\"\n"
+            " entries: 1, warnings: 0, notices: 0\n");
+  EXPECT_EQ(ApplyText(mixer, saved.text), 0);
+  EXPECT_EQ(system.streams[0].facts.endpoint, system.endpoints[4].facts.id);
+  const std::string settled = Check(saved.text);
+  EXPECT_NE(settled.find(": \"Router\": no change\n"), std::string::npos)
+      << settled;
+  EXPECT_NE(settled.find(" a run changes nothing\n"), std::string::npos)
+      << settled;
+}
+
+// What check tells of a route beyond its move, and that the file stays
+// clean where a run does what it says.
+TEST_F(EndpointDryRunTest, CheckTellsRoutesARunCannotFollow) {
+  system.Add(Flow::kPlayback, "Headphones");
+  system.AddStream("Router");
+  const std::string long_device(55, 'D');
+  const struct {
+    const char* what;
+    bool routes;
+    std::string entries;
+    std::string findings;  // between the entries' lines and the summary
+    bool clean;
+    const char* sections = "[Playback]\n[Recording]\n[Applications]\n";
+  } cases[] = {
+      {"a device not present", true, "Router > Dock\n100\n",
+       "4: \"Router\": volume 65535 -> 100\n"
+       "4: note: \"Dock\": not present now: a run leaves \"Router\" where it "
+       "plays, watch sends it there when the device arrives\n",
+       true},
+      {"a device nearly named", true, "Router > headphones\n100\n",
+       "4: \"Router\": volume 65535 -> 100\n"
+       "4: warning: \"headphones\": no device of that name; did you mean "
+       "\"Headphones\"?\n",
+       false},
+      {"a program not playing", true, "Chat > Headphones\n100\n",
+       "4: note: \"Chat\": not present now: a run sets it if it is there, "
+       "watch when it arrives\n",
+       true},
+      {"a route too long", true, "Router > " + long_device + "\n100\n",
+       "4: warning: the name is longer than 63 bytes, which no line's name "
+       "is: the entry is passed over; it would send \"Router\" to \"" +
+           long_device +
+           "\", but a name line holds at most 63 bytes, the program and the "
+           "device together\n",
+       false},
+      {"a system without routes, told once", false,
+       "Router > Headphones\n100\nRouter > Speakers\n200\n",
+       "4: \"Router\": volume 65535 -> 100 (undone by line 6)\n"
+       "4: warning: this system cannot send programs to a device: a run "
+       "gives \"Router\" this entry's level and mark where it plays, and so "
+       "for every entry \"PROGRAM > DEVICE\"\n"
+       "6: \"Router\": volume 100 -> 200\n",
+       false},
+      {"an arrow on a device", true, "Headphones > Speakers\n100\n",
+       "2: \"Headphones\": volume 65535 -> 100\n"
+       "2: warning: \"Headphones\" is no program, and only a program can be "
+       "sent to a device: a run sets it as if the entry were named "
+       "\"Headphones\"\n",
+       false, "[Playback]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    system.routes = c.routes;
+    bool clean = !c.clean;
+    const std::string report = Check(c.sections + c.entries, &clean);
+    EXPECT_EQ(report.substr(0, report.find("\n a run")) + "\n", c.findings);
+    EXPECT_EQ(clean, c.clean) << report;
+  }
+}
+
+// A route that a name line cannot hold: the program is saved without its
+// device, and save says so, since a run leaves it where the system puts it.
+TEST_F(EndpointDryRunTest, ARouteTooLongIsSavedWithoutItsDevice) {
+  system.routes = true;
+  const std::string device(50, 'D');
+  system.Add(Flow::kPlayback, device.c_str());
+  system.AddStream("Long Program").facts.endpoint = "id-" + device;
+  const SavedSettings saved = Save();
+  EXPECT_EQ(saved.unwritable,
+            std::vector<std::string>{
+                "destination 2 \"Applications\", source 0 \"Long Program\": "
+                "it plays on \"" +
+                device + "\", and \"Long Program > " + device +
+                "\" is longer than the 63 bytes a name line holds: saved "
+                "without its device"});
+  EXPECT_EQ(saved.text.substr(saved.text.find("[Applications]")),
+            "[Applications]\nLong Program\n65535\n");
+}
+
 }  // namespace

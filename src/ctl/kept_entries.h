@@ -23,6 +23,8 @@ struct KeptEntries {
 // `saved` as SaveSettings wrote it for `state`, with the entries of `old`
 // whose names no line of their destination has now added at the end of
 // their sections, in the order of the old file, as many as a section holds.
+// An old entry "PROGRAM > DEVICE" of a program present now whose device is
+// not present keeps the program's entries sending it there.
 KeptEntries KeepAbsentEntries(const std::string& saved,
                               const SettingsTable& old,
                               const DeviceState& state);

@@ -60,4 +60,32 @@ TEST(KeptEntriesTest, TellsWhatCannotBeKept) {
                            "\"X\": its section 3 has no destination now"}));
 }
 
+// An old entry that sends a program present now to a device: where the
+// device is not present, the program's saved entry keeps sending it there;
+// where it is, the device the program plays on now is what counts. An
+// absent program's route is kept whole.
+TEST(KeptEntriesTest, ARouteToAnAbsentDeviceStaysWithItsProgram) {
+  DeviceState desk = Desk();
+  desk.destinations[2].sources.resize(2);
+  desk.destinations[2].sources[0].name = "Chat";
+  desk.destinations[2].sources[1].name = "Player";
+  const std::string saved =
+      "[Playback]\nSpeakers\n65535,S\n[Recording]\n"
+      "[Applications]\nChat\n1000\nPlayer\n2000\n";
+  const auto old = TableFromText(
+      "[Playback]\n[Recording]\n[Applications]\n"
+      "Chat > Headset\n500\n"
+      "Player > Speakers\n600\n"
+      "Radio > Headset\n700\n");
+  const KeptEntries kept = KeepAbsentEntries(saved, *old, desk);
+  EXPECT_EQ(kept.text,
+            "[Playback]\nSpeakers\n65535,S\n[Recording]\n"
+            "[Applications]\nChat > Headset\n1000\nPlayer\n2000\n"
+            "Radio > Headset\n700\n");
+  EXPECT_EQ(kept.kept, (std::vector<std::string>{
+                           "\"Chat > Headset\": its device is not present now",
+                           "\"Radio > Headset\": not present now"}));
+  EXPECT_TRUE(kept.lost.empty());
+}
+
 }  // namespace

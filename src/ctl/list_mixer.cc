@@ -74,6 +74,9 @@ std::string ListMixer(
       if (s < calls.items.size() && calls.items[s] != 0) {
         text += ", communications";
       }
+      if (const LineState* device = RoutedTo(state, source)) {
+        text += ", device " + Quoted(device->name);
+      }
       text += "\n";
       if (ids != nullptr && d < ids->size()) {
         const auto id = (*ids)[d].find(source.name);

@@ -12,7 +12,9 @@
 // sources, each with its index, its name in quotes (spelled as a settings
 // file must spell it, without the quotes), its volume on the file's scale,
 // its mute, whether it is selected in the destination's list, and whether it
-// is the one for calls (where the destination has a communications list).
+// is the one for calls (where the destination has a communications list),
+// and for a program, the playback device its streams play on (where they
+// all play on one that is known).
 // Columns line up on a terminal, whatever characters the names hold. The
 // sources are in the order of DevicesByName. With `ids` (by destination,
 // then source name), each source that has one gets a second line with it:

@@ -10,6 +10,7 @@
 #include "mixer/apply_settings.h"
 #include "mixer/single_select.h"
 #include "settings/load_settings.h"
+#include "settings/route_name.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ struct Planned {
 
 class Saver {
  public:
-  explicit Saver(SavedSettings& out) : out_(out) {}
+  Saver(SavedSettings& out, const DeviceState& state)
+      : out_(out), state_(state) {}
 
   void Destination(std::size_t d, const DestinationState& dest) {
     d_ = d;
@@ -83,9 +85,9 @@ class Saver {
       for (const Planned& p : lines) {
         if (!p.written || p.last != last) continue;
         TellUnevenStreams(*p.line);
+        const std::string name = NameLine(p);
         for (const char mark : p.marks) {
-          out_.text +=
-              p.line->name + "\n" + std::to_string(p.line->volume.items[0]);
+          out_.text += name + "\n" + std::to_string(p.line->volume.items[0]);
           if (mark != 0) out_.text += std::string(",") + mark;
           out_.text += "\n";
         }
@@ -112,6 +114,58 @@ class Saver {
                           " streams in different states (" + states +
                           "): its entry gives each of them " +
                           StreamState(line.volume.items[0], line.muted()));
+  }
+
+  // The name line of a written line: "PROGRAM > DEVICE" for a program
+  // whose streams all play on a device other than the default, which a run
+  // sends them to; else its name alone, which leaves them where the system
+  // puts them. A route that a name line cannot hold is told, and left out.
+  std::string NameLine(const Planned& p) {
+    const LineState* device = RoutedTo(state_, *p.line);
+    if (device == nullptr || device == DefaultPlayback()) return p.line->name;
+    const std::string routed = p.line->name + " > " + device->name;
+    RouteName split;
+    const char* why = nullptr;
+    if (routed.size() > static_cast<std::size_t>(NAME_SIZE - 1)) {
+      Unwritable("it plays on " + Quoted(device->name) + ", and " +
+                     Quoted(routed) + " is longer than the " +
+                     std::to_string(NAME_SIZE - 1) +
+                     " bytes a name line holds: saved without its device",
+                 &p);
+      return p.line->name;
+    }
+    if (!SplitRoute(routed, &split) || split.line != p.line->name ||
+        UnspellableName(device->name) != nullptr) {
+      why = "a name line cannot name that device";
+    } else if (std::any_of(
+                   dest_->sources.begin(), dest_->sources.end(),
+                   [&](const LineState& l) { return l.name == routed; }) ||
+               dest_->line.name == routed) {
+      why = "another line has that whole name";
+    }
+    if (why != nullptr) {
+      Unwritable("it plays on " + Quoted(device->name) + ", and " +
+                     Quoted(routed) + " cannot send it there (" + why +
+                     "): saved without its device",
+                 &p);
+      return p.line->name;
+    }
+    return routed;
+  }
+
+  // The playback device selected in the list of destination 0 (the
+  // default), or nullptr.
+  const LineState* DefaultPlayback() const {
+    if (state_.destinations.empty()) return nullptr;
+    const DestinationState& playback = state_.destinations[0];
+    const ControlState& list = playback.single_list;
+    std::size_t item = 0;
+    if (!list.present ||
+        SelectedItems(list.items.data(), list.items.size(), &item) != 1 ||
+        item >= playback.sources.size()) {
+      return nullptr;
+    }
+    return &playback.sources[item];
   }
 
   static std::string StreamState(std::uint32_t level, bool muted) {
@@ -313,6 +367,7 @@ class Saver {
   }
 
   SavedSettings& out_;
+  const DeviceState& state_;
   std::size_t d_ = 0;
   const DestinationState* dest_ = nullptr;
 };
@@ -331,7 +386,7 @@ std::string Items(const std::vector<std::uint32_t>& items) {
 SavedSettings SaveSettings(const DeviceState& as_read) {
   const DeviceState state = DevicesByName(as_read);
   SavedSettings saved;
-  Saver saver(saved);
+  Saver saver(saved, state);
   for (std::size_t d = 0; d < state.destinations.size(); ++d) {
     saver.Destination(d, state.destinations[d]);
   }

@@ -27,7 +27,9 @@ struct SavedSettings {
 // entry, the sources come in the order of DevicesByName, the source
 // selected in the communications list (the default communications device),
 // where it is another, gets "C" after the "S" entry, and a muted source with
-// "S" or "C" gets that entry and then one with "M".
+// "S" or "C" gets that entry and then one with "M". A program whose streams
+// all play on one playback device other than the default is written
+// "PROGRAM > DEVICE", where the name line can hold that.
 SavedSettings SaveSettings(const DeviceState& state);
 
 // Runs `text` through the loader and the walk against `mixer` without

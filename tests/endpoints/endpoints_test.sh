@@ -246,9 +246,9 @@ expect "list: one line per program, the event sounds as one" \
   "$(sed -n '/^destination 2/,$p' "$WORK/out")" \
   "$(printf '%s\n' 'destination 2 "Applications"' \
     '  line      "Applications"   no volume' \
-    '  source 0  "Chat"           volume 65535, not muted' \
-    '  source 1  "Radio Player"   volume 65535, not muted' \
-    '  source 2  "System sounds"  volume 65535, not muted')"
+    '  source 0  "Chat"           volume 65535, not muted, device "Kopfhörer (USB)"' \
+    '  source 1  "Radio Player"   volume 65535, not muted, device "Kopfhörer (USB)"' \
+    '  source 2  "System sounds"  volume 65535, not muted, device "Kopfhörer (USB)"')"
 settings p.txt "[Playback]" "[Recording]" "[Applications]" "Radio Player" \
   "20000,M" "System sounds" "6553" "Browser" "100"
 run "$KELVARON" p.txt
@@ -354,6 +354,52 @@ expect "route: a plain entry and an absent device move nothing" \
 run "$KELVARONCTL" check r.txt
 expect "route: check finds it in force" \
   "$STATUS $(grep -c '^r.txt:4: "Router": no change$' "$WORK/out")" "0 1"
+# PipeWire answers a move before its session manager has relinked the
+# stream, and the session manager may relink a program's streams again
+# shortly after: the sinks of PROGRAM's streams are waited for until they
+# have held for a second, up to 10 s.
+await_sinks() {  # await_sinks PROGRAM SINKS
+  local held=0
+  for _ in $(seq 100); do
+    if [ "$(stream_sinks "$1")" = "$2" ]; then
+      held=$((held + 1))
+      [ "$held" -ge 10 ] && return
+    else
+      held=0
+    fi
+    sleep 0.1
+  done
+}
+# Speakers the default, where Stayer plays: Router, sent back to the
+# headset (a new default takes every stream), is saved with its device,
+# Stayer without.
+pactl set-default-sink spk
+await_sinks Router "spk|spk"
+await_sinks Stayer spk
+"$KELVARON" r.txt
+await_sinks Router "usb|usb"
+run "$KELVARONCTL" list
+expect "route: list shows the device each program plays on" \
+  "$STATUS $(sed -nE 's/^  source [0-9]+ +"(Router|Stayer)" +volume [0-9]+, not muted//p' "$WORK/out" | paste -sd'|')" \
+  '0 , device "Kopfhörer (USB)"|, device "Speakers"'
+run "$KELVARONCTL" save -
+expect "route: save sends Router to its device, Stayer on the default plain" \
+  "$STATUS $(sed -n '/^\[Applications\]$/,$p' "$WORK/out" | paste -sd'|')" \
+  "0 [Applications]|Router > Kopfhörer (USB)|30000|Stayer|30000"
+settings back.txt "[Playback]" "[Recording]" "[Applications]" \
+  "Router > Speakers" "30000"
+"$KELVARON" back.txt
+await_sinks Router "spk|spk"
+run "$KELVARONCTL" check r.txt
+expect "route: check shows the move, and the absent device as a note" \
+  "$STATUS $(grep -E '^r\.txt(:4:|:8:|: a run)' "$WORK/out" | paste -sd'|')" \
+  '0 r.txt:4: "Router": device "Speakers" -> "Kopfhörer (USB)"|r.txt:8: "Stayer": no change|r.txt:8: note: "Nowhere": not present now: a run leaves "Stayer" where it plays, watch sends it there when the device arrives|r.txt: a run changes "Router": device "Speakers" -> "Kopfhörer (USB)"'
+run "$KELVARON" r.txt
+await_sinks Router "usb|usb"
+expect "route: a run sends Router back" "$STATUS $ERR $(stream_sinks Router)" \
+  "0  usb|usb"
+pactl set-default-sink usb
+await_sinks Stayer usb
 if [ "$KIND" = pipewire ]; then
   # A stream that asks to stay where it is: told, the others moved, all set.
   default_sink=$(pactl get-default-sink)
