@@ -481,8 +481,8 @@ class Checker : public LoadObserver,
 
   // An entry applied as "LINE > DEVICE": a device that is not present now
   // (a note, or a warning where a present one nearly has its name), a
-  // system that cannot send programs anywhere (told once), and a line that
-  // is no program.
+  // system that cannot send programs anywhere (told once). The walk sends
+  // no other line than a program.
   void ReportRoute(int line, int section, const LineEntry& entry) {
     RouteName route;
     if (matched_->szName == std::string_view(entry.name) ||
@@ -490,13 +490,6 @@ class Checker : public LoadObserver,
       return;
     }
     const std::string target(route.target);
-    if (section != checked_.programs_section) {
-      Warn(line, Quoted(matched_->szName) +
-                     " is no program, and only a program can be sent to a "
-                     "device: a run sets it as if the entry were named " +
-                     Quoted(matched_->szName));
-      return;
-    }
     const LineState* program = LineOf(section, matched_->dwLineID);
     const DestinationState* playback = Destination(0);
     if (program == nullptr || playback == nullptr) return;  // unknown

@@ -402,12 +402,11 @@ TEST_F(EndpointDryRunTest, CheckTellsRoutesARunCannotFollow) {
        "for every entry \"PROGRAM > DEVICE\"\n"
        "6: \"Router\": volume 100 -> 200\n",
        false},
-      {"an arrow on a device", true, "Headphones > Speakers\n100\n",
-       "2: \"Headphones\": volume 65535 -> 100\n"
-       "2: warning: \"Headphones\" is no program, and only a program can be "
-       "sent to a device: a run sets it as if the entry were named "
-       "\"Headphones\"\n",
-       false, "[Playback]\n"},
+      {"an arrow on a device: only a program is sent anywhere", true,
+       "Headphones > Speakers\n100\n",
+       "2: note: \"Headphones > Speakers\": not present now: a run sets it "
+       "if it is there, watch when it arrives\n",
+       true, "[Playback]\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
