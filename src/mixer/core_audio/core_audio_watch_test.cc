@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ctl/watch_settings.h"
@@ -157,93 +159,88 @@ TEST(CoreAudioWatchTest, AServiceBackGetsTheWholeFileOnce) {
   EXPECT_TRUE(ComReleased());
 }
 
-// watch: a headset plugged in whose entry has "C" becomes the default
-// communications device, the default staying what it is.
-class OneArrival : public DeviceEvents {
+// Core Audio's events, with one thing done to the world at the first wait
+// (a device plugged in, a program that starts to play), and then the end.
+class OneEvent : public DeviceEvents {
  public:
-  explicit OneArrival(World& world)
-      : world_(world), events_(CoreAudioDeviceEvents(world)) {}
+  OneEvent(World& world, std::function<void(World&)> happen)
+      : world_(world),
+        happen_(std::move(happen)),
+        events_(CoreAudioDeviceEvents(world)) {}
 
   bool Start(std::string& failure) override { return events_->Start(failure); }
   void Post(DeviceEvent event) override { events_->Post(std::move(event)); }
-  // The headset's arrival, then the end.
   DeviceEvent Next() override {
-    if (arrived_) return DeviceEvent{};
-    arrived_ = true;
-    world_.Add(eRender, L"{0.0.0.00000000}.{hs}", L"Headset");
-    NotifyFromAnotherThread(
-        {world_.enumerator.client, L"{0.0.0.00000000}.{hs}", 0});
+    if (happened_) return DeviceEvent{};
+    happened_ = true;
+    happen_(world_);
     return events_->Next();
   }
 
  private:
   World& world_;
+  std::function<void(World&)> happen_;
   std::unique_ptr<DeviceEvents> events_;
-  bool arrived_ = false;
+  bool happened_ = false;
 };
 
-TEST(CoreAudioRolesTest, WatchMakesAnArrivingHeadsetTheOneForCalls) {
-  World world;
-  world.Add(eRender, L"{0.0.0.00000000}.{spk}", L"Speakers", true);
+// What watch prints over `world` with `settings` as its file, while
+// `happen` is done to the world once.
+std::string WatchWhile(World& world, const std::string& settings,
+                       std::function<void(World&)> happen) {
   const std::filesystem::path folder(testing::TempDir());
   const std::string path = (folder / "watched.txt").string();
   const std::string log = (folder / "watch.log").string();
-  std::ofstream(path, std::ios::binary)
-      << "[Playback]\nSpeakers\n40000,S\nHeadset\n30000,C\n";
+  std::ofstream(path, std::ios::binary) << settings;
   {
     CoreAudioSystem system(world);
     const ApplyMixer mixer_for = [&](const EndpointLine* arrival) {
       return std::make_unique<EndpointMixer>(system, arrival);
     };
-    OneArrival events(world);
+    OneEvent events(world, std::move(happen));
     std::FILE* out = std::fopen(log.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
+    EXPECT_NE(out, nullptr);
     std::string failure;
-    EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0)
-        << failure;
-    std::fclose(out);
+    if (out != nullptr) {
+      EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0)
+          << failure;
+      std::fclose(out);
+    }
   }
+  std::string printed;
+  {
+    std::ifstream in(log, std::ios::binary);
+    printed.assign(std::istreambuf_iterator<char>(in),
+                   std::istreambuf_iterator<char>());
+  }
+  std::remove(path.c_str());
+  std::remove(log.c_str());
+  return printed;
+}
+
+// watch: a headset plugged in whose entry has "C" becomes the default
+// communications device, the default staying what it is.
+TEST(CoreAudioRolesTest, WatchMakesAnArrivingHeadsetTheOneForCalls) {
+  World world;
+  world.Add(eRender, SPEAKERS, L"Speakers", true);
+  const std::string printed = WatchWhile(
+      world, "[Playback]\nSpeakers\n40000,S\nHeadset\n30000,C\n", [](World& w) {
+        w.Add(eRender, HEADSET, L"Headset");
+        NotifyFromAnotherThread({w.enumerator.client, HEADSET, 0});
+      });
   EXPECT_EQ(world.Roles(),
             "Speakers: console multimedia\n"
             "Headset: communications\n");
   EXPECT_EQ(world.devices[1]->volume.level, 30000.0f / 65535);
-  std::ifstream in(log, std::ios::binary);
-  const std::string printed((std::istreambuf_iterator<char>(in)),
-                            std::istreambuf_iterator<char>());
   EXPECT_NE(printed.find("Playback \"Headset\" arrived: \"Headset\" 30000,C\n"),
             std::string::npos)
       << printed;
-  in.close();
-  std::remove(path.c_str());
-  std::remove(log.c_str());
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
 }
 
 // watch: a program that starts to play on the speakers, sent by the file
 // to the headset, is given the headset before its level is set.
-class ProgramStarts : public DeviceEvents {
- public:
-  explicit ProgramStarts(World& world)
-      : world_(world), events_(CoreAudioDeviceEvents(world)) {}
-
-  bool Start(std::string& failure) override { return events_->Start(failure); }
-  void Post(DeviceEvent event) override { events_->Post(std::move(event)); }
-  // The program's session, then the end.
-  DeviceEvent Next() override {
-    if (started_) return DeviceEvent{};
-    started_ = true;
-    SessionManager& speakers = world_.devices[0]->sessions;
-    SessionCreated(speakers, speakers.Add(L"{router}", L"", 400));
-    return events_->Next();
-  }
-
- private:
-  World& world_;
-  std::unique_ptr<DeviceEvents> events_;
-  bool started_ = false;
-};
-
 TEST(CoreAudioWatchTest, AProgramThatStartsIsSentToItsDevice) {
   World world;
   world.Add(eRender, SPEAKERS, L"Speakers", true);
@@ -258,25 +255,13 @@ TEST(CoreAudioWatchTest, AProgramThatStartsIsSentToItsDevice) {
     level_when_routed.push_back(
         world.devices[0]->sessions.list.sessions.back()->level);
   };
-  const std::filesystem::path folder(testing::TempDir());
-  const std::string path = (folder / "watched.txt").string();
-  const std::string log = (folder / "watch.log").string();
-  std::ofstream(path, std::ios::binary)
-      << "[Playback]\n[Recording]\n[Applications]\n"
-         "Router.exe > Headset\n16384\n";
-  {
-    CoreAudioSystem system(world);
-    const ApplyMixer mixer_for = [&](const EndpointLine* arrival) {
-      return std::make_unique<EndpointMixer>(system, arrival);
-    };
-    ProgramStarts events(world);
-    std::FILE* out = std::fopen(log.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    std::string failure;
-    EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0)
-        << failure;
-    std::fclose(out);
-  }
+  WatchWhile(world,
+             "[Playback]\n[Recording]\n[Applications]\n"
+             "Router.exe > Headset\n16384\n",
+             [](World& w) {
+               SessionManager& speakers = w.devices[0]->sessions;
+               SessionCreated(speakers, speakers.Add(L"{router}", L"", 400));
+             });
   ASSERT_EQ(factory.sets.size(), 2u);
   EXPECT_EQ(factory.sets[0].process, 400u);
   EXPECT_EQ(factory.sets[0].device,
@@ -285,8 +270,6 @@ TEST(CoreAudioWatchTest, AProgramThatStartsIsSentToItsDevice) {
   EXPECT_EQ(level_when_routed, (std::vector<float>{1.0f, 1.0f}));
   EXPECT_EQ(world.devices[0]->sessions.list.sessions.back()->level,
             16384.0f / 65535);
-  std::remove(path.c_str());
-  std::remove(log.c_str());
   EXPECT_TRUE(factory.Balanced());
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
