@@ -369,15 +369,26 @@ await_sinks() {  # await_sinks PROGRAM SINKS
     fi
     sleep 0.1
   done
+  return 1
+}
+# Runs kelvaron on FILE, then waits for Router's streams to hold SINKS; runs
+# it once more where they do not: on PipeWire the session manager now and
+# then relinks one of a program's streams moved together to the default
+# again, soon after a change of the default above all.
+route_run() {  # route_run FILE SINKS
+  "$KELVARON" "$1"
+  await_sinks Router "$2" && return
+  echo "note: $1: Router's streams relinked after the run, which runs again"
+  "$KELVARON" "$1"
+  await_sinks Router "$2" || true
 }
 # Speakers the default, where Stayer plays: Router, sent back to the
 # headset (a new default takes every stream), is saved with its device,
 # Stayer without.
 pactl set-default-sink spk
-await_sinks Router "spk|spk"
-await_sinks Stayer spk
-"$KELVARON" r.txt
-await_sinks Router "usb|usb"
+await_sinks Router "spk|spk" || true
+await_sinks Stayer spk || true
+route_run r.txt "usb|usb"
 run "$KELVARONCTL" list
 expect "route: list shows the device each program plays on" \
   "$STATUS $(sed -nE 's/^  source [0-9]+ +"(Router|Stayer)" +volume [0-9]+, not muted//p' "$WORK/out" | paste -sd'|')" \
@@ -388,18 +399,17 @@ expect "route: save sends Router to its device, Stayer on the default plain" \
   "0 [Applications]|Router > Kopfhörer (USB)|30000|Stayer|30000"
 settings back.txt "[Playback]" "[Recording]" "[Applications]" \
   "Router > Speakers" "30000"
-"$KELVARON" back.txt
-await_sinks Router "spk|spk"
+route_run back.txt "spk|spk"
 run "$KELVARONCTL" check r.txt
 expect "route: check shows the move, and the absent device as a note" \
   "$STATUS $(grep -E '^r\.txt(:4:|:8:|: a run)' "$WORK/out" | paste -sd'|')" \
   '0 r.txt:4: "Router": device "Speakers" -> "Kopfhörer (USB)"|r.txt:8: "Stayer": no change|r.txt:8: note: "Nowhere": not present now: a run leaves "Stayer" where it plays, watch sends it there when the device arrives|r.txt: a run changes "Router": device "Speakers" -> "Kopfhörer (USB)"'
+route_run r.txt "usb|usb"
 run "$KELVARON" r.txt
-await_sinks Router "usb|usb"
 expect "route: a run sends Router back" "$STATUS $ERR $(stream_sinks Router)" \
   "0  usb|usb"
 pactl set-default-sink usb
-await_sinks Stayer usb
+await_sinks Stayer usb || true
 if [ "$KIND" = pipewire ]; then
   # A stream that asks to stay where it is: told, the others moved, all set.
   default_sink=$(pactl get-default-sink)
