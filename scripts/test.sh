@@ -32,7 +32,15 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
     pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base lintian \
     rpm rpmlint time \
     libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus \
-    libsystemd-dev
+    libsystemd-dev ccache
+fi
+
+# A compiler cache, shared by every clone on the machine: paths under the
+# clone are written relative to it, so that a fresh clone of the same
+# sources compiles nothing twice. An empty cache only costs its writes.
+if command -v ccache > /dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR=$PWD
 fi
 
 stage "unit and ALSA tests"
