@@ -40,7 +40,8 @@ fi
 # sources compiles nothing twice. An empty cache only costs its writes.
 if command -v ccache > /dev/null; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-  export CCACHE_BASEDIR=$PWD
+  # Nor is the clone's folder part of what is hashed for debug information.
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 fi
 
 stage "unit and ALSA tests"
