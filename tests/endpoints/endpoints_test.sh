@@ -341,9 +341,17 @@ run "$KELVARON" r.txt
 expect "route: no output" "$STATUS $OUT$ERR" "0 "
 # The server lists a moved stream on its new sink a little after it answered
 # the move (PipeWire's session manager relinks it): wait for it, bounded.
-for _ in $(seq 40); do
-  [ "$(stream_sinks Router)" != "usb|usb" ] || break
-  sleep 0.05
+for try in 1 2; do
+  for _ in $(seq 40); do
+    [ "$(stream_sinks Router)" != "usb|usb" ] || break
+    sleep 0.05
+  done
+  # PipeWire's session manager now and then relinks one of them to the
+  # default again: a second run sends it back.
+  [ "$try" = 1 ] && [ "$KIND" = pipewire ] &&
+    [ "$(stream_sinks Router)" != "usb|usb" ] || break
+  echo "note: r.txt: Router's streams relinked after the run, which runs again"
+  "$KELVARON" r.txt
 done
 expect "route: both streams of Router moved, then set" \
   "$(stream_sinks Router) $(stream_states Router)" \
