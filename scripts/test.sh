@@ -44,39 +44,79 @@ if command -v ccache > /dev/null; then
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 fi
 
-stage "unit and ALSA tests"
-cmake --preset linux-tests
-cmake --build --preset linux-tests
-ctest --preset linux-tests
+# Two lanes side by side, one a core: Linux (the programs, their tests, the
+# packages, fuzzing) and Windows then the sanitizers (the cross builds and
+# Wine, then the tests under ASan and UBSan). Most of each lane's time is
+# spent waiting for servers, Wine and bounds, so the two share the cores
+# well. Each lane's lines are shown as they come, behind its name; each
+# lane's whole log is kept under build/ for a failure's reading.
+lane_linux() {
+  stage "unit and ALSA tests"
+  cmake --preset linux-tests
+  cmake --build --preset linux-tests
+  ctest --preset linux-tests
 
-stage "the .deb and the .rpm, installed into throw-away roots"
-bash tests/install/deb_install_test.sh build/linux-tests
-bash tests/install/rpm_install_test.sh build/linux-tests
+  stage "the .deb and the .rpm, installed into throw-away roots"
+  bash tests/install/deb_install_test.sh build/linux-tests
+  bash tests/install/rpm_install_test.sh build/linux-tests
 
-stage "unit tests under ASan and UBSan"
-cmake --preset asan
-cmake --build --preset asan
-ctest --preset asan
+  stage "fuzzing: the settings walk and the card mapping"
+  cmake --preset fuzz
+  cmake --build --preset fuzz
+  bash fuzz/run.sh build/fuzz/fuzz
+  stage ""
+}
 
-stage "fuzzing: the settings walk and the card mapping"
-cmake --preset fuzz
-cmake --build --preset fuzz
-bash fuzz/run.sh build/fuzz/fuzz
+lane_windows_asan() {
+  stage "Windows build under Wine"
+  cmake --preset windows
+  cmake --build --preset windows
+  cmake --preset windows-x86
+  cmake --build --preset windows-x86
+  cmake --preset windows-tests
+  cmake --build --preset windows-tests
+  bash tests/wine/run_tests.sh \
+    build/windows-tests/tests/kelvaron_core_audio_tests.exe
+  bash tests/wine/wine_test.sh build/windows/kelvaron.exe \
+    build/windows/kelvaronctl.exe
+  bash tests/install/windows_zip_test.sh build/windows
+  bash tests/install/windows_zip_test.sh build/windows-x86
+  bash tests/install/msi_test.sh build/windows
+  bash tests/install/msi_test.sh build/windows-x86
 
-stage "Windows build under Wine"
-cmake --preset windows
-cmake --build --preset windows
-cmake --preset windows-x86
-cmake --build --preset windows-x86
-cmake --preset windows-tests
-cmake --build --preset windows-tests
-bash tests/wine/run_tests.sh \
-  build/windows-tests/tests/kelvaron_core_audio_tests.exe
-bash tests/wine/wine_test.sh build/windows/kelvaron.exe \
-  build/windows/kelvaronctl.exe
-bash tests/install/windows_zip_test.sh build/windows
-bash tests/install/windows_zip_test.sh build/windows-x86
-bash tests/install/msi_test.sh build/windows
-bash tests/install/msi_test.sh build/windows-x86
+  stage "unit tests under ASan and UBSan"
+  cmake --preset asan
+  cmake --build --preset asan
+  ctest --preset asan
+  stage ""
+}
+
+# Runs a lane in the background: its output behind its name, and whole in
+# build/<lane>.log.
+logs=build/test-logs
+mkdir -p "$logs"
+start_lane() {
+  local name=$1
+  ( set -euo pipefail; "lane_$name" ) \
+    > >(tee "$logs/$name.log" | sed -u "s/^/[$name] /") 2>&1 &
+  lane_pids[$name]=$!
+}
 stage ""
+declare -A lane_pids
+start_lane linux
+start_lane windows_asan
+
+failed=()
+for name in linux windows_asan; do
+  wait "${lane_pids[$name]}" || failed+=("$name")
+done
+# The process substitutions print their last lines after the lanes end.
+sleep 0.2
+
+echo "== the tests' summaries"
+grep -hE '^[0-9]+% tests passed|^Total Test time' "$logs"/*.log || true
 echo "== all stages: $SECONDS s"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "== failed lanes: ${failed[*]} (whole logs in $logs/)"
+  exit 1
+fi
