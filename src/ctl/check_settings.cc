@@ -18,8 +18,8 @@
 #include "ctl/stream_review.h"
 #include "mixer/apply_settings.h"
 #include "mixer/level_scale.h"
+#include "settings/entry_meaning.h"
 #include "settings/load_settings.h"
-#include "settings/route_name.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -216,12 +216,15 @@ class Checker : public LoadObserver,
   void EntryBegins(std::uint32_t section, std::int32_t entry) override {
     current_ = {static_cast<int>(section), entry};
     matched_.reset();
+    sent_to_.clear();
     entry_first_write_ = dry_run_.writes().size();
     begun_.push_back(*current_);
   }
 
-  void EntryMatched(const MixerLine& line) override {
+  void EntryMatched(const MixerLine& line,
+                    const EntryMeaning& meaning) override {
     matched_ = line;
+    sent_to_ = std::string(meaning.device);
     matched_->szName[sizeof line.szName - 1] = '\0';
   }
 
@@ -243,7 +246,7 @@ class Checker : public LoadObserver,
       applied_items_.push_back(items_.size());
       AddItem(line, "");
       ReportMissingMute(line, entry);
-      ReportRoute(line, key.first, entry);
+      ReportRoute(line, key.first);
     } else {
       ReportUnmatched(line, key.first, entry);
     }
@@ -336,12 +339,11 @@ class Checker : public LoadObserver,
   // For a name longer than any line's: where it sends a program to a
   // device, that the route does not fit; else what CutName says.
   std::string TooLongFor(int section, const std::string& name) const {
-    RouteName route;
-    if (section != checked_.programs_section || !SplitRoute(name, &route)) {
-      return CutName(section, name);
-    }
-    return "; it would send " + Quoted(std::string(route.line)) + " to " +
-           Quoted(std::string(route.target)) +
+    const EntryMeaning meaning =
+        MeaningOf(name, section == checked_.programs_section);
+    if (meaning.device.empty()) return CutName(section, name);
+    return "; it would send " + Quoted(std::string(meaning.line)) + " to " +
+           Quoted(std::string(meaning.device)) +
            ", but a name line holds at most " + std::to_string(NAME_SIZE - 1) +
            " bytes, the program and the device together";
   }
@@ -483,13 +485,9 @@ class Checker : public LoadObserver,
   // (a note, or a warning where a present one nearly has its name), a
   // system that cannot send programs anywhere (told once). The walk sends
   // no other line than a program.
-  void ReportRoute(int line, int section, const LineEntry& entry) {
-    RouteName route;
-    if (matched_->szName == std::string_view(entry.name) ||
-        !SplitRoute(entry.name, &route)) {
-      return;
-    }
-    const std::string target(route.target);
+  void ReportRoute(int line, int section) {
+    if (sent_to_.empty()) return;
+    const std::string& target = sent_to_;
     const LineState* program = LineOf(section, matched_->dwLineID);
     const DestinationState* playback = Destination(0);
     if (program == nullptr || playback == nullptr) return;  // unknown
@@ -547,12 +545,9 @@ class Checker : public LoadObserver,
     const DestinationState* dest = Destination(section);
     if (checked_.sources_come_and_go && dest != nullptr) {
       // A program sent to a device is the program, for whether it plays.
-      RouteName route;
       ReportAbsent(
           line, section,
-          section == checked_.programs_section && SplitRoute(entry.name, &route)
-              ? std::string(route.line)
-              : std::string(entry.name),
+          std::string(MeaningOf(entry.name, EntryDestinationOf(*dest)).line),
           *dest);
       return;
     }
@@ -704,6 +699,7 @@ class Checker : public LoadObserver,
   std::optional<std::pair<int, int>> current_;
   std::vector<std::pair<int, int>> begun_;
   std::optional<MixerLine> matched_;
+  std::string sent_to_;  // the device the matched entry sends its line to
   std::size_t entry_first_write_ = 0;
   std::vector<std::string> entry_notices_;
   std::vector<AppliedEntry> applied_;
