@@ -159,6 +159,20 @@ class Reader {
 
 }  // namespace
 
+EntryDestination EntryDestinationOf(const DestinationState& dest) {
+  EntryDestination lines;
+  lines.holds_programs = dest.holds_programs;
+  lines.holds = [&dest](std::string_view name) {
+    if (dest.line.name == name) return HeldLine::kLine;
+    for (const LineState& source : dest.sources) {
+      if (source.name != name) continue;
+      return dest.holds_programs ? HeldLine::kProgram : HeldLine::kLine;
+    }
+    return HeldLine::kNone;
+  };
+  return lines;
+}
+
 bool SourcesComeAndGo(const DeviceState& state) {
   return std::any_of(
       state.destinations.begin(), state.destinations.end(),

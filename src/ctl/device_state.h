@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mixer/mixer_api.h"
+#include "settings/entry_meaning.h"
 
 struct ControlState {
   bool present = false;
@@ -70,6 +71,11 @@ struct DestinationState {
 struct DeviceState {
   std::vector<DestinationState> destinations;
 };
+
+// The lines of `dest` as entries name them (settings/entry_meaning.h), by
+// their whole names; a source of a destination of programs is a program.
+// `dest` must outlive the result.
+EntryDestination EntryDestinationOf(const DestinationState& dest);
 
 // Whether the sources of any of its destinations come and go.
 bool SourcesComeAndGo(const DeviceState& state);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "ctl/quoted_name.h"
-#include "settings/route_name.h"
+#include "settings/entry_meaning.h"
 
 namespace {
 
@@ -33,27 +33,27 @@ std::size_t EntriesIn(const std::string& section) {
   return lines > 0 ? (lines - 1) / 2 : 0;
 }
 
-bool HasLine(const DestinationState& dest, std::string_view name) {
-  if (dest.line.name == name) return true;
+// Whether a playback device of that name is present now: where a program
+// is sent.
+bool DevicePresent(const DeviceState& state, std::string_view name) {
+  if (state.destinations.empty()) return false;
+  const std::vector<LineState>& devices = state.destinations[0].sources;
   return std::any_of(
-      dest.sources.begin(), dest.sources.end(),
-      [&](const LineState& source) { return source.name == name; });
+      devices.begin(), devices.end(),
+      [&](const LineState& device) { return device.name == name; });
 }
 
-// The line an entry sets, by its whole name, else as "LINE > DEVICE", as a
-// run finds it.
-std::string_view LineOf(const DestinationState& dest, std::string_view name) {
-  RouteName route;
-  if (!HasLine(dest, name) && SplitRoute(name, &route)) return route.line;
-  return name;
+bool SetsProgram(const EntryMeaning& meaning, std::string_view program) {
+  return meaning.present && meaning.line == program;
 }
 
-// In `section`, the name line of the entries that give `line` no device,
-// the name alone, made `routed` instead: a program present now that an old
+// In `section`, the name lines of the entries that set `program` (however
+// they send it), made `routed` instead: a program present now that an old
 // entry sends to a device not present keeps being sent there when it comes.
 // False when the section has no such entry.
-bool Reroute(std::string& section, const std::string& line,
-             const std::string& routed) {
+bool Reroute(std::string& section, const DestinationState& dest,
+             std::string_view program, const std::string& routed) {
+  const EntryDestination lines = EntryDestinationOf(dest);
   bool found = false;
   std::string text;
   std::size_t at = section.find('\n') + 1;  // past the header
@@ -61,7 +61,7 @@ bool Reroute(std::string& section, const std::string& line,
   for (bool is_name = true; at < section.size(); is_name = !is_name) {
     const std::size_t end = std::min(section.find('\n', at), section.size());
     const std::string piece = section.substr(at, end - at);
-    if (is_name && piece == line) {
+    if (is_name && SetsProgram(MeaningOf(piece, lines), program)) {
       text += routed;
       found = true;
     } else {
@@ -99,21 +99,15 @@ KeptEntries KeepAbsentEntries(const std::string& saved,
       const LineEntry& entry = section.entries[k];
       if (s < state.destinations.size()) {
         const DestinationState& dest = state.destinations[s];
-        const std::string_view line = LineOf(dest, entry.name);
-        if (line == entry.name && HasLine(dest, line)) continue;
-        if (line != entry.name && HasLine(dest, line)) {
-          // A route of a program present now: where its device is not
-          // present either, the program keeps it.
-          RouteName route;
-          SplitRoute(entry.name, &route);
-          if (!state.destinations.empty() &&
-              std::none_of(state.destinations[0].sources.begin(),
-                           state.destinations[0].sources.end(),
-                           [&](const LineState& device) {
-                             return device.name == route.target;
-                           }) &&
-              s < sections.size() &&
-              Reroute(sections[s], std::string(line), entry.name)) {
+        const EntryMeaning meaning =
+            MeaningOf(entry.name, EntryDestinationOf(dest));
+        // A line present now is saved anew. A program present now that the
+        // entry sends to a device not present keeps that route: a kept
+        // route stays kept while its device is away.
+        if (meaning.present) {
+          if (!meaning.device.empty() &&
+              !DevicePresent(state, meaning.device) && s < sections.size() &&
+              Reroute(sections[s], dest, meaning.line, entry.name)) {
             result.kept.push_back(Quoted(entry.name) +
                                   ": its device is not present now");
           }

@@ -23,8 +23,9 @@ struct KeptEntries {
 // `saved` as SaveSettings wrote it for `state`, with the entries of `old`
 // whose names no line of their destination has now added at the end of
 // their sections, in the order of the old file, as many as a section holds.
-// An old entry "PROGRAM > DEVICE" of a program present now whose device is
-// not present keeps the program's entries sending it there.
+// What an entry names is MeaningOf's answer (settings/entry_meaning.h). An
+// old entry that sends a program present now to a device not present makes
+// the program's saved entries send it there, wherever it plays now.
 KeptEntries KeepAbsentEntries(const std::string& saved,
                               const SettingsTable& old,
                               const DeviceState& state);

@@ -17,6 +17,7 @@ DeviceState Desk() {
   state.destinations[0].sources[0].name = "Speakers";
   state.destinations[1].line.name = "Recording";
   state.destinations[2].line.name = "Applications";
+  state.destinations[2].holds_programs = true;
   return state;
 }
 
@@ -85,6 +86,48 @@ TEST(KeptEntriesTest, ARouteToAnAbsentDeviceStaysWithItsProgram) {
   EXPECT_EQ(kept.kept, (std::vector<std::string>{
                            "\"Chat > Headset\": its device is not present now",
                            "\"Radio > Headset\": not present now"}));
+  EXPECT_TRUE(kept.lost.empty());
+}
+
+// Among devices " > " sends nothing: an entry "Speakers > Dock" names a
+// device of that whole name, absent, and is kept as written, while the
+// present Speakers keeps the entry saved for it.
+TEST(KeptEntriesTest, AnArrowAmongDevicesIsPartOfAName) {
+  const std::string saved =
+      "[Playback]\nSpeakers\n65535,S\n[Recording]\n[Applications]\n";
+  const auto old = TableFromText(
+      "[Playback]\nSpeakers > Dock\n1000\n[Recording]\n[Applications]\n");
+  const KeptEntries kept = KeepAbsentEntries(saved, *old, Desk());
+  EXPECT_EQ(kept.text,
+            "[Playback]\nSpeakers\n65535,S\nSpeakers > Dock\n1000\n"
+            "[Recording]\n[Applications]\n");
+  EXPECT_EQ(kept.kept,
+            (std::vector<std::string>{"\"Speakers > Dock\": not present now"}));
+  EXPECT_TRUE(kept.lost.empty());
+}
+
+// A kept route stays kept while its device is absent, even where the
+// program plays on another device than the default meanwhile, which the
+// fresh entry sends it to.
+TEST(KeptEntriesTest, AKeptRouteOutlastsTheDeviceTheProgramPlaysOnNow) {
+  DeviceState desk = Desk();
+  desk.destinations[0].sources.resize(2);
+  desk.destinations[0].sources[1].name = "Headphones";
+  desk.destinations[2].sources.resize(1);
+  desk.destinations[2].sources[0].name = "Player";
+  const std::string saved =
+      "[Playback]\nSpeakers\n65535,S\nHeadphones\n100\n[Recording]\n"
+      "[Applications]\nPlayer > Headphones\n2000\n";
+  const auto old = TableFromText(
+      "[Playback]\n[Recording]\n[Applications]\n"
+      "Player > Dock Speakers\n500\n");
+  const KeptEntries kept = KeepAbsentEntries(saved, *old, desk);
+  EXPECT_EQ(kept.text,
+            "[Playback]\nSpeakers\n65535,S\nHeadphones\n100\n[Recording]\n"
+            "[Applications]\nPlayer > Dock Speakers\n2000\n");
+  EXPECT_EQ(kept.kept,
+            (std::vector<std::string>{
+                "\"Player > Dock Speakers\": its device is not present now"}));
   EXPECT_TRUE(kept.lost.empty());
 }
 

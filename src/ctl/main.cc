@@ -82,25 +82,28 @@ int Save(const std::string& path, bool only_present) {
     status = 1;
   }
   for (const std::string& message : saved.evened) Error(message);
+  const bool to_stdout = path.empty() || path == "-";
+  bool kept_all = true;
+  if (!to_stdout && !only_present && SourcesComeAndGo(state)) {
+    kept_all = KeepWhatIsNotPresent(path, state, saved.text);
+  }
   if (status == 0) {
-    // The file must take the device back to this very state.
+    // The file, with what it keeps, must take the device back to this very
+    // state.
     for (const std::string& change :
          ChangesOfARun(PlatformMixer(), saved.text)) {
       Error("the saved file would not reproduce the state: " + change);
       status = 1;
     }
   }
-  if (path.empty() || path == "-") {
+  if (!kept_all) status = 1;
+  if (to_stdout) {
     std::fwrite(saved.text.data(), 1, saved.text.size(), stdout);
     if (std::fflush(stdout) != 0) {
       Error("standard output: " + std::string(std::strerror(errno)));
       return 1;
     }
     return status;
-  }
-  if (!only_present && SourcesComeAndGo(state) &&
-      !KeepWhatIsNotPresent(path, state, saved.text)) {
-    status = 1;
   }
   std::string error;
   if (!ReplaceWholeFile(path, saved.text, error)) {

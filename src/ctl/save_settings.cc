@@ -9,8 +9,8 @@
 #include "ctl/quoted_name.h"
 #include "mixer/apply_settings.h"
 #include "mixer/single_select.h"
+#include "settings/entry_meaning.h"
 #include "settings/load_settings.h"
-#include "settings/route_name.h"
 
 namespace {
 
@@ -123,10 +123,10 @@ class Saver {
   std::string NameLine(const Planned& p) {
     const LineState* device = RoutedTo(state_, *p.line);
     if (device == nullptr || device == DefaultPlayback()) return p.line->name;
-    const std::string routed = p.line->name + " > " + device->name;
-    RouteName split;
-    const char* why = nullptr;
-    if (routed.size() > static_cast<std::size_t>(NAME_SIZE - 1)) {
+    std::string routed;
+    const RouteSpelling spelling = SpellRoute(
+        p.line->name, device->name, EntryDestinationOf(*dest_), &routed);
+    if (spelling == RouteSpelling::kTooLong) {
       Unwritable("it plays on " + Quoted(device->name) + ", and " +
                      Quoted(routed) + " is longer than the " +
                      std::to_string(NAME_SIZE - 1) +
@@ -134,13 +134,11 @@ class Saver {
                  &p);
       return p.line->name;
     }
-    if (!SplitRoute(routed, &split) || split.line != p.line->name ||
+    const char* why = nullptr;
+    if (spelling == RouteSpelling::kSplitsOtherwise ||
         UnspellableName(device->name) != nullptr) {
       why = "a name line cannot name that device";
-    } else if (std::any_of(
-                   dest_->sources.begin(), dest_->sources.end(),
-                   [&](const LineState& l) { return l.name == routed; }) ||
-               dest_->line.name == routed) {
+    } else if (spelling == RouteSpelling::kNamesAnotherLine) {
       why = "another line has that whole name";
     }
     if (why != nullptr) {

@@ -19,8 +19,8 @@
 #include "notice/notice_reporter.h"
 #include "notice/show_error.h"
 #include "settings/entries_naming.h"
+#include "settings/entry_meaning.h"
 #include "settings/load_settings.h"
-#include "settings/route_name.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class AppliedEntries : public WalkObserver {
     section_ = section;
     entry_ = entry;
   }
-  void EntryMatched(const MixerLine&) override {
+  void EntryMatched(const MixerLine&, const EntryMeaning&) override {
     const LineEntry& e = table_.sections[section_].entries[entry_];
     std::string text = Quoted(e.name) + " " + e.level;
     if (e.mode == MODE_MUTE) text += ",M";
@@ -158,19 +158,23 @@ class Applies {
     // A device named like its destination's line cannot be told apart from
     // the line by name: the walk would give its entries to the default.
     if (endpoint.name != line_name) {
-      // For a device, the entries of all its twins: the mixer's view for the
-      // arrival has it alone among them, under the name of its number. For a
-      // program, its entries, "PROGRAM > DEVICE" ones too.
-      const bool device = section != APPLICATIONS_DESTINATION;
+      // The entries that name it, read as the mixer's view for the arrival
+      // has the lines: for a device, those of all its twins (the view has it
+      // alone among them, under the name of its number); for a program, its
+      // entries, "PROGRAM > DEVICE" ones too.
+      const bool programs = section == APPLICATIONS_DESTINATION;
+      EntryDestination arriving;
+      arriving.holds_programs = programs;
+      arriving.holds = [&](std::string_view name) {
+        if (programs) {
+          return name == endpoint.name ? HeldLine::kProgram : HeldLine::kNone;
+        }
+        return IsTwinName(endpoint.name, std::string(name)) ? HeldLine::kLine
+                                                            : HeldLine::kNone;
+      };
       EntriesNaming(
           *file_, static_cast<int>(section),
-          [&](const char* name) {
-            if (device) return IsTwinName(endpoint.name, name);
-            // A program's entries, with those that send it to a device.
-            RouteName route;
-            return endpoint.name == name ||
-                   (SplitRoute(name, &route) && route.line == endpoint.name);
-          },
+          [&](const char* name) { return MeaningOf(name, arriving).present; },
           *table);
       // A playback device also takes the programs sent to it: their
       // streams already playing move to it (the view has it under the name
@@ -179,9 +183,9 @@ class Applies {
         EntriesNaming(
             *file_, static_cast<int>(APPLICATIONS_DESTINATION),
             [&](const char* name) {
-              RouteName route;
-              return SplitRoute(name, &route) &&
-                     IsTwinName(endpoint.name, std::string(route.target));
+              const EntryMeaning meaning = MeaningOf(name, true);
+              return !meaning.device.empty() &&
+                     IsTwinName(endpoint.name, std::string(meaning.device));
             },
             *table);
       }

@@ -6,7 +6,7 @@
 #include "mixer/device_lines.h"
 #include "mixer/mixer_codes.h"
 #include "mixer/set_line_controls.h"
-#include "settings/route_name.h"
+#include "settings/entry_meaning.h"
 
 namespace {
 
@@ -74,30 +74,36 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       const LineEntry& entry = section.entries[k];
       if (observer != nullptr) observer->EntryBegins(d, k);
       const std::string_view name(entry.name, strnlen(entry.name, NAME_SIZE));
+      // What the entry names, by the lines of the destination as the mixer
+      // has them now. A query that fails ends the lookups.
       MixerLine line;
       std::uint32_t index = 0;
-      Lookup found = FindLine(mixer, device, d, destination, name, line, index);
-      // A name no line has whole may send a program to a device: "PROGRAM
-      // > DEVICE". Any other line so named is no line's.
-      RouteName route;
-      const bool routed = found == Lookup::kNone && SplitRoute(name, &route);
-      if (routed) {
-        found =
-            FindLine(mixer, device, d, destination, route.line, line, index);
-        if (found == Lookup::kFound &&
-            (line.fdwKind & KELVARON_LINEF_PROGRAM) == 0) {
-          found = Lookup::kNone;
+      bool failed = false;
+      EntryDestination lines;
+      lines.holds_programs =
+          (destination.fdwKind & KELVARON_LINEF_PROGRAM) != 0;
+      lines.holds = [&](std::string_view whole) {
+        if (failed) return HeldLine::kNone;
+        switch (FindLine(mixer, device, d, destination, whole, line, index)) {
+          case Lookup::kFailed: failed = true; return HeldLine::kNone;
+          case Lookup::kNone: return HeldLine::kNone;
+          case Lookup::kFound: break;
         }
-      }
-      if (found == Lookup::kFailed) {
+        return (line.fdwKind & KELVARON_LINEF_PROGRAM) != 0 ? HeldLine::kProgram
+                                                            : HeldLine::kLine;
+      };
+      const EntryMeaning meaning = MeaningOf(name, lines);
+      if (failed) {
         mixer.FlushWrites(device, notices);
         notices.Notice("mixerGetLineInfo error");
         return WALK_STOPPED;
       }
-      if (found == Lookup::kFound) {
-        if (observer != nullptr) observer->EntryMatched(line);
+      if (meaning.present) {
+        if (observer != nullptr) observer->EntryMatched(line, meaning);
         // The streams move before they get their level.
-        if (routed) RouteLine(mixer, device, line, route.target, notices);
+        if (!meaning.device.empty()) {
+          RouteLine(mixer, device, line, meaning.device, notices);
+        }
         SetLineControls(mixer, device, line, LevelOf(entry), entry.mode, index,
                         d, notices);
       }

@@ -4,6 +4,7 @@
 
 #include "mixer/mixer_api.h"
 #include "notice/notice_reporter.h"
+#include "settings/entry_meaning.h"
 #include "settings/settings_table.h"
 
 enum WalkResult {
@@ -23,20 +24,21 @@ class WalkObserver {
  public:
   virtual ~WalkObserver() = default;
   virtual void EntryBegins(std::uint32_t section, std::int32_t entry) = 0;
-  // The entry names `line` and is about to be written to it.
-  virtual void EntryMatched(const MixerLine& line) = 0;
+  // The entry names `line` (as `meaning` reads it: the device it sends the
+  // line to, if any) and is about to be written to it.
+  virtual void EntryMatched(const MixerLine& line,
+                            const EntryMeaning& meaning) = 0;
   // Called whether or not the entry matched a line, unless the walk stopped.
   virtual void EntryEnds() = 0;
 };
 
 // Opens device 0 and visits its destinations in order; destination d takes
-// the entries of section d (destinations past the table take none). Each
-// entry goes to the first line whose full name equals the entry's name: the
-// destination line itself, else its sources in order. An entry that names no
-// line whole but is "PROGRAM > DEVICE" (split at its last " > ") goes the
-// same way to the line named PROGRAM, if that line is a program
-// (KELVARON_LINEF_PROGRAM), which is first sent to the playback device named
-// DEVICE (RouteLine), then given the entry's level and mark. An entry that
+// the entries of section d (destinations past the table take none). What
+// an entry names is MeaningOf's answer (settings/entry_meaning.h), each line
+// looked up by its full name: the destination line itself, else its sources
+// in order, the first that has it. A program (KELVARON_LINEF_PROGRAM) that an
+// entry sends to a device is first sent to the playback device of that name
+// (RouteLine), then given the entry's level and mark. An entry that
 // names no line is passed over. Every failure is told by a notice to
 // `notices`. `observer`, when given, is told of each entry.
 WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
