@@ -44,12 +44,11 @@ if command -v ccache > /dev/null; then
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=true
 fi
 
-# Two lanes side by side, one a core: Linux (the programs, their tests, the
-# packages, fuzzing) and Windows then the sanitizers (the cross builds and
-# Wine, then the tests under ASan and UBSan). Most of each lane's time is
-# spent waiting for servers, Wine and bounds, so the two share the cores
-# well. Each lane's lines are shown as they come, behind its name; each
-# lane's whole log is kept under build/ for a failure's reading.
+# Two lanes side by side, one a core: Linux (the programs and their tests,
+# the packages, then the tests again under ASan and UBSan) and Windows (the
+# cross builds and Wine), then fuzzing. Most of each lane's time is spent
+# waiting for servers, Wine and bounds, so the two share the cores well.
+# Each lane's lines are shown as they come, behind its name.
 lane_linux() {
   stage "unit and ALSA tests"
   cmake --preset linux-tests
@@ -60,14 +59,14 @@ lane_linux() {
   bash tests/install/deb_install_test.sh build/linux-tests
   bash tests/install/rpm_install_test.sh build/linux-tests
 
-  stage "fuzzing: the settings walk and the card mapping"
-  cmake --preset fuzz
-  cmake --build --preset fuzz
-  bash fuzz/run.sh build/fuzz/fuzz
+  stage "unit tests under ASan and UBSan"
+  cmake --preset asan
+  cmake --build --preset asan
+  ctest --preset asan
   stage ""
 }
 
-lane_windows_asan() {
+lane_windows() {
   stage "Windows build under Wine"
   cmake --preset windows
   cmake --build --preset windows
@@ -84,15 +83,15 @@ lane_windows_asan() {
   bash tests/install/msi_test.sh build/windows
   bash tests/install/msi_test.sh build/windows-x86
 
-  stage "unit tests under ASan and UBSan"
-  cmake --preset asan
-  cmake --build --preset asan
-  ctest --preset asan
+  stage "fuzzing: the settings walk and the card mapping"
+  cmake --preset fuzz
+  cmake --build --preset fuzz
+  bash fuzz/run.sh build/fuzz/fuzz
   stage ""
 }
 
 # Runs a lane in the background: its output behind its name, and whole in
-# build/<lane>.log.
+# build/test-logs/<lane>.log.
 logs=build/test-logs
 mkdir -p "$logs"
 start_lane() {
@@ -104,10 +103,10 @@ start_lane() {
 stage ""
 declare -A lane_pids
 start_lane linux
-start_lane windows_asan
+start_lane windows
 
 failed=()
-for name in linux windows_asan; do
+for name in linux windows; do
   wait "${lane_pids[$name]}" || failed+=("$name")
 done
 # The process substitutions print their last lines after the lanes end.
