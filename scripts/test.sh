@@ -96,8 +96,9 @@ logs=build/test-logs
 mkdir -p "$logs"
 start_lane() {
   local name=$1
-  ( set -euo pipefail; "lane_$name" ) \
-    > >(tee "$logs/$name.log" | sed -u "s/^/[$name] /") 2>&1 &
+  # A pipeline's status is its lane's (pipefail), once all its lines are out.
+  ( set -euo pipefail; "lane_$name" ) 2>&1 |
+    tee "$logs/$name.log" | sed -u "s/^/[$name] /" &
   lane_pids[$name]=$!
 }
 stage ""
@@ -109,8 +110,6 @@ failed=()
 for name in linux windows; do
   wait "${lane_pids[$name]}" || failed+=("$name")
 done
-# The process substitutions print their last lines after the lanes end.
-sleep 0.2
 
 echo "== the tests' summaries"
 grep -hE '^[0-9]+% tests passed|^Total Test time' "$logs"/*.log || true
