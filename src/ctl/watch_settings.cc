@@ -9,7 +9,7 @@
 
 #include "ctl/quoted_name.h"
 #include "ctl/retried_applies.h"
-#include "events/settings_file_watch.h"
+#include "events/settings_file/settings_file_watch.h"
 #include "mixer/apply_settings.h"
 #include "mixer/endpoints/endpoint_model.h"
 #include "mixer/endpoints/program_model.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "events/settings_file_watch.h"
+#include "events/settings_file/settings_file_watch.h"
 #include "mixer/endpoints/endpoint_mixer.h"
 #include "mixer/forwarding_mixer.h"
 #include "mixer/mixer_codes.h"

@@ -1,7 +1,7 @@
 // The notices of one run, or of one apply of the file under watch, as
 // one notification on the user's desktop, so that a failure at logon reaches
 // a person and not only a log. On Linux it goes to the desktop's
-// notification service over the session bus (desktop_notice_linux.cc);
+// notification service over the session bus (desktop_notice_sdbus.cc);
 // where there is no such service, or the program was built without the bus
 // library (desktop_notice_none.cc), nothing is shown, and the notices'
 // own lines remain.

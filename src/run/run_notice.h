@@ -1,6 +1,6 @@
 // How kelvaron presents its notices on the platform it is built for: a
-// message box on Windows (notice_box_win32.cc), the stderr line elsewhere
-// (notice_line_posix.cc). main() hands it the run's notices, and installs it
+// message box on Windows (run_notice_win32.cc), the stderr line elsewhere
+// (run_notice_posix.cc). main() hands it the run's notices, and installs it
 // for a notice that comes from a backend's own thread. Once the run has
 // ended, its notices are shown together as well (the summary presenter
 // main() installs: a desktop notification).

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mixer/core_audio/core_audio_route_fakes.h"
+#include "support/core_audio/core_audio_route_fakes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // COM is initialised on this thread by Start and released by Stop. Every
 // interface taken is released again, on failure paths as well, and a
 // notification client registered (for the events of watch,
-// events/core_audio_events.cc) is unregistered, and so are the
+// events/core_audio/core_audio_events.cc) is unregistered, and so are the
 // notifications of sessions.
 //
 // A program's sessions are sent to another playback endpoint by giving the

@@ -1,4 +1,4 @@
-#include "events/audio_service_watch.h"
+#include "events/core_audio/audio_service_watch.h"
 
 AudioServiceWatch::~AudioServiceWatch() {
   // Closing the service's handle cancels the notification; one already

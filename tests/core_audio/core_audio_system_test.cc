@@ -3,7 +3,7 @@
 // property stores, endpoint volumes and a policy config, each a real COM
 // object with a real vtable. The tests check the reference counts at the
 // end and make every COM call fail in turn.
-#include "mixer/core_audio/core_audio_test_world.h"
+#include "support/core_audio/core_audio_test_world.h"
 // (no blank line: the order matters)
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@
 #include "ctl/check_settings.h"
 #include "ctl/device_state.h"
 #include "ctl/save_settings.h"
-#include "events/core_audio_events.h"
+#include "events/core_audio/core_audio_events.h"
 #include "mixer/apply_settings.h"
-#include "mixer/core_audio/core_audio_endpoint_fakes.h"
 #include "mixer/core_audio/core_audio_system.h"
 #include "mixer/core_audio/utf8_from_utf16.h"
 #include "mixer/windows/bounded_endpoint_system.h"
+#include "support/core_audio/core_audio_endpoint_fakes.h"
 #include "support/ctl_test_support.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"

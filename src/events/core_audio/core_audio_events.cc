@@ -12,7 +12,7 @@
 // old service is let go, and new ones are made after a pause that doubles
 // from 100 ms up to 2 s, at once when the service tells it runs again; once
 // the notifications stand again, the system is reported back.
-#include "events/core_audio_events.h"
+#include "events/core_audio/core_audio_events.h"
 
 #include <windows.h>
 
@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "events/audio_service_watch.h"
-#include "events/endpoint_arrivals.h"
-#include "events/session_arrivals.h"
+#include "events/core_audio/audio_service_watch.h"
+#include "events/core_audio/endpoint_arrivals.h"
+#include "events/core_audio/session_arrivals.h"
 
 namespace {
 

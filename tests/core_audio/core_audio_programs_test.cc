@@ -1,6 +1,6 @@
 // The programs' sessions through the Core Audio system: a run and a save
 // over them, and a program sent to a playback device of its own.
-#include "mixer/core_audio/core_audio_test_world.h"
+#include "support/core_audio/core_audio_test_world.h"
 // (no blank line: the order matters)
 #include <string>
 #include <vector>

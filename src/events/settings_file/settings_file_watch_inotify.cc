@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "events/settings_file_watch.h"
+#include "events/settings_file/settings_file_watch.h"
 
 namespace {
 

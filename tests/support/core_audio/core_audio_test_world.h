@@ -2,8 +2,8 @@
 // and programs in the fake world (core_audio_endpoint_fakes.h), settings for
 // them, and a run and a save over them, checking that every COM object
 // taken is let go.
-#ifndef KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_TEST_WORLD_H_
-#define KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_TEST_WORLD_H_
+#ifndef KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_TEST_WORLD_H_
+#define KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_TEST_WORLD_H_
 
 // mixer_api.h declares MIXER_LONG_NAME_CHARS as a constant, which the
 // platform headers define as a macro, so it must be read before them.
@@ -16,8 +16,8 @@
 #include "ctl/device_state.h"
 #include "ctl/save_settings.h"
 #include "mixer/apply_settings.h"
-#include "mixer/core_audio/core_audio_endpoint_fakes.h"
 #include "mixer/core_audio/core_audio_system.h"
+#include "support/core_audio/core_audio_endpoint_fakes.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
 
@@ -90,4 +90,4 @@ inline SavedSettings Save(World& world) {
   return SaveSettings(state);
 }
 
-#endif  // KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_TEST_WORLD_H_
+#endif  // KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_TEST_WORLD_H_

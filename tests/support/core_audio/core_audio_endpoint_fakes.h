@@ -4,8 +4,8 @@
 // session manager (core_audio_session_fakes.h), the policy config, and the
 // world that owns them and hands them out as the system's factory; and the
 // notifiers' threads, which call the code's notifications as Windows does.
-#ifndef KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_ENDPOINT_FAKES_H_
-#define KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_ENDPOINT_FAKES_H_
+#ifndef KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_ENDPOINT_FAKES_H_
+#define KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_ENDPOINT_FAKES_H_
 
 #include <endpointvolume.h>
 #include <gtest/gtest.h>
@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "mixer/core_audio/com_test_objects.h"
-#include "mixer/core_audio/core_audio_route_fakes.h"
-#include "mixer/core_audio/core_audio_session_fakes.h"
 #include "mixer/core_audio/core_audio_system.h"
 #include "mixer/core_audio/utf8_from_utf16.h"
+#include "support/core_audio/com_test_objects.h"
+#include "support/core_audio/core_audio_route_fakes.h"
+#include "support/core_audio/core_audio_session_fakes.h"
 // After the platform headers, whose PROPERTYKEY it needs.
 #include <functiondiscoverykeys_devpkey.h>
 
@@ -494,4 +494,4 @@ inline void SessionCreated(SessionManager& manager, Session& session) {
   CloseHandle(thread);
 }
 
-#endif  // KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_ENDPOINT_FAKES_H_
+#endif  // KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_ENDPOINT_FAKES_H_

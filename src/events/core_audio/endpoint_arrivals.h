@@ -1,12 +1,12 @@
 // The notification client that the Windows source of device events
 // registers with the device enumerator: it notes each endpoint that is added
 // or becomes active (noted_arrivals.h).
-#ifndef KELVARON_EVENTS_ENDPOINT_ARRIVALS_H_
-#define KELVARON_EVENTS_ENDPOINT_ARRIVALS_H_
+#ifndef KELVARON_EVENTS_CORE_AUDIO_ENDPOINT_ARRIVALS_H_
+#define KELVARON_EVENTS_CORE_AUDIO_ENDPOINT_ARRIVALS_H_
 
 #include <mmdeviceapi.h>
 
-#include "events/noted_arrivals.h"
+#include "events/core_audio/noted_arrivals.h"
 
 class EndpointArrivals : public NotedArrivals<IMMNotificationClient> {
  public:
@@ -26,4 +26,4 @@ class EndpointArrivals : public NotedArrivals<IMMNotificationClient> {
   }
 };
 
-#endif  // KELVARON_EVENTS_ENDPOINT_ARRIVALS_H_
+#endif  // KELVARON_EVENTS_CORE_AUDIO_ENDPOINT_ARRIVALS_H_

@@ -5,8 +5,8 @@
 // (WaitForMultipleObjectsEx with bAlertable); Take then tells what it heard.
 // Where the service cannot be watched (none of that name, as under Wine),
 // nothing is told: the enumerator failing is the only sign left.
-#ifndef KELVARON_EVENTS_AUDIO_SERVICE_WATCH_H_
-#define KELVARON_EVENTS_AUDIO_SERVICE_WATCH_H_
+#ifndef KELVARON_EVENTS_CORE_AUDIO_AUDIO_SERVICE_WATCH_H_
+#define KELVARON_EVENTS_CORE_AUDIO_AUDIO_SERVICE_WATCH_H_
 
 #include <windows.h>
 #include <winsvc.h>
@@ -39,4 +39,4 @@ class AudioServiceWatch {
   Change heard_ = Change::kNone;
 };
 
-#endif  // KELVARON_EVENTS_AUDIO_SERVICE_WATCH_H_
+#endif  // KELVARON_EVENTS_CORE_AUDIO_AUDIO_SERVICE_WATCH_H_

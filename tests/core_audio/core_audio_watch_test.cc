@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "ctl/watch_settings.h"
-#include "events/core_audio_events.h"
+#include "events/core_audio/core_audio_events.h"
 #include "mixer/apply_settings.h"
-#include "mixer/core_audio/core_audio_endpoint_fakes.h"
 #include "mixer/windows/bounded_endpoint_system.h"
+#include "support/core_audio/core_audio_endpoint_fakes.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
 #include "support/test_file_path.h"

@@ -1,8 +1,8 @@
 // For the tests of the Core Audio code: in-process COM objects of their own,
 // each with a real vtable, that count the calls made to them and fail the
 // one a test picks.
-#ifndef KELVARON_MIXER_CORE_AUDIO_COM_TEST_OBJECTS_H_
-#define KELVARON_MIXER_CORE_AUDIO_COM_TEST_OBJECTS_H_
+#ifndef KELVARON_SUPPORT_CORE_AUDIO_COM_TEST_OBJECTS_H_
+#define KELVARON_SUPPORT_CORE_AUDIO_COM_TEST_OBJECTS_H_
 
 #include <objbase.h>
 #include <windows.h>
@@ -75,4 +75,4 @@ inline LPWSTR TaskText(const std::wstring& text) {
   return copy;
 }
 
-#endif  // KELVARON_MIXER_CORE_AUDIO_COM_TEST_OBJECTS_H_
+#endif  // KELVARON_SUPPORT_CORE_AUDIO_COM_TEST_OBJECTS_H_

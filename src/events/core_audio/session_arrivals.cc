@@ -1,4 +1,4 @@
-#include "events/session_arrivals.h"
+#include "events/core_audio/session_arrivals.h"
 
 #include <objbase.h>
 #include <wrl/client.h>

@@ -3,9 +3,10 @@
 // has then stayed still for SETTLE_TIME, so that a file an editor writes in
 // several parts is read once, whole. The file's folder is watched, not the
 // file, since a save by rename puts a new file in its place. Each platform
-// has its own way (settings_file_watch_linux.cc, settings_file_watch_win32.cc).
-#ifndef KELVARON_EVENTS_SETTINGS_FILE_WATCH_H_
-#define KELVARON_EVENTS_SETTINGS_FILE_WATCH_H_
+// has its own way (settings_file_watch_inotify.cc,
+// settings_file_watch_win32.cc).
+#ifndef KELVARON_EVENTS_SETTINGS_FILE_SETTINGS_FILE_WATCH_H_
+#define KELVARON_EVENTS_SETTINGS_FILE_SETTINGS_FILE_WATCH_H_
 
 #include <chrono>
 #include <functional>
@@ -44,4 +45,4 @@ inline std::unique_ptr<SettingsFileWatch> FollowSettingsFile(
       failure);
 }
 
-#endif  // KELVARON_EVENTS_SETTINGS_FILE_WATCH_H_
+#endif  // KELVARON_EVENTS_SETTINGS_FILE_SETTINGS_FILE_WATCH_H_

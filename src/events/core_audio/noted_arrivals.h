@@ -5,8 +5,8 @@
 // wakes; everything else stays on the watching thread. Its owner keeps it
 // alive until it is unregistered: the reference count only tells whether
 // everyone else gave theirs back.
-#ifndef KELVARON_EVENTS_NOTED_ARRIVALS_H_
-#define KELVARON_EVENTS_NOTED_ARRIVALS_H_
+#ifndef KELVARON_EVENTS_CORE_AUDIO_NOTED_ARRIVALS_H_
+#define KELVARON_EVENTS_CORE_AUDIO_NOTED_ARRIVALS_H_
 
 #include <windows.h>
 
@@ -68,4 +68,4 @@ class NotedArrivals : public Interface {
   volatile LONG references_ = 0;
 };
 
-#endif  // KELVARON_EVENTS_NOTED_ARRIVALS_H_
+#endif  // KELVARON_EVENTS_CORE_AUDIO_NOTED_ARRIVALS_H_

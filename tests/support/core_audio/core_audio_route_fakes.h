@@ -4,8 +4,8 @@
 // function that hands it out in place of RoGetActivationFactory. Its
 // strings are the system's own (combase), as the code under test deletes
 // them.
-#ifndef KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_ROUTE_FAKES_H_
-#define KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_ROUTE_FAKES_H_
+#ifndef KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_ROUTE_FAKES_H_
+#define KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_ROUTE_FAKES_H_
 
 #include <winstring.h>
 
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "mixer/core_audio/audio_policy_config_factory.h"
-#include "mixer/core_audio/com_test_objects.h"
 #include "mixer/core_audio/core_audio_program_routes.h"
+#include "support/core_audio/com_test_objects.h"
 
 inline std::wstring TextOf(HSTRING text) {
   UINT32 length = 0;
@@ -178,4 +178,4 @@ struct Activation {
   }
 };
 
-#endif  // KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_ROUTE_FAKES_H_
+#endif  // KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_ROUTE_FAKES_H_

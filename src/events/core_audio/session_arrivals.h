@@ -2,12 +2,12 @@
 // registers with each render endpoint's session manager: it notes each
 // session that is created (a program starting to play) by its instance
 // identifier (noted_arrivals.h).
-#ifndef KELVARON_EVENTS_SESSION_ARRIVALS_H_
-#define KELVARON_EVENTS_SESSION_ARRIVALS_H_
+#ifndef KELVARON_EVENTS_CORE_AUDIO_SESSION_ARRIVALS_H_
+#define KELVARON_EVENTS_CORE_AUDIO_SESSION_ARRIVALS_H_
 
 #include <audiopolicy.h>
 
-#include "events/noted_arrivals.h"
+#include "events/core_audio/noted_arrivals.h"
 
 class SessionArrivals : public NotedArrivals<IAudioSessionNotification> {
  public:
@@ -17,4 +17,4 @@ class SessionArrivals : public NotedArrivals<IAudioSessionNotification> {
   OnSessionCreated(IAudioSessionControl* session) override;
 };
 
-#endif  // KELVARON_EVENTS_SESSION_ARRIVALS_H_
+#endif  // KELVARON_EVENTS_CORE_AUDIO_SESSION_ARRIVALS_H_

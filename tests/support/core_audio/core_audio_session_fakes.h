@@ -1,8 +1,8 @@
 // For the tests of the Core Audio code: the audio sessions of an endpoint as
 // in-process COM objects (com_test_objects.h): its session manager, the
 // manager's session enumerator, and each session's control and volume.
-#ifndef KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SESSION_FAKES_H_
-#define KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SESSION_FAKES_H_
+#ifndef KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_SESSION_FAKES_H_
+#define KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_SESSION_FAKES_H_
 
 #include <audioclient.h>
 #include <audiopolicy.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "mixer/core_audio/com_test_objects.h"
+#include "support/core_audio/com_test_objects.h"
 
 // A program's session: its control and its volume, one object with one
 // reference count, as Windows hands them out.
@@ -236,4 +236,4 @@ class SessionManager : public Object<IAudioSessionManager2> {
   std::vector<std::unique_ptr<Session>> owned_;
 };
 
-#endif  // KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SESSION_FAKES_H_
+#endif  // KELVARON_SUPPORT_CORE_AUDIO_CORE_AUDIO_SESSION_FAKES_H_

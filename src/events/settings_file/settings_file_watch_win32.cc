@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "events/settings_file_watch.h"
+#include "events/settings_file/settings_file_watch.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "events/endpoint_arrivals.h"
+#include "events/core_audio/endpoint_arrivals.h"
 
 HRESULT EndpointArrivals::OnDeviceAdded(LPCWSTR id) {
   Note(id);
