@@ -36,8 +36,8 @@
 //
 // A mixer made for the arrival of one endpoint is a view in which that
 // endpoint is the only one of its twins in its destination (the endpoints of
-// its name, numbered as endpoint_model.h tells): the others are left out,
-// and it keeps the number it has among them all. A walk over it gives the
+// its name, numbered as twin_numbers.h tells): the others are left out, and
+// it keeps its own number, a new one after theirs. A walk over it gives the
 // entries that name that number to that endpoint alone, whatever the
 // default, and to none when it has gone again. A mixer made for a stream of a
 // program that started to play is a view in which that stream is the

@@ -105,7 +105,7 @@ bool IsTwinName(const std::string& line_name, const std::string& name);
 // endpoint (an arrival): a source of its direction's destination, named by
 // the endpoint's name, else by its identifier, cut to 63 bytes at a
 // character boundary (before a byte that continues a character). The name
-// of the first of its twins: which number it has depends on the others.
+// of the first of its twins: which number it has is twin_numbers.h's.
 EndpointLine LineOfEndpoint(const EndpointFacts& endpoint);
 
 // `name` cut to 63 bytes at a character boundary, as every line's name is.
