@@ -166,7 +166,7 @@ TEST_F(TwinNumbersFileInFolder, ProgramsGivingNumbersAtOnceLoseNone) {
     numbers.insert(k.number);
   }
   EXPECT_EQ(owners.size(), std::size_t{PROGRAMS * TWINS_EACH});
-  EXPECT_EQ(numbers.size(), std::size_t{PROGRAMS * TWINS_EACH});
+  ASSERT_EQ(numbers.size(), std::size_t{PROGRAMS * TWINS_EACH});
   EXPECT_EQ(*numbers.rbegin(), std::size_t{PROGRAMS * TWINS_EACH});
 }
 

@@ -86,12 +86,14 @@ bool ReadSmall(const std::string& path, std::size_t limit, std::string* text) {
 }
 
 bool MakeFolder(const std::string& folder) {
-  // %LOCALAPPDATA% is there; the folder of ours in it may not be.
+  // Each folder on the way: one that is there (or a drive) fails to be
+  // made, which is no matter; only the last one must be there in the end.
   const std::wstring wide = Wide(folder);
-  if (!CreateDirectoryW(wide.c_str(), nullptr) &&
-      GetLastError() != ERROR_ALREADY_EXISTS) {
-    return false;
+  for (std::size_t at = wide.find_first_of(L"\\/", 1); at != std::wstring::npos;
+       at = wide.find_first_of(L"\\/", at + 1)) {
+    CreateDirectoryW(wide.substr(0, at).c_str(), nullptr);
   }
+  CreateDirectoryW(wide.c_str(), nullptr);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
