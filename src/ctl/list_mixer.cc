@@ -85,6 +85,15 @@ std::string ListMixer(
         }
       }
     }
+    // The names kept for devices not present now: whose they are.
+    if (ids == nullptr || d >= ids->size()) continue;
+    for (const auto& [name, id] : (*ids)[d]) {
+      const bool present =
+          std::any_of(dest.sources.begin(), dest.sources.end(),
+                      [&](const LineState& s) { return s.name == name; });
+      if (present) continue;
+      text += "  absent    " + Quoted(name) + "\n            id " + id + "\n";
+    }
   }
   return text;
 }

@@ -18,7 +18,9 @@
 // Columns line up on a terminal, whatever characters the names hold. The
 // sources are in the order of DevicesByName. With `ids` (by destination,
 // then source name), each source that has one gets a second line with it:
-// the identity the system keeps for the device.
+// the identity the system keeps for the device; a name of `ids` that no
+// source has (a twin's, kept for a device not present now) is listed after
+// the sources as "absent", with the identity of the device it is kept for.
 std::string ListMixer(
     const DeviceState& state,
     const std::vector<std::map<std::string, std::string>>* ids = nullptr);

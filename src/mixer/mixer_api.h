@@ -157,7 +157,8 @@ class MixerApi {
   // For each destination from 0 whose sources are devices that come and go,
   // what the system keeps for each of its sources to tell devices of one
   // name apart (a bus path, a server name, an endpoint identifier), by the
-  // source's name, as they are now (a destination past the end has none);
+  // source's name, as they are now, and by each name kept for a device not
+  // present now, that device's (a destination past the end has none);
   // false where the mixer keeps no such identity (by default) or it cannot
   // be read. Not while the device is open. kelvaronctl asks it, not the
   // walk.

@@ -544,6 +544,51 @@ expect "save, another default, save: only the S marks move" \
   "$(diff <(sed 's/,S$//' one.txt) <(sed 's/,S$//' two.txt) && echo same) $(diff one.txt two.txt | grep -c '^[<>]')" \
   "same 4"
 
+echo "== $KIND: twins keep their numbers"
+numbers=$XDG_STATE_HOME/kelvaron/twin-numbers
+kept_twins() { grep -P '^playback\t' "$numbers" | sort | paste -sd'|'; }
+expect "the numbers are kept in the user's state" "$(kept_twins)" \
+  "$(printf 'playback\t1\ttwin-a\tTwin|playback\t2\ttwin-b\tTwin')"
+settings tw.txt "[Playback]" "Twin" "16384" "Twin (2)" "52428,S"
+pactl set-default-sink spk
+pactl set-sink-volume twin-b 65536
+remove_device "$KIND" sink twin-a
+run "$KELVARON" tw.txt
+expect "the second twin alone keeps (2) and its entry" \
+  "$STATUS $(state sink twin-b | cut -d' ' -f1) $(pactl get-default-sink)" \
+  "0 52429 twin-b"
+run "$KELVARONCTL" check tw.txt
+expect "check: the first twin is the one not present" \
+  "$STATUS $(grep -E '^tw.txt:[0-9]+: ' "$WORK/out" | sed 's/ now: .*/ now/' | paste -sd'|')" \
+  '0 tw.txt:2: note: "Twin": not present now|tw.txt:4: "Twin (2)": no change'
+run "$KELVARONCTL" list --ids
+expect "list --ids: whose each number is, present or not" \
+  "$STATUS $(grep -A1 -E '^  (source [0-9]+|absent) +"Twin( \(2\))?"' "$WORK/out" | sed -nE 's/^ +id (.*)/\1/p' | paste -sd' ')" \
+  "0 twin-b twin-a"
+# Nowhere to keep anything: numbered among those present, as they were.
+run env XDG_STATE_HOME=/proc/kelvaron "$KELVARONCTL" list
+expect "a state folder that cannot be made: no failure" \
+  "$STATUS $ERR $(grep -c '^  source [0-9]* *"Twin" ' "$WORK/out")" "0  1"
+printf 'kelvaron\0\377 damaged\n' > "$numbers"
+run "$KELVARONCTL" list
+expect "a damaged state file: numbers given afresh, no failure" \
+  "$STATUS $ERR $(grep -c '^  source [0-9]* *"Twin" ' "$WORK/out")" "0  1"
+add_device "$KIND" sink twin-a "Twin"
+run "$KELVARONCTL" list
+expect "a damaged state file: replaced by one with the twins seen" \
+  "$STATUS $(kept_twins)" \
+  "0 $(printf 'playback\t1\ttwin-a\tTwin|playback\t2\ttwin-b\tTwin')"
+# Two programs at once see a new twin: it gets one number, kept once.
+add_device "$KIND" sink twin-0 "Twin"
+"$KELVARONCTL" list --ids > "$WORK/one" &
+one=$!
+"$KELVARON" tw.txt &
+two=$!
+wait "$one" "$two"
+expect "two programs at once: one number for the new twin" \
+  "$(grep -A1 '"Twin (3)"' "$WORK/one" | sed -nE 's/^ +id (.*)/\1/p') $(kept_twins | tr '|' '\n' | grep -c twin-0)" \
+  "twin-0 1"
+
 echo "== $KIND: a muted default microphone, run twice"
 pactl set-default-source mic
 pactl set-source-mute mic 1

@@ -11,6 +11,8 @@
 #   private_server_stop        stop them, by their PIDs, last started first
 #   add_device KIND sink|source NAME DESCRIPTION
 #                              a stereo device, there when this returns
+#   remove_device KIND sink|source NAME
+#                              unplugs that device, gone when this returns
 #   add_stream PROGRAM [PROPERTY=VALUE...]
 #                              a stream of silence to the default sink
 #                              (pacat) whose application.name is PROGRAM,
@@ -118,6 +120,22 @@ add_device() {
   fi
   _private_server_wait "$direction $name" \
     sh -c "pactl list short ${direction}s | cut -f2 | grep -qx '$name'"
+}
+
+remove_device() {
+  local kind=$1 direction=$2 name=$3 field=Owner id
+  [ "$kind" = pipewire ] && field=object.id
+  # The module that made it (PulseAudio), or its node (PipeWire).
+  id=$(pactl list "${direction}s" | awk -v name="$name" -v field="$field" '
+    $1 == "Name:" { found = ($2 == name) }
+    found && $1 == field { gsub(/"/, "", $NF); print $NF; exit }')
+  if [ "$kind" = pulseaudio ]; then
+    pactl unload-module "$id"
+  else
+    pw-cli destroy "$id" > /dev/null
+  fi
+  _private_server_wait "$direction $name gone" \
+    sh -c "! pactl list short ${direction}s | cut -f2 | grep -qx '$name'"
 }
 
 # Whether the server lists more (or fewer) streams of PROGRAM than COUNT.

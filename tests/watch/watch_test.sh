@@ -265,21 +265,24 @@ check "and the whole file only once" \
   test "$(grep -c 'sound server back, the whole file' "$out")" = 1
 
 echo "== a second device of the same description arrives"
-add_device "$kind" sink desk1 "Desk Speakers"
+add_device "$kind" sink desk2 "Desk Speakers"
 wait_lines 13
 check "the first one got its entry" \
-  test "$(volume sink desk1)" = "$(volume_of_level 40000)"
-pactl set-sink-volume desk1 65536
-add_device "$kind" sink desk2 "Desk Speakers"
+  test "$(volume sink desk2)" = "$(volume_of_level 40000)"
+pactl set-sink-volume desk2 65536
+# First by server name, but the second to arrive: "Desk Speakers (2)".
+add_device "$kind" sink desk1 "Desk Speakers"
 wait_lines 14
-# The second by server name is "Desk Speakers (2)".
 check "its line tells of the entry of its number" \
   grep -q ' Playback "Desk Speakers" arrived: "Desk Speakers (2)" 20000$' \
   <(line 14)
 check "the one that arrived got it" \
-  test "$(volume sink desk2)" = "$(volume_of_level 20000)"
+  test "$(volume sink desk1)" = "$(volume_of_level 20000)"
 check "the one already there kept what the user set" \
-  test "$(volume sink desk1)" = 65536
+  test "$(volume sink desk2)" = 65536
+check "each one's number is kept in the user's state" \
+  test "$(grep -c -P '^playback\t(1\tdesk2|2\tdesk1)\tDesk Speakers$' \
+    "$XDG_STATE_HOME/kelvaron/twin-numbers")" = 2
 
 echo "== a program named in the file starts to play"
 add_stream "Radio Player"

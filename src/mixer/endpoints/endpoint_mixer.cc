@@ -183,9 +183,22 @@ bool WriteHeldEndpoint(EndpointSystem& system, EndpointDevice& device,
 }  // namespace
 
 EndpointMixer::EndpointMixer(EndpointSystem& system,
-                             const EndpointLine* arrival)
-    : system_(system) {
+                             const EndpointLine* arrival,
+                             TwinNumberStore* twins)
+    : system_(system), twins_(twins) {
   if (arrival != nullptr) arrival_ = *arrival;
+}
+
+std::vector<std::string> EndpointMixer::LineNames(
+    const std::vector<EndpointFacts>& endpoints) {
+  // A stream's arrival is no twin's.
+  const std::string arrival =
+      arrival_ && arrival_->destination < DEVICE_DESTINATIONS ? arrival_->id
+                                                              : "";
+  return NumberedLineNames(endpoints,
+                           twins_ != nullptr
+                               ? GiveTwinNumbers(*twins_, endpoints, arrival)
+                               : NumberTwins(endpoints, {}, arrival).numbers);
 }
 
 bool EndpointMixer::LastingIds(
@@ -195,7 +208,8 @@ bool EndpointMixer::LastingIds(
     return false;
   }
   system_.Stop();
-  const EndpointModel model = BuildEndpointModel(endpoints);
+  const EndpointModel model =
+      BuildEndpointModel(endpoints, LineNames(endpoints));
   ids->assign(DEVICE_DESTINATIONS, {});
   for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
     const EndpointDestination& dest = model.destinations[d];
@@ -203,6 +217,12 @@ bool EndpointMixer::LastingIds(
       const EndpointFacts& e = endpoints[dest.sources[s]];
       (*ids)[d][dest.source_names[s]] =
           e.lasting_id.empty() ? e.id : e.lasting_id;
+    }
+  }
+  if (twins_ != nullptr) {
+    for (const TwinNumber& kept : twins_->Read()) {
+      (*ids)[DestinationOf(kept.flow)].emplace(TwinName(kept.name, kept.number),
+                                               kept.owner);
     }
   }
   return true;
@@ -217,7 +237,7 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   if (device_id != 0 || has_open_device() || !system_.Start()) return nullptr;
   std::vector<EndpointFacts> endpoints;
   if (!system_.Describe(&endpoints)) return nullptr;
-  std::vector<std::string> names = TwinLineNames(endpoints);
+  std::vector<std::string> names = LineNames(endpoints);
   if (arrival_) LeaveOutTwins(*arrival_, endpoints, names);
   auto device = std::make_unique<EndpointDevice>();
   device->model = BuildEndpointModel(endpoints, names);

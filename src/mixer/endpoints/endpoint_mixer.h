@@ -36,8 +36,8 @@
 //
 // A mixer made for the arrival of one endpoint is a view in which that
 // endpoint is the only one of its twins in its destination (the endpoints of
-// its name, numbered as endpoint_model.h tells): the others are left out,
-// and it keeps the number it has among them all. A walk over it gives the
+// its name, numbered as twin_numbers.h tells): the others are left out, and
+// it keeps its own number, a new one after theirs. A walk over it gives the
 // entries that name that number to that endpoint alone, whatever the
 // default, and to none when it has gone again. A mixer made for a stream of a
 // program that started to play is a view in which that stream is the
@@ -53,19 +53,24 @@
 
 #include "mixer/endpoints/endpoint_model.h"
 #include "mixer/endpoints/endpoint_system.h"
+#include "mixer/endpoints/twin_numbers.h"
 #include "mixer/table_mixer.h"
 
 class EndpointMixer : public TableMixer {
  public:
   // The whole device when `arrival` is null, else the view for its arrival
-  // (an endpoint's, or a stream's as LineOfStream makes it).
+  // (an endpoint's, or a stream's as LineOfStream makes it). Twins have the
+  // numbers `twins` keeps (twin_numbers.h), given and kept there when they
+  // are new; without it they are numbered as if none were kept.
   explicit EndpointMixer(EndpointSystem& system,
-                         const EndpointLine* arrival = nullptr);
+                         const EndpointLine* arrival = nullptr,
+                         TwinNumberStore* twins = nullptr);
 
   // For each endpoint destination, what the system keeps for each of its
   // sources (EndpointFacts::lasting_id, else its identifier), by the
-  // source's name, as the endpoints are now; false when they cannot be
-  // described. Not while the device is open.
+  // source's name, as the endpoints are now, and the device each twin's
+  // name not present now is kept for (its number's owner); false when they
+  // cannot be described. Not while the device is open.
   bool LastingIds(
       std::vector<std::map<std::string, std::string>>* ids) override;
 
@@ -85,8 +90,13 @@ class EndpointMixer : public TableMixer {
   void CloseDevice(std::unique_ptr<Device> device) override;
 
  private:
+  // The line name of each endpoint (by index), twins numbered.
+  std::vector<std::string> LineNames(
+      const std::vector<EndpointFacts>& endpoints);
+
   EndpointSystem& system_;
   std::optional<EndpointLine> arrival_;
+  TwinNumberStore* twins_;
 };
 
 #endif  // KELVARON_MIXER_ENDPOINTS_ENDPOINT_MIXER_H_

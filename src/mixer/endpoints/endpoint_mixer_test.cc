@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "ctl/device_state.h"
+#include "ctl/list_mixer.h"
 #include "mixer/apply_settings.h"
 #include "mixer/mixer_codes.h"
 #include "notice/show_error.h"
 #include "support/described_system.h"
+#include "support/kept_twins.h"
 #include "support/show_error_recorder.h"
 #include "support/table_from_text.h"
 
@@ -435,23 +439,68 @@ TEST_F(EndpointMixerTest, AnEndpointGoneAfterTheOpen) {
 }
 
 // The view for an arriving twin: it alone among its twins, under the name of
-// its number among them all, also when it takes the first number from a
-// device already there, which the walk never reaches.
+// its number. One that arrives beside a device of its name comes after it,
+// whatever their lasting identifiers: the device already there keeps its
+// name, and its entry, and the walk never reaches it.
 TEST_F(EndpointMixerTest, TheViewOfAnArrivingTwin) {
   system.Add(Flow::kPlayback, "Desk");
   system.Add(Flow::kPlayback, "Desk");
   system.endpoints[4].facts.lasting_id = "usb-2";  // there first
   system.endpoints[5].facts.lasting_id = "usb-1";  // arrives
   const EndpointLine arrival = LineOfEndpoint(system.endpoints[5].facts);
-  EndpointMixer view(system, &arrival);
+  KeptTwins kept;
+  EndpointMixer view(system, &arrival, &kept);
   EXPECT_EQ(ApplySettings(view,
                           *TableFromText("[Playback]\nDesk (2)\n222\n"
                                          "Desk\n111\nDesk (2)\n333\n"),
                           TestNotices()),
             WALK_DONE);
   EXPECT_EQ(TakeNotices(), Notices{});
-  EXPECT_EQ(system.endpoints[5].volume, 111u);
+  EXPECT_EQ(system.endpoints[5].volume, 333u);
   EXPECT_EQ(system.endpoints[4].volume, MAX_LEVEL);
+  EXPECT_EQ(kept.numbers,
+            (std::vector<TwinNumber>{{Flow::kPlayback, "Desk", "usb-2", 1},
+                                     {Flow::kPlayback, "Desk", "usb-1", 2}}));
+}
+
+// A twin's name is its own whichever of its twins are present: the second
+// alone keeps "(2)" and its entry, and list --ids tells whose the name not
+// present now is.
+TEST_F(EndpointMixerTest, TheSecondTwinAloneKeepsItsNameAndEntry) {
+  system.Add(Flow::kPlayback, "Desk");
+  system.Add(Flow::kPlayback, "Desk");
+  system.endpoints[4].facts.lasting_id = "usb-1";
+  system.endpoints[5].facts.lasting_id = "usb-2";
+  KeptTwins kept;
+  EndpointMixer twins(system, nullptr, &kept);
+  const char* file = "[Playback]\nDesk\n111\nDesk (2)\n222\n";
+  EXPECT_EQ(ApplySettings(twins, *TableFromText(file), TestNotices()),
+            WALK_DONE);
+  EXPECT_EQ(system.endpoints[5].volume, 222u);
+  EXPECT_EQ(kept.writes, 1);
+
+  system.endpoints.erase(system.endpoints.begin() + 4);  // usb-1 unplugged
+  system.endpoints[4].volume = MAX_LEVEL;
+  EXPECT_EQ(ApplySettings(twins, *TableFromText(file), TestNotices()),
+            WALK_DONE);
+  EXPECT_EQ(system.endpoints[4].volume, 222u);
+  EXPECT_EQ(kept.writes, 1) << "no new twin, nothing written";
+
+  std::vector<std::map<std::string, std::string>> ids;
+  ASSERT_TRUE(twins.LastingIds(&ids));
+  DeviceState state;
+  std::string error;
+  ASSERT_TRUE(ReadDeviceState(twins, state, error)) << error;
+  const std::string listed = ListMixer(state, &ids);
+  EXPECT_NE(listed.find("volume 222, not muted, not selected\n"
+                        "            id usb-2\n"),
+            std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find("  absent    \"Desk\"\n"
+                        "            id usb-1\n"
+                        "destination 1"),
+            std::string::npos)
+      << listed;
 }
 
 TEST_F(EndpointMixerTest, OneOpenDeviceAtATime) {

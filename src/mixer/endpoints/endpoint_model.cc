@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mixer/endpoints/twin_numbers.h"
 #include "mixer/mixer_api.h"
 
 namespace {
@@ -86,7 +87,9 @@ void BuildDestination(const std::vector<EndpointFacts>& endpoints,
 }  // namespace
 
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints) {
-  return BuildEndpointModel(endpoints, TwinLineNames(endpoints));
+  return BuildEndpointModel(
+      endpoints,
+      NumberedLineNames(endpoints, NumberTwins(endpoints, {}, "").numbers));
 }
 
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints,
@@ -97,25 +100,6 @@ EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints,
     BuildDestination(endpoints, line_names, d, model.destinations[d]);
   }
   return model;
-}
-
-std::vector<std::string> TwinLineNames(
-    const std::vector<EndpointFacts>& endpoints) {
-  std::vector<std::string> base(endpoints.size());
-  for (std::size_t i = 0; i < endpoints.size(); ++i) {
-    base[i] = LineOfEndpoint(endpoints[i]).name;
-  }
-  std::vector<std::string> names = base;
-  for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
-    const std::vector<std::size_t> sources = SortedSources(endpoints, base, d);
-    std::size_t number = 1;
-    for (std::size_t k = 0; k < sources.size(); ++k) {
-      number =
-          k > 0 && base[sources[k]] == base[sources[k - 1]] ? number + 1 : 1;
-      names[sources[k]] = TwinName(base[sources[k]], number);
-    }
-  }
-  return names;
 }
 
 std::string TwinName(const std::string& line_name, std::size_t number) {

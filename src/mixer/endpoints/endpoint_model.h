@@ -6,9 +6,8 @@
 // not depend on which is the default.
 //
 // Endpoints of one direction that share a name (twins) are told apart by
-// number: ordered by what the system keeps for each across logons
-// (EndpointFacts::lasting_id), the first keeps the name, the second is
-// "NAME (2)", the third "NAME (3)", and so on.
+// number: the first keeps the name, the second is "NAME (2)", the third
+// "NAME (3)", and so on. Which number each has is twin_numbers.h's to say.
 //
 // The model is built from a plain description of the endpoints, gathered
 // once when the device is opened, so the mapping can be read and tested
@@ -88,13 +87,10 @@ struct EndpointModel {
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints);
 
 // The same, with each endpoint's line name given (by index): the names of
-// twins numbered over a larger set of endpoints than the model shows.
+// twins numbered with those kept, or over a larger set of endpoints than
+// the model shows. The one above numbers them with none kept.
 EndpointModel BuildEndpointModel(const std::vector<EndpointFacts>& endpoints,
                                  const std::vector<std::string>& line_names);
-
-// The line name of each endpoint (by index), twins numbered.
-std::vector<std::string> TwinLineNames(
-    const std::vector<EndpointFacts>& endpoints);
 
 // The name of twin `number` (from 1) of endpoints whose line name is
 // `line_name`: the name itself for 1, else "NAME (number)", the name cut so
@@ -109,7 +105,7 @@ bool IsTwinName(const std::string& line_name, const std::string& name);
 // endpoint (an arrival): a source of its direction's destination, named by
 // the endpoint's name, else by its identifier, cut to 63 bytes at a
 // character boundary (before a byte that continues a character). The name
-// of the first of its twins: which number it has depends on the others.
+// of the first of its twins: which number it has is twin_numbers.h's.
 EndpointLine LineOfEndpoint(const EndpointFacts& endpoint);
 
 // `name` cut to 63 bytes at a character boundary, as every line's name is.

@@ -10,6 +10,7 @@
 #include "mixer/bounded_wait.h"
 #include "mixer/choose_mixer.h"
 #include "mixer/endpoints/endpoint_mixer.h"
+#include "mixer/endpoints/twin_numbers_file.h"
 #include "mixer/pulse/pulse_system.h"
 
 namespace {
@@ -19,9 +20,15 @@ PulseSystem& Server() {
   return system;
 }
 
+// The twins' numbers, kept in the user's state for every program.
+TwinNumbersFile& Twins() {
+  static TwinNumbersFile file(TwinNumbersFolder());
+  return file;
+}
+
 // Connecting is the test: the connection stays for the run that follows.
 MixerApi& Endpoints() {
-  static EndpointMixer mixer(Server());
+  static EndpointMixer mixer(Server(), nullptr, &Twins());
   return mixer;
 }
 
@@ -42,7 +49,7 @@ struct ApplyBound {
 class BoundedApplyMixer : private ApplyBound, public EndpointMixer {
  public:
   explicit BoundedApplyMixer(const EndpointLine* arrival)
-      : EndpointMixer(Server(), arrival) {}
+      : EndpointMixer(Server(), arrival, &Twins()) {}
 };
 
 }  // namespace

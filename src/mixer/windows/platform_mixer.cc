@@ -11,6 +11,7 @@
 #include "mixer/choose_mixer.h"
 #include "mixer/core_audio/core_audio_system.h"
 #include "mixer/endpoints/endpoint_mixer.h"
+#include "mixer/endpoints/twin_numbers_file.h"
 #include "mixer/windows/bounded_endpoint_system.h"
 #include "mixer/winmm/winmm_mixer.h"
 
@@ -21,9 +22,15 @@ CoreAudioSystem& CoreAudio() {
   return system;
 }
 
+// The twins' numbers, kept in the user's state for every program.
+TwinNumbersFile& Twins() {
+  static TwinNumbersFile file(TwinNumbersFolder());
+  return file;
+}
+
 // Creating the enumerator is the test: it stays for the run that follows.
 MixerApi& Endpoints() {
-  static EndpointMixer mixer(CoreAudio());
+  static EndpointMixer mixer(CoreAudio(), nullptr, &Twins());
   return mixer;
 }
 
@@ -53,7 +60,7 @@ struct ApplyBound {
 class BoundedApplyMixer : private ApplyBound, public EndpointMixer {
  public:
   explicit BoundedApplyMixer(const EndpointLine* arrival)
-      : EndpointMixer(ApplyBound::system, arrival) {}
+      : EndpointMixer(ApplyBound::system, arrival, &Twins()) {}
 };
 
 }  // namespace
