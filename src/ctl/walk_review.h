@@ -53,6 +53,7 @@ class WalkReview : public WalkObserver, public NoticeReporter {
  private:
   void TellEntryNotices(int line);
   void ReportMissingMute(int line, const LineEntry& entry);
+  void ReportLoudness(int line, int section);
   void ReportRoute(int line, int section);
   const LineState* LineOf(int section, std::uint32_t line_id) const;
   bool HasMute(const MixerLine& line) const;
