@@ -102,13 +102,16 @@ void WalkReview::ReportMissingMute(int line, const LineEntry& entry) {
 }
 
 // A line whose volume is past 100 % now (where the system allows it): no
-// entry can keep it so, and a run lowers it.
+// entry can keep it so, and a run lowers it. Told at its first entry.
 void WalkReview::ReportLoudness(int line, int section) {
   const LineState* set = LineOf(section, matched_->dwLineID);
   if (set == nullptr || !set->volume.present ||
-      set->volume.items[0] <= MAX_LEVEL) {
+      set->volume.items[0] <= MAX_LEVEL ||
+      std::find(told_loud_.begin(), told_loud_.end(), set) !=
+          told_loud_.end()) {
     return;
   }
+  told_loud_.push_back(set);
   findings_.Warn(line, Quoted(matched_->szName) + ": its volume is " +
                            Percent(set->volume.items[0]) +
                            " now, more than a file can hold: a run lowers it "

@@ -80,6 +80,8 @@ class WalkReview : public WalkObserver, public NoticeReporter {
   std::vector<AppliedEntry> applied_;
   std::vector<std::size_t> applied_items_;  // each one's place in findings_
   bool told_no_routes_ = false;
+  // The lines past 100 % told of, once each.
+  std::vector<const LineState*> told_loud_;
 };
 
 #endif  // KELVARON_CTL_WALK_REVIEW_H_

@@ -168,7 +168,7 @@ pactl set-sink-volume usb 150%
 run "$KELVARONCTL" save loud.txt
 expect "save past 100 %: named, the rest written, status 1" \
   "$STATUS $ERR $(sed -n '2,3p' loud.txt | paste -sd'|')" \
-  '1 kelvaronctl: "Kopfhörer (USB)": volume 150 % is more than a file can hold; saved as 65535 Kopfhörer (USB)|65535,M'
+  '1 kelvaronctl: "Kopfhörer (USB)": volume 150 % is more than a file can hold; saved as 65535 Kopfhörer (USB)|65535,S'
 run "$KELVARONCTL" check loud.txt
 expect "check: a volume past 100 % is a warning" \
   "$STATUS $(grep -c 'warning: "Kopfhörer (USB)": its volume is 150 % now, more than a file can hold' "$WORK/out")" \
@@ -653,6 +653,15 @@ expect "frozen: notice" "$ERR" "Kelvaron: mixerGetNumDevs error"
 expect "frozen: exit status" "$STATUS" "1"
 expect "frozen: ends within 20 s" "$([ "$took" -lt 20000 ] && echo yes || echo "$took ms")" "yes"
 expect "frozen: the server answers after" "$(pactl info > /dev/null && echo yes)" "yes"
+# check gives its report all the same: what the file alone tells.
+kill -STOP "$PRIVATE_SERVER_PID"
+start=$(now_ms)
+run "$KELVARONCTL" check a.txt
+took=$(($(now_ms) - start))
+kill -CONT "$PRIVATE_SERVER_PID"
+expect "frozen check: the report, the notice, status 1, within 20 s" \
+  "$STATUS $(grep -c -e '^a.txt: warning: the device cannot be read: the sound system did not answer in time$' -e '^a.txt: entries: 6, warnings: 1, notices: 0$' "$WORK/out") $ERR $([ "$took" -lt 20000 ] && echo in-time || echo "$took ms")" \
+  "1 2 Kelvaron: mixerGetNumDevs error in-time"
 
 echo "== $KIND: a server killed while the run waits for it"
 kill -STOP "$PRIVATE_SERVER_PID"
