@@ -118,9 +118,10 @@ int Save(const std::string& path, bool only_present) {
 }
 
 int Check(const std::string& path) {
-  // Should the sound system stop answering, the run ends at the first wait
-  // that runs out, with what the file alone tells printed first: a check
-  // always gives its report. Made before the device is asked anything.
+  // Should the sound system stop answering, the check ends at the first
+  // wait that runs out, with what the file alone tells printed first: a
+  // check always gives its report. Made before the device is asked
+  // anything.
   static const std::string unanswered =
       CheckFileAlone(path.c_str(), "the sound system did not answer in time")
           .text;
