@@ -199,7 +199,7 @@ expect "save through a dangling link: refused, nothing made" \
 echo "half a fi" > .kelvaron-save-Kill01
 run "$KELVARONCTL" save again.txt
 expect "save: what a killed save left is gone" \
-  "$STATUS $(ls -A | grep -c kelvaron-save)" "0 0"
+  "$STATUS $(find . -maxdepth 1 -name '.kelvaron-save-*' | wc -l)" "0 0"
 pactl set-sink-volume usb 30000
 
 # The index of a sink or source.
