@@ -51,3 +51,20 @@ CheckReport CheckSettings(MixerApi& mixer, const char* path,
   report.clean = findings.Clean();
   return report;
 }
+
+CheckReport CheckFileAlone(const char* path, const std::string& why) {
+  CheckFindings findings;
+  findings.Warn(0, "the device cannot be read: " + why);
+  auto table = std::make_unique<SettingsTable>();
+  FileLint lint(findings, *table, nullptr, -1);
+  LoadSettings(path, *table, lint, &lint);
+  lint.FileLoaded();
+  if (lint.opened() && !lint.read_a_name()) {
+    findings.Warn(0, "the file holds no entry");
+  }
+  CheckReport report;
+  report.text = findings.Text(
+      path, "what a run changes is not known: the device was not read",
+      lint.stored().size());
+  return report;
+}

@@ -38,4 +38,9 @@ CheckedMixer CheckedMixerOf(const DeviceState& state);
 CheckReport CheckSettings(MixerApi& mixer, const char* path,
                           const CheckedMixer& checked = {});
 
+// The report of a check that cannot reach the device (a sound server that
+// does not answer): the ways the file is read, and `why` as a warning; what
+// a run would change is not known.
+CheckReport CheckFileAlone(const char* path, const std::string& why);
+
 #endif  // KELVARON_CTL_CHECK_SETTINGS_H_

@@ -136,6 +136,12 @@ TEST(CheckWarnings, AtTheirLines) {
       {"an empty file", endpoints, "", "f: warning: the file holds no entry\n"},
       {"headers only", legacy, "[Speakers]\n[Recording]\n",
        "f: warning: the file holds no entry\n"},
+      {"line ends of a carriage return alone", endpoints,
+       "[Playback]\rSpeakers\r65535\r",
+       "f: warning: the file holds no entry\n"
+       "f:1: warning: the lines end in a carriage return (CR) alone, which is "
+       "no line end: the whole file is read as this one header line, and "
+       "holds no entry; save it with line ends LF or CR LF\n"},
       {"a byte-order mark before the first header", endpoints,
        "\xEF\xBB\xBF[Playback]\r\nSpeakers\r\n65535\r\n", ""},
       {"a byte-order mark before a name", endpoints,

@@ -144,7 +144,8 @@ class Reader {
       if (!required) return true;
       return Fail("a control of line \"" + NameOf(line) + "\" cannot be read");
     }
-    control.items.assign(values.items, values.items + values.count);
+    control.items.assign(values.items.begin(),
+                         values.items.begin() + values.count);
     control.present = true;
     control.control = found;
     return true;

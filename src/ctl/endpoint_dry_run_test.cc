@@ -378,6 +378,13 @@ TEST_F(EndpointDryRunTest, CheckTellsRoutesARunCannotFollow) {
        "4: note: \"Dock\": not present now: a run leaves \"Router\" where it "
        "plays, watch sends it there when the device arrives\n",
        true},
+      {"a recording device: never a program's", true,
+       "Router > Microphone\n100\n",
+       "4: \"Router\": volume 65535 -> 100\n"
+       "4: warning: \"Microphone\" is a recording device: a program's sound "
+       "goes only to a playback device, so a run leaves \"Router\" where it "
+       "plays\n",
+       false},
       {"a device nearly named", true, "Router > headphones\n100\n",
        "4: \"Router\": volume 65535 -> 100\n"
        "4: warning: \"headphones\": no device of that name; did you mean "
@@ -435,6 +442,66 @@ TEST_F(EndpointDryRunTest, ARouteTooLongIsSavedWithoutItsDevice) {
                 "without its device"});
   EXPECT_EQ(saved.text.substr(saved.text.find("[Applications]")),
             "[Applications]\nLong Program\n65535\n");
+}
+
+// A volume past 100 % (Linux's sound servers allow it) is more than a
+// file can hold: save writes the loudest level a file holds and names the
+// device, and check warns that a run lowers it. Programs alike.
+TEST_F(EndpointDryRunTest, AVolumePastFullIsNamedBySaveAndCheck) {
+  system["Speakers"].volume = 98303;  // 150 %
+  system.AddStream("Player").facts.level = 65536 * 2;
+  const SavedSettings saved = Save();
+  EXPECT_EQ(saved.lowered,
+            (std::vector<std::string>{
+                "\"Speakers\": volume 150 % is more than a file can hold; "
+                "saved as 65535",
+                "\"Player\": volume 200 % is more than a file can hold; "
+                "saved as 65535"}));
+  EXPECT_EQ(saved.unwritable, std::vector<std::string>{});
+  EXPECT_EQ(saved.text.substr(0, saved.text.find("[Recording]")),
+            "[Playback]\nSpeakers\n65535,S\n");
+  EXPECT_NE(saved.text.find("Player\n65535\n"), std::string::npos);
+
+  bool clean = true;
+  const std::string report = Check("[Playback]\nSpeakers\n65535\n", &clean);
+  EXPECT_EQ(report.substr(0, report.find("\n a run")) + "\n",
+            "2: \"Speakers\": volume 98303 -> 65535\n"
+            "2: warning: \"Speakers\": its volume is 150 % now, more than a "
+            "file can hold: a run lowers it to this entry's level\n");
+  EXPECT_FALSE(clean);
+  EXPECT_EQ(ApplyText(mixer, saved.text), 0);
+  EXPECT_EQ(system["Speakers"].volume, MAX_LEVEL);
+}
+
+// No bound of the tool's below what a system holds: with 257 playback
+// devices the device is read whole, saved as far as a section holds, and a
+// run makes the last one the default and sends a program to another.
+TEST_F(EndpointDryRunTest, ManyDevicesAreReadSavedAndSet) {
+  system.routes = true;
+  char name[16];
+  for (int k = 1; k <= 257; ++k) {
+    std::snprintf(name, sizeof name, "Zone %03d", k);
+    system.Add(Flow::kPlayback, name);
+  }
+  system.AddStream("Player").facts.endpoint = "id-Speakers";
+
+  const SavedSettings saved = Save();
+  // What a file cannot hold is the section's room, and no more.
+  EXPECT_FALSE(saved.unwritable.empty());
+  for (const std::string& why : saved.unwritable) {
+    EXPECT_NE(why.find("a section holds at most 32 lines"), std::string::npos)
+        << why;
+  }
+  EXPECT_NE(saved.text.find("Zone 001\n"), std::string::npos);
+
+  EXPECT_EQ(ApplyText(mixer,
+                      "[Playback]\nZone 257\n30000,S\n[Recording]\n"
+                      "[Applications]\nPlayer > Zone 256\n20000\n"),
+            0);
+  EXPECT_TRUE(system["Zone 257"].facts.is_default);
+  EXPECT_EQ(system["Zone 257"].volume, 30000u);
+  EXPECT_EQ(system.streams[0].facts.endpoint, "id-Zone 256");
+  EXPECT_EQ(system.streams[0].facts.level, 20000u);
 }
 
 }  // namespace

@@ -40,6 +40,18 @@ bool WhollyANumber(const std::string& text) {
 
 void FileLint::Header(int line, const char* text, int section) {
   Event(line);
+  if (section == 0 && !told_lone_carriage_returns_ &&
+      std::strchr(text, '\r') != nullptr) {
+    // A CR LF is read as one line end, so a CR here ends no line: the
+    // file's lines end in CR alone (as old Mac programs wrote them), and
+    // the whole file is one header line.
+    findings_.Warn(line,
+                   "the lines end in a carriage return (CR) alone, which is "
+                   "no line end: the whole file is read as this one header "
+                   "line, and holds no entry; save it with line ends LF or "
+                   "CR LF");
+    told_lone_carriage_returns_ = true;
+  }
   if (section == 0) {
     // A UTF-8 byte-order mark (Notepad writes one) is part of the first
     // line, which is a header whatever it holds: it changes nothing.

@@ -76,6 +76,7 @@ class FileLint : public LoadObserver, public NoticeReporter {
   // "[", until what follows it shows what it shifts.
   std::optional<std::string> stray_first_line_;
   bool read_a_name_ = false;
+  bool told_lone_carriage_returns_ = false;
 };
 
 #endif  // KELVARON_CTL_FILE_LINT_H_

@@ -81,6 +81,10 @@ int Save(const std::string& path, bool only_present) {
     Error("cannot save " + message);
     status = 1;
   }
+  for (const std::string& message : saved.lowered) {
+    Error(message);
+    status = 1;
+  }
   for (const std::string& message : saved.evened) Error(message);
   const bool to_stdout = path.empty() || path == "-";
   bool kept_all = true;
@@ -114,6 +118,14 @@ int Save(const std::string& path, bool only_present) {
 }
 
 int Check(const std::string& path) {
+  // Should the sound system stop answering, the check ends at the first
+  // wait that runs out, with what the file alone tells printed first: a
+  // check always gives its report. Made before the device is asked
+  // anything.
+  static const std::string unanswered =
+      CheckFileAlone(path.c_str(), "the sound system did not answer in time")
+          .text;
+  SetReportOnExpiredWait(&unanswered);
   // A device that cannot be read is told by the check itself.
   DeviceState state;
   std::string error;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "mixer/level_scale.h"
+
 std::string Quoted(const std::string& name) {
   std::string quoted = "\"";
   for (const char c : name) {
@@ -23,4 +25,10 @@ std::string Quoted(const std::string& name) {
     }
   }
   return quoted + "\"";
+}
+
+std::string Percent(std::uint32_t level) {
+  return std::to_string((std::uint64_t{level} * 100 + MAX_LEVEL / 2) /
+                        MAX_LEVEL) +
+         " %";
 }

@@ -8,14 +8,12 @@
 #include "ctl/dry_run_mixer.h"
 #include "ctl/quoted_name.h"
 #include "mixer/apply_settings.h"
+#include "mixer/level_scale.h"
 #include "mixer/single_select.h"
 #include "settings/entry_meaning.h"
 #include "settings/load_settings.h"
 
 namespace {
-
-// The largest level that fits the level text of an entry.
-constexpr std::uint32_t MAX_WRITABLE_LEVEL = 9999999;
 
 // Why a settings file cannot spell `name`, or nullptr when it can.
 const char* UnspellableName(const std::string& name) {
@@ -87,7 +85,9 @@ class Saver {
         TellUnevenStreams(*p.line);
         const std::string name = NameLine(p);
         for (const char mark : p.marks) {
-          out_.text += name + "\n" + std::to_string(p.line->volume.items[0]);
+          out_.text +=
+              name + "\n" +
+              std::to_string(std::min(p.line->volume.items[0], MAX_LEVEL));
           if (mark != 0) out_.text += std::string(",") + mark;
           out_.text += "\n";
         }
@@ -224,11 +224,13 @@ class Saver {
           &p);
       return false;
     }
-    if (line.volume.items[0] > MAX_WRITABLE_LEVEL) {
-      Unwritable("its volume " + std::to_string(line.volume.items[0]) +
-                     " has more digits than a level may have",
-                 &p);
-      return false;
+    if (line.volume.items[0] > MAX_LEVEL) {
+      // Past 100 % (Linux's sound servers allow it): the loudest a file can
+      // ask for is written, and told, since a run then lowers it.
+      out_.lowered.push_back(Quoted(line.name) + ": volume " +
+                             Percent(line.volume.items[0]) +
+                             " is more than a file can hold; saved as " +
+                             std::to_string(MAX_LEVEL));
     }
     return true;
   }

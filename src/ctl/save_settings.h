@@ -17,6 +17,9 @@ struct SavedSettings {
   // One message for each program whose streams are in different states:
   // its one entry gives them all the same.
   std::vector<std::string> evened;
+  // One message for each line whose volume is past 100 % (where the
+  // system allows more), which the file gives the loudest level it holds.
+  std::vector<std::string> lowered;
 };
 
 // One section per destination (up to the table's sections): each line with

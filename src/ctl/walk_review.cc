@@ -6,6 +6,7 @@
 #include "ctl/nearest_names.h"
 #include "ctl/quoted_name.h"
 #include "ctl/stream_review.h"
+#include "mixer/level_scale.h"
 #include "mixer/mixer_codes.h"
 #include "settings/entry_meaning.h"
 
@@ -77,6 +78,7 @@ void WalkReview::EntryEnds() {
     // entry may undo it.
     applied_items_.push_back(findings_.Add(line, ""));
     ReportMissingMute(line, entry);
+    ReportLoudness(line, key.first);
     ReportRoute(line, key.first);
   } else {
     ReportUnmatched(line, key.first, entry);
@@ -97,6 +99,23 @@ void WalkReview::ReportMissingMute(int line, const LineEntry& entry) {
                    Quoted(matched_->szName) +
                        " has no mute control: the mark \"M\" does nothing");
   }
+}
+
+// A line whose volume is past 100 % now (where the system allows it): no
+// entry can keep it so, and a run lowers it. Told at its first entry.
+void WalkReview::ReportLoudness(int line, int section) {
+  const LineState* set = LineOf(section, matched_->dwLineID);
+  if (set == nullptr || !set->volume.present ||
+      set->volume.items[0] <= MAX_LEVEL ||
+      std::find(told_loud_.begin(), told_loud_.end(), set) !=
+          told_loud_.end()) {
+    return;
+  }
+  told_loud_.push_back(set);
+  findings_.Warn(line, Quoted(matched_->szName) + ": its volume is " +
+                           Percent(set->volume.items[0]) +
+                           " now, more than a file can hold: a run lowers it "
+                           "to this entry's level");
 }
 
 // An entry applied as "LINE > DEVICE": a device that is not present now
@@ -124,6 +143,19 @@ void WalkReview::ReportRoute(int line, int section) {
   for (const LineState& device : playback->sources) {
     if (device.name == target) return;
     devices.push_back(device.name);
+  }
+  // A program's sound goes to a playback device only: a recording device
+  // of that name is no place it is ever sent, now or when it arrives.
+  if (const DestinationState* recording = DestinationIn(device_, 1)) {
+    for (const LineState& device : recording->sources) {
+      if (device.name != target) continue;
+      findings_.Warn(line, Quoted(target) +
+                               " is a recording device: a program's sound "
+                               "goes only to a playback device, so a run "
+                               "leaves " +
+                               Quoted(matched_->szName) + " where it plays");
+      return;
+    }
   }
   for (const std::string& present : NearestNames(target, devices, 1)) {
     if (NearlySpells(target, present)) {

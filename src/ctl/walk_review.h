@@ -53,6 +53,7 @@ class WalkReview : public WalkObserver, public NoticeReporter {
  private:
   void TellEntryNotices(int line);
   void ReportMissingMute(int line, const LineEntry& entry);
+  void ReportLoudness(int line, int section);
   void ReportRoute(int line, int section);
   const LineState* LineOf(int section, std::uint32_t line_id) const;
   bool HasMute(const MixerLine& line) const;
@@ -79,6 +80,8 @@ class WalkReview : public WalkObserver, public NoticeReporter {
   std::vector<AppliedEntry> applied_;
   std::vector<std::size_t> applied_items_;  // each one's place in findings_
   bool told_no_routes_ = false;
+  // The lines past 100 % told of, once each.
+  std::vector<const LineState*> told_loud_;
 };
 
 #endif  // KELVARON_CTL_WALK_REVIEW_H_

@@ -10,10 +10,14 @@ namespace {
 bool RecordFor(const MixerControl& control, ControlValues& values,
                MixerControlDetails& details) {
   values.count = 0;
-  if (!FillDetailsRecord(control, values.items, MAX_CONTROL_ITEMS, details)) {
+  const std::uint32_t count =
+      std::max<std::uint32_t>(1, control.cMultipleItems);
+  if (count > MAX_CONTROL_ITEMS) return false;
+  values.items.resize(count);
+  if (!FillDetailsRecord(control, values.items.data(), count, details)) {
     return false;
   }
-  values.count = std::max<std::uint32_t>(1, control.cMultipleItems);
+  values.count = count;
   return true;
 }
 

@@ -4,18 +4,24 @@
 #define KELVARON_MIXER_CONTROL_VALUES_H_
 
 #include <cstdint>
+#include <vector>
 
+#include "mixer/line_ids.h"
 #include "mixer/mixer_api.h"
 
-// Most items a control may hold for the writer to read and write it; a
+// Most items a control may hold for the writer to read and write it: two
+// for each line a destination can number (a program's streams control
+// holds a pair for each stream), far past what a system holds, so that a
+// driver reporting a count it does not have is not given memory for it. A
 // control reporting more is treated as one whose value cannot be read or
 // written.
-constexpr std::uint32_t MAX_CONTROL_ITEMS = 256;
+constexpr std::uint32_t MAX_CONTROL_ITEMS = 2 * LINE_STRIDE;
 
-// The items of one control, as read from or to be written to the device.
+// The items of one control, as read from or to be written to the device:
+// `count` of them, sized by the read or write.
 struct ControlValues {
   std::uint32_t count = 0;
-  std::uint32_t items[MAX_CONTROL_ITEMS] = {};
+  std::vector<std::uint32_t> items;
 };
 
 // Looks up the control of `type` on `line`. False when it has none.
@@ -30,6 +36,7 @@ bool FillDetailsRecord(const MixerControl& control, std::uint32_t* items,
 
 // Reads `control`'s items into `values`. False when they do not fit
 // MAX_CONTROL_ITEMS (then `values` holds none) or the device refuses.
+// `values.items` is sized to the control, keeping what it held up to that.
 bool ReadValues(MixerApi& mixer, MixerHandle device,
                 const MixerControl& control, ControlValues& values);
 

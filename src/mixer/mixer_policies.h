@@ -6,6 +6,8 @@
 #ifndef KELVARON_MIXER_MIXER_POLICIES_H_
 #define KELVARON_MIXER_MIXER_POLICIES_H_
 
+#include <string>
+
 enum class ExpiredWaits {
   // The waiting operation's notice is shown and the process ends with status
   // 1: the waiting thread may never come back (a run).
@@ -16,6 +18,12 @@ enum class ExpiredWaits {
 };
 
 void InstallMixerPolicies(ExpiredWaits expired);
+
+// For a command whose output must come out however its waits end
+// (kelvaronctl check): `report`, where not null, is printed on standard
+// output when a wait that runs out ends the process (kEndTheRun), before
+// the notice. It must outlive the process's end.
+void SetReportOnExpiredWait(const std::string* report);
 
 // For a program that watches for arrivals (kelvaronctl watch), once, on the
 // thread that watches, before anything reaches a mixer: what it needs to be

@@ -9,7 +9,7 @@
 namespace {
 
 void SetAll(ControlValues& values, std::uint32_t value) {
-  std::fill_n(values.items, values.count, value);
+  std::fill_n(values.items.begin(), values.count, value);
 }
 
 // The destination's multiple-select list: this line's item set for
@@ -142,6 +142,7 @@ void RouteLine(MixerApi& mixer, MixerHandle device, const MixerLine& line,
     // The list has an item per source; one it lacks cannot be chosen.
     if (s >= route.cMultipleItems || s >= MAX_CONTROL_ITEMS) return;
     ControlValues values;
+    values.items.assign(route.cMultipleItems, 0);
     values.items[s] = 1;  // the others stay 0
     if (!WriteValues(mixer, device, route, values)) {
       notices.Notice("mixerSetControlDetails error");

@@ -160,6 +160,48 @@ run "$KELVARONCTL" save again.txt
 expect "second save is identical" "$STATUS $(cmp saved.txt again.txt && echo same)" \
   "0 same"
 
+echo "== $KIND: save past 100 %, through a link, onto a FIFO, after a kill"
+# The desktop's slider goes to 150 %: the file holds 65535 at most, which
+# save writes, naming the device, with exit status 1; check warns that a
+# run lowers it, and a run does.
+pactl set-sink-volume usb 150%
+run "$KELVARONCTL" save loud.txt
+expect "save past 100 %: named, the rest written, status 1" \
+  "$STATUS $ERR $(sed -n '2,3p' loud.txt | paste -sd'|')" \
+  '1 kelvaronctl: "Kopfhörer (USB)": volume 150 % is more than a file can hold; saved as 65535 Kopfhörer (USB)|65535,S'
+run "$KELVARONCTL" check loud.txt
+expect "check: a volume past 100 % is a warning" \
+  "$STATUS $(grep -c 'warning: "Kopfhörer (USB)": its volume is 150 % now, more than a file can hold' "$WORK/out")" \
+  "1 1"
+run "$KELVARON" loud.txt
+expect "a run lowers it to the file's level" "$STATUS $(state sink usb)" \
+  "0 65536 65536 yes"
+# A dotfiles folder's link: its target gets the file, the link stays.
+mkdir dotfiles
+cp saved.txt dotfiles/sndvol.txt
+ln -s dotfiles/sndvol.txt linked.txt
+run "$KELVARONCTL" save linked.txt
+expect "save through a link: the target replaced, the link kept" \
+  "$STATUS $(test -L linked.txt && echo link) $(cmp loud.txt dotfiles/sndvol.txt && echo same)" \
+  "0 link same"
+# A FIFO and a dangling link are refused, left as they are; a file a
+# killed save left beside its file goes at the next save.
+mkfifo fifo.txt
+ln -s nowhere.txt dangling.txt
+run "$KELVARONCTL" save fifo.txt
+expect "save onto a FIFO: refused, left as it is" \
+  "$STATUS $(test -p fifo.txt && echo fifo) $ERR" \
+  "1 fifo kelvaronctl: fifo.txt: it is a FIFO, not a regular file; a save writes only to a regular file (nothing was written)"
+run "$KELVARONCTL" save dangling.txt
+expect "save through a dangling link: refused, nothing made" \
+  "$STATUS $(test -L dangling.txt && echo link) $(test -e nowhere.txt && echo made)" \
+  "1 link "
+echo "half a fi" > .kelvaron-save-Kill01
+run "$KELVARONCTL" save again.txt
+expect "save: what a killed save left is gone" \
+  "$STATUS $(find . -maxdepth 1 -name '.kelvaron-save-*' | wc -l)" "0 0"
+pactl set-sink-volume usb 30000
+
 # The index of a sink or source.
 index_of() {  # index_of sink|source NAME
   pactl list short "$1s" | awk -v name="$2" '$2 == name {print $1}'
@@ -656,6 +698,15 @@ expect "frozen: notice" "$ERR" "Kelvaron: mixerGetNumDevs error"
 expect "frozen: exit status" "$STATUS" "1"
 expect "frozen: ends within 20 s" "$([ "$took" -lt 20000 ] && echo yes || echo "$took ms")" "yes"
 expect "frozen: the server answers after" "$(pactl info > /dev/null && echo yes)" "yes"
+# check gives its report all the same: what the file alone tells.
+kill -STOP "$PRIVATE_SERVER_PID"
+start=$(now_ms)
+run "$KELVARONCTL" check a.txt
+took=$(($(now_ms) - start))
+kill -CONT "$PRIVATE_SERVER_PID"
+expect "frozen check: the report, the notice, status 1, within 20 s" \
+  "$STATUS $(grep -c -e '^a.txt: warning: the device cannot be read: the sound system did not answer in time$' -e '^a.txt: entries: 6, warnings: 1, notices: 0$' "$WORK/out") $ERR $([ "$took" -lt 20000 ] && echo in-time || echo "$took ms")" \
+  "1 2 Kelvaron: mixerGetNumDevs error in-time"
 
 echo "== $KIND: a server killed while the run waits for it"
 kill -STOP "$PRIVATE_SERVER_PID"

@@ -80,6 +80,9 @@ void BuildDestination(const std::vector<EndpointFacts>& endpoints,
     dest.selected = 0;
     break;
   }
+  if (dest.sources.size() > MAX_DEVICE_LINES) {
+    dest.sources.resize(MAX_DEVICE_LINES);
+  }
   for (std::size_t i : dest.sources) dest.source_names.push_back(names[i]);
   dest.communications = FirstCommunicationsDefault(endpoints, dest.sources);
 }

@@ -44,10 +44,16 @@ struct EndpointLine {
   std::string name;               // the line's name
 };
 
+// The most devices of one direction the model presents: the room line
+// identifiers have (slot 0 is the destination's line, the last its
+// communications list's).
+constexpr std::size_t MAX_DEVICE_LINES = 0xFFFE;
+
 struct EndpointDestination {
   std::string name;
   // The sources, as indexes into the endpoints the model was built from:
-  // the default first, then by name, twins by their lasting identifiers.
+  // the default first, then by name, twins by their lasting identifiers; at
+  // most MAX_DEVICE_LINES of them.
   std::vector<std::size_t> sources;
   std::vector<std::string> source_names;
   // The source the destination line stands for: 0 when the direction has a

@@ -34,7 +34,8 @@ class EndpointSystem {
   // (and default for calls).
   virtual bool Describe(std::vector<EndpointFacts>* endpoints) = 0;
   // Volumes are levels, 0..MAX_LEVEL; each system maps them onto its own
-  // scale. WriteVolume is never given a higher level.
+  // scale. WriteVolume is never given a higher level; ReadVolume gives one
+  // for a volume above 100 %, where the system allows that.
   virtual bool ReadVolume(const std::string& endpoint,
                           std::uint32_t* level) = 0;
   virtual bool WriteVolume(const std::string& endpoint,

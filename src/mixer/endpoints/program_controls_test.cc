@@ -299,7 +299,7 @@ TEST_F(ProgramControlsTest, ARouteInForceMovesNothing) {
     EXPECT_TRUE(
         FindControl(mixer, device, line, KELVARON_CONTROLTYPE_ROUTE, route));
     EXPECT_TRUE(ReadValues(mixer, device, route, values));
-    return Items(values.items, values.items + values.count);
+    return Items(values.items.begin(), values.items.begin() + values.count);
   };
   // The playback devices in their order: the default first.
   EXPECT_EQ(route_of(0), (Items{1, 0}));  // Game, on Speakers

@@ -8,6 +8,9 @@
 #include <alsa/asoundlib.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <cstdio>
+
 #include "mixer/bounded_wait.h"
 
 namespace {
@@ -17,10 +20,21 @@ void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 // The wait is left as failed, once the policy returns.
 void FailTheOperation(const char*) {}
 
+std::atomic<const std::string*> report_on_expiry{nullptr};
+
+// The command's report, where it has one, then the run's end.
+void EndTheRun(const char* notice) {
+  if (const std::string* report = report_on_expiry.load()) {
+    std::fwrite(report->data(), 1, report->size(), stdout);
+    std::fflush(stdout);
+  }
+  EndRunOnExpiredWait(notice);
+}
+
 }  // namespace
 
 void InstallMixerPolicies(ExpiredWaits expired) {
-  SetWaitExpiredPolicy(expired == ExpiredWaits::kEndTheRun ? EndRunOnExpiredWait
+  SetWaitExpiredPolicy(expired == ExpiredWaits::kEndTheRun ? EndTheRun
                                                            : FailTheOperation);
   snd_lib_error_set_handler(SilentAlsaError);
   // The client library's messages go to the system log instead, unless the
@@ -30,3 +44,7 @@ void InstallMixerPolicies(ExpiredWaits expired) {
 
 // The sound server tells of every arrival on any connection.
 void InstallWatchingPolicies() {}
+
+void SetReportOnExpiredWait(const std::string* report) {
+  report_on_expiry.store(report);
+}

@@ -16,10 +16,10 @@ constexpr std::uint32_t PulseVolumeOfLevel(std::uint32_t level) {
       (std::uint64_t{level} * PULSE_VOLUME_NORM + MAX_LEVEL / 2) / MAX_LEVEL);
 }
 
-// round(volume × 65535 / 65536), half up; a volume above 100 % reads as
-// MAX_LEVEL.
+// round(volume × 65535 / 65536), half up; a volume above 100 % reads
+// above MAX_LEVEL, on the same scale, so that what cannot be written back
+// is seen as such.
 constexpr std::uint32_t LevelOfPulseVolume(std::uint32_t volume) {
-  if (volume >= PULSE_VOLUME_NORM) return MAX_LEVEL;
   return static_cast<std::uint32_t>(
       (std::uint64_t{volume} * MAX_LEVEL + PULSE_VOLUME_NORM / 2) /
       PULSE_VOLUME_NORM);

@@ -27,9 +27,10 @@ TEST(PulseVolumeTest, VolumesTheToolDidNotWriteReadToTheNearestLevel) {
   };
   const Case cases[] = {{32768, 32768},  // 32767.5, half up
                         {65536, 65535},
-                        {65537, 65535},
-                        {0x7FFFFFFF, 65535},
-                        {0xFFFFFFFF, 65535}};
+                        // Above 100 %: on past MAX_LEVEL.
+                        {65537, 65536},
+                        {98304, 98303},  // 150 %
+                        {0xFFFFFFFF, 4294901759}};
   for (const Case& c : cases) {
     EXPECT_EQ(LevelOfPulseVolume(c.volume), c.level) << c.volume;
   }

@@ -8,6 +8,9 @@
 
 void InstallMixerPolicies(ExpiredWaits) {}
 
+// No wait of a command's ends the process here.
+void SetReportOnExpiredWait(const std::string*) {}
+
 // Never uninitialised: the end of the process releases it. The Core Audio
 // systems, asking for an apartment of their own later, run in this one.
 void InstallWatchingPolicies() {
