@@ -68,12 +68,21 @@ lane_linux() {
 
 lane_windows() {
   stage "Windows build under Wine"
+  # A booted Wine prefix for the Wine tests to copy, made while the
+  # programs build; without it each test boots its own.
+  local template=$PWD/build/wine-template
+  ( . tests/wine/fresh_prefix.sh && make_wine_template "$template" ) \
+    > "$logs/wine-template.log" 2>&1 &
+  local template_pid=$!
   cmake --preset windows
   cmake --build --preset windows
   cmake --preset windows-x86
   cmake --build --preset windows-x86
   cmake --preset windows-tests
   cmake --build --preset windows-tests
+  wait "$template_pid" ||
+    echo "the Wine prefix to copy could not be made: each test boots its own"
+  export KELVARON_WINE_TEMPLATE=$template
   bash tests/wine/run_tests.sh \
     build/windows-tests/tests/kelvaron_core_audio_tests.exe
   bash tests/wine/wine_test.sh build/windows/kelvaron.exe \

@@ -208,7 +208,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # msiexec /qn opens no window.
 unset DISPLAY
 mkdir -p "$HOME"
-wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
+# shellcheck source=../wine/fresh_prefix.sh
+. "$(dirname "$0")/../wine/fresh_prefix.sh"
+fresh_prefix "$WINEPREFIX"
 cd "$work"
 drive_c="$WINEPREFIX/drive_c"
 installed="$drive_c/Program Files/Kelvaron"

@@ -24,8 +24,7 @@ export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all
 mkdir -p "$HOME"
 # No display is needed: the tests open no windows.
 unset DISPLAY
-WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$work/wineboot.log" 2>&1 || {
-  cat "$work/wineboot.log" >&2
-  exit 1
-}
-WINEDLLOVERRIDES="mscoree,mshtml=" wine "$exe" "$@"
+# shellcheck source=fresh_prefix.sh
+. "$(dirname "$0")/fresh_prefix.sh"
+fresh_prefix "$WINEPREFIX"
+WINEDLLOVERRIDES=$WINE_BASE_OVERRIDES wine "$exe" "$@"

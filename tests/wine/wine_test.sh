@@ -98,9 +98,10 @@ pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
 
 # A throw-away Wine prefix; no Mono or Gecko prompts.
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-base_overrides="mscoree,mshtml="
-WINEDLLOVERRIDES=$base_overrides wineboot -i >"$work/wineboot.log" 2>&1 ||
-  fail "wineboot failed (see $work/wineboot.log)"
+# shellcheck source=fresh_prefix.sh
+. "$(dirname "$0")/fresh_prefix.sh"
+base_overrides=$WINE_BASE_OVERRIDES
+fresh_prefix "$WINEPREFIX" || fail "the Wine prefix could not be made"
 # The relay trace, when asked for, shows MessageBoxA calls and nothing else.
 WINEDLLOVERRIDES=$base_overrides wine reg add 'HKCU\Software\Wine\Debug' \
   /v RelayInclude /t REG_SZ /d user32.MessageBoxA /f >/dev/null 2>&1
