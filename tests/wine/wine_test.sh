@@ -347,9 +347,15 @@ echo "ok: check tells the notices a run would show"
 # %ProgramData%\Kelvaron\sndvol.txt.
 mkdir -p profile/AppData/Kelvaron profile/ProgramData/Kelvaron
 profile_win="Z:$(pwd | tr / '\\')\\profile"
+# Wine sets both variables from its own profile as a process starts, so
+# cmd sets them for kelvaronctl.
+ctl_win="Z:$(tr / '\\' <<<"$ctl_exe")"
 looked_up() {  # looked_up NAME: check with no file in the fake profile
-  APPDATA="$profile_win\\AppData" ProgramData="$profile_win\\ProgramData" \
-    ctl "$1" check
+  status=0
+  WINEDLLOVERRIDES=$base_overrides wine cmd /c \
+    "set APPDATA=$profile_win\\AppData&& set ProgramData=$profile_win\\ProgramData&& $ctl_win check" \
+    >"$1.out" 2>"$1.trace" || status=$?
+  out=$(tr -d '\r' <"$1.out")
   first=$(head -n 1 <<<"$out")
 }
 looked_up none
