@@ -115,6 +115,19 @@ else()
     endforeach()
   ")
 
+  # The folder of the machine's settings file, which an administrator
+  # fills: the packages own it, empty, and never ship a file into it. Under
+  # /usr it is /etc/xdg/kelvaron (the first of the XDG configuration
+  # folders), under any other prefix etc/xdg/kelvaron within it.
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(machine_folder /etc/xdg/kelvaron)
+    else()
+      set(machine_folder \"\${CMAKE_INSTALL_PREFIX}/etc/xdg/kelvaron\")
+    endif()
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${machine_folder}\")
+  ")
+
   set(CPACK_GENERATOR DEB)
   # Install straight into /usr in the package, so that the unit is made
   # with the path the program has once the package is installed.

@@ -60,10 +60,12 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "${packager_define}
 %global _build_id_links none
 %global _dbpath %{_topdir}/rpmdb")
 
-# The package owns only its own folders; the standard ones below belong
-# to the filesystem and systemd packages.
+# The package owns only its own folders (/etc/xdg/kelvaron among them);
+# the standard ones below belong to the filesystem, systemd and xdg
+# packages.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-  /usr/lib/systemd /usr/lib/systemd/user /usr/share/man /usr/share/man/man1)
+  /usr/lib/systemd /usr/lib/systemd/user /usr/share/man /usr/share/man/man1
+  /etc/xdg)
 
 # The requirements are the shared libraries the programs link, with the
 # symbol versions they use, as rpmbuild's dependency generator finds them

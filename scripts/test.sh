@@ -32,7 +32,7 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
     pkg-config libfuse3-dev dpkg-dev file systemd man-db groff-base lintian \
     rpm rpmlint time \
     libpulse-dev pipewire pipewire-bin pipewire-pulse wireplumber dbus \
-    libsystemd-dev ccache
+    libsystemd-dev ccache ansible-core
 fi
 
 # A compiler cache, shared by every clone on the machine: paths under the

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "notice/desktop_notice.h"
 #include "notice/show_error.h"
 #include "settings/load_settings.h"
+#include "settings/settings_lookup.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ int Save(const std::string& path, bool only_present) {
     status = 1;
   }
   for (const std::string& message : saved.evened) Error(message);
-  const bool to_stdout = path.empty() || path == "-";
+  const bool to_stdout = path == "-";
   bool kept_all = true;
   if (!to_stdout && !only_present && SourcesComeAndGo(state)) {
     kept_all = KeepWhatIsNotPresent(path, state, saved.text);
@@ -117,6 +119,43 @@ int Save(const std::string& path, bool only_present) {
   return status;
 }
 
+// The file a command reads when none is named; its path is "" when there is
+// none at any place, told on stderr.
+SettingsChoice LookedUp(const char* command) {
+  const SettingsChoice choice = LookUpSettingsFile();
+  if (choice.path.empty()) {
+    std::string places;
+    for (const std::string& place : choice.followed) {
+      places += (places.empty() ? "\"" : "\" nor \"") + place;
+    }
+    Error(std::string(command) + ": no settings file" +
+          (places.empty() ? "" : ": none at " + places + "\"") +
+          "; name one, or make one with \"" + PROGRAM + " save\"");
+  }
+  return choice;
+}
+
+// Where `save` with no FILE writes: the user's file, its folder made as
+// needed; "" when the user has no place for one, told on stderr.
+std::string UsersFile() {
+  const std::string path = PlatformSettingsPlaces().user;
+  if (path.empty()) {
+    Error(
+        "save: the user has no place for a settings file (no HOME, no "
+        "APPDATA); name a FILE, or - for standard output");
+    return "";
+  }
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(),
+                                      error);
+  if (error) {
+    Error("save: the folder of \"" + path +
+          "\" cannot be made: " + error.message());
+    return "";
+  }
+  return path;
+}
+
 int Check(const std::string& path) {
   // Should the sound system stop answering, the check ends at the first
   // wait that runs out, with what the file alone tells printed first: a
@@ -142,7 +181,7 @@ int Check(const std::string& path) {
 // Watching needs a mixer that knows the devices by name and a source of
 // their arrivals: the endpoint mixer. A sound server that is not up yet is
 // waited for.
-int Watch(const std::string& path) {
+int Watch(const SettingsChooser& choose) {
   if (!EndpointsForWatching()) {
     Error("watching needs the endpoint mixer (a sound server on Linux)");
     return 2;
@@ -150,7 +189,7 @@ int Watch(const std::string& path) {
   std::unique_ptr<DeviceEvents> events = PlatformDeviceEvents();
   std::string failure;
   const int status =
-      WatchSettings(PlatformApplyMixer, *events, path.c_str(), stdout, failure);
+      WatchSettings(PlatformApplyMixer, *events, choose, stdout, failure);
   if (status != 0) Error("watch: " + failure);
   return status;
 }
@@ -188,12 +227,15 @@ int NotUnderstood(const std::string& word, const CLI::App* command) {
   return 2;
 }
 
-// A command that takes a settings file, "sndvol.txt" by default.
+// A command that takes a settings file, by default the user's, else the
+// machine's.
 CLI::App* SettingsFileCommand(CLI::App& app, const char* name,
                               const char* summary, std::string& path,
                               const char* footer) {
   CLI::App* command = app.add_subcommand(name, summary);
-  command->add_option("FILE", path, "the settings file")->capture_default_str();
+  command->add_option("FILE", path,
+                      "the settings file (default: the user's, else the "
+                      "machine's; named on the first line)");
   command->footer(footer);
   return command;
 }
@@ -239,7 +281,8 @@ int main(int argc, char** argv) {
       "Write the state of the devices and programs as a settings file for "
       "kelvaron");
   save->add_option("FILE", save_path,
-                   "where to write it (default: standard output)");
+                   "where to write it: - for standard output (default: "
+                   "the user's settings file, its folder made as needed)");
   save->add_flag("--only-present", only_present,
                  "write only the devices and programs present now, dropping "
                  "the entries FILE holds for others");
@@ -250,7 +293,7 @@ int main(int argc, char** argv) {
       "not present now are kept, after the present ones, and named on "
       "stderr. The file is replaced whole or not at all.");
 
-  std::string check_path = DEFAULT_SETTINGS_FILE;
+  std::string check_path;
   CLI::App* check = SettingsFileCommand(
       app, "check",
       "Tell what kelvaron would do with a settings file, without changing "
@@ -260,7 +303,7 @@ int main(int argc, char** argv) {
       "changes in the end; exits with status 0 only when kelvaron would do "
       "exactly what the file says, with no warning and no notice.");
 
-  std::string watch_path = DEFAULT_SETTINGS_FILE;
+  std::string watch_path;
   CLI::App* watch = SettingsFileCommand(
       app, "watch",
       "Apply a settings file, then again to each device or program that "
@@ -295,9 +338,31 @@ int main(int argc, char** argv) {
     }
   }
   InstallPolicies(watch->parsed());
-  if (*save) return Save(save_path, only_present);
-  if (*check) return Check(check_path);
-  if (*watch) return Watch(watch_path);
+  if (*save) {
+    if (save_path.empty()) {
+      save_path = UsersFile();
+      if (save_path.empty()) return 1;
+      Error("saving the user's file \"" + save_path + "\"");
+    }
+    return Save(save_path, only_present);
+  }
+  if (*check) {
+    if (check_path.empty()) {
+      const SettingsChoice choice = LookedUp("check");
+      if (choice.path.empty()) return 1;
+      check_path = choice.path;
+      std::printf("settings file \"%s\" (%s)\n", check_path.c_str(),
+                  WhoseFile(choice));
+    }
+    return Check(check_path);
+  }
+  if (*watch) {
+    if (watch_path.empty()) return Watch(LookUpSettingsFile);
+    SettingsChoice named;
+    named.path = watch_path;
+    named.followed = {watch_path};
+    return Watch([&named] { return named; });
+  }
   if (*list) return List(list_ids);
   Error("a command is required: list, save, check or watch (see " +
         std::string(PROGRAM) + " --help)");

@@ -21,6 +21,7 @@
 #include "settings/entries_naming.h"
 #include "settings/entry_meaning.h"
 #include "settings/load_settings.h"
+#include "settings/settings_lookup.h"
 
 namespace {
 
@@ -106,8 +107,17 @@ std::string Now() {
 // prints a line until one is answered.
 class Applies {
  public:
-  Applies(const ApplyMixer& mixer_for, const char* path, std::FILE* out)
-      : mixer_for_(mixer_for), path_(path), out_(out) {}
+  Applies(const ApplyMixer& mixer_for, std::string path, std::FILE* out)
+      : mixer_for_(mixer_for), path_(std::move(path)), out_(out) {}
+
+  // Reads the file at `path` from now on ("" for none at all: nothing is
+  // applied, and nothing told).
+  void SwitchTo(std::string path) {
+    path_ = std::move(path);
+    file_.reset();
+    unreadable_ = false;
+  }
+  bool HasFile() const { return !path_.empty(); }
 
   // Whether the file's changes are told (kFileChanged); when not, each
   // apply reads it again.
@@ -115,6 +125,7 @@ class Applies {
 
   // The whole file, as a run applies it.
   bool ApplyWhole(const std::string& why, bool again = false) {
+    if (!HasFile()) return true;
     NoticeCollector notices;
     if (!following_ || file_ == nullptr) Read(notices);
     return Apply(why, nullptr, *file_, notices, again);
@@ -126,9 +137,10 @@ class Applies {
   // the apply unanswered, with `why` its line, for its tries again
   // (ApplyWhole); `why` stays empty when nothing was applied.
   bool FileChanged(std::string& why) {
+    if (!HasFile()) return true;
     NoticeCollector notices;
     auto table = std::make_unique<SettingsTable>();
-    LoadSettings(path_, *table, notices);
+    LoadSettings(path_.c_str(), *table, notices);
     if (CannotBeOpened(notices)) {
       if (!unreadable_) {
         Report("settings file cannot be read, the last one read stays in force",
@@ -147,6 +159,7 @@ class Applies {
   // The entries that name `endpoint` (by any of its twins' names) or a
   // program, for a stream of it, in the section of its destination.
   bool ApplyArrival(const EndpointLine& endpoint, bool again = false) {
+    if (!HasFile()) return true;
     const std::uint32_t section = endpoint.destination;
     const char* line_name = EndpointMixerDestinationName(section);
     const std::string event_text =
@@ -208,7 +221,7 @@ class Applies {
   // Reads the file, with its notices, for the applies from now on.
   void Read(NoticeCollector& notices) {
     file_ = std::make_unique<SettingsTable>();
-    LoadSettings(path_, *file_, notices);
+    LoadSettings(path_.c_str(), *file_, notices);
     unreadable_ = CannotBeOpened(notices);
   }
 
@@ -271,31 +284,91 @@ class Applies {
   }
 
   const ApplyMixer& mixer_for_;
-  const char* path_;
+  std::string path_;
   std::FILE* out_;
   bool following_ = false;
   std::unique_ptr<SettingsTable> file_;  // as last read whole
   bool unreadable_ = false;              // the last read found no file to open
 };
 
+// The files one watch follows: the one it reads, and those that would be
+// read instead should they appear (the user's, over the machine's).
+class FollowedFiles {
+ public:
+  FollowedFiles(DeviceEvents& events, Applies& applies)
+      : events_(events), applies_(applies) {}
+
+  void Follow(const SettingsChoice& choice) {
+    watches_.clear();
+    bool chosen_followed = choice.path.empty();
+    std::string not_followed;
+    for (const std::string& path : choice.followed) {
+      std::string failure;
+      auto watch = FollowSettingsFile(path, events_, failure);
+      if (path == choice.path) {
+        chosen_followed = watch != nullptr;
+        not_followed = failure;
+      }
+      if (watch != nullptr) watches_.push_back(std::move(watch));
+    }
+    applies_.Following(chosen_followed);
+    if (!chosen_followed) {
+      applies_.Tell("the settings file is not followed (" + not_followed +
+                    "): it is read again for each apply");
+    }
+  }
+
+ private:
+  DeviceEvents& events_;
+  Applies& applies_;
+  std::vector<std::unique_ptr<SettingsFileWatch>> watches_;
+};
+
+// The places waited for, as a line tells them: "A" or "B".
+std::string Places(const std::vector<std::string>& paths) {
+  std::string text;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) text += i + 1 == paths.size() ? " or " : ", ";
+    text += "\"" + paths[i] + "\"";
+  }
+  return text;
+}
+
+// What a line says of the file chosen: its path, and whose it is.
+std::string Naming(const SettingsChoice& choice) {
+  return "\"" + choice.path + "\" (" + WhoseFile(choice) + ")";
+}
+
 }  // namespace
 
 int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
                   const char* path, std::FILE* out, std::string& failure) {
+  SettingsChoice named;
+  named.path = path;
+  named.followed = {path};
+  return WatchSettings(
+      mixer_for, events, [&named] { return named; }, out, failure);
+}
+
+int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
+                  const SettingsChooser& choose, std::FILE* out,
+                  std::string& failure) {
   // Listening before the first apply: a device that arrives while it
   // runs is applied after it.
   if (!events.Start(failure)) return 1;
-  Applies applies(mixer_for, path, out);
+  SettingsChoice choice = choose();
+  Applies applies(mixer_for, choice.path, out);
+  // A file looked up is named first; with none, what is waited for.
+  if (choice.owner == SettingsOwner::kNone) {
+    applies.Tell("no settings file yet, waiting for one at " +
+                 Places(choice.followed));
+  } else if (choice.owner != SettingsOwner::kNamed) {
+    applies.Tell("settings file " + Naming(choice));
+  }
   // Following the file from before its first reading, so that no change
   // is missed.
-  std::string not_followed;
-  const std::unique_ptr<SettingsFileWatch> file_watch =
-      FollowSettingsFile(path, events, not_followed);
-  applies.Following(file_watch != nullptr);
-  if (file_watch == nullptr) {
-    applies.Tell("the settings file is not followed (" + not_followed +
-                 "): it is read again for each apply");
-  }
+  FollowedFiles followed(events, applies);
+  followed.Follow(choice);
   RetriedApplies retries;
   // Applies the whole file, and plans it again if it went unanswered; a
   // whole file planned before is superseded.
@@ -341,6 +414,23 @@ int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
         }
         break;
       case DeviceEvent::Kind::kFileChanged: {
+        // A file that appears at a place before the one read, or the one
+        // read gone with another behind it: the choice is made again.
+        SettingsChoice now = choose();
+        if (now.path != choice.path) {
+          choice = std::move(now);
+          applies.SwitchTo(choice.path);
+          followed.Follow(choice);
+          if (choice.path.empty()) {
+            retries.DropWhole();
+            applies.Tell("no settings file now, waiting for one at " +
+                         Places(choice.followed));
+          } else if (system_up) {
+            apply_whole("settings file now " + Naming(choice) +
+                        ", the whole file");
+          }
+          break;
+        }
         std::string why;
         const bool answered = applies.FileChanged(why);
         if (!why.empty()) {

@@ -15,6 +15,7 @@
 #include "events/device_events.h"
 #include "mixer/endpoints/endpoint_model.h"
 #include "mixer/mixer_api.h"
+#include "settings/settings_lookup.h"
 
 // Makes the mixer one apply goes through: the endpoint mixer whole
 // when `arrival` is null, else its view for the arrival of that endpoint
@@ -44,5 +45,19 @@ using ApplyMixer =
 // started or fail.
 int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
                   const char* path, std::FILE* out, std::string& failure);
+
+// Which file to read, asked at the start and again each time a followed file
+// changes (settings_lookup.h).
+using SettingsChooser = std::function<SettingsChoice()>;
+
+// The same, for the file `choose` chooses: it is named in the first line
+// unless it was named on the command line (SettingsOwner::kNamed). The files
+// of the choice's `followed` are followed too, and when the choice changes
+// (the user's file appears, say), the new file is read and applied whole.
+// With no file at all, nothing is applied and nothing told until one
+// appears.
+int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
+                  const SettingsChooser& choose, std::FILE* out,
+                  std::string& failure);
 
 #endif  // KELVARON_CTL_WATCH_SETTINGS_H_

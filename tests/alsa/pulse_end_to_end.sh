@@ -118,7 +118,7 @@ expect "save: exit status" "$STATUS" "0"
 expect "save: no output" "$OUT$ERR" ""
 expect "saved file" "$(cat saved.txt)" "$(printf '%s\n' "[Master]" "Master" \
   "39999" "[Capture]" "Capture" "12345,M")"
-ctl save
+ctl save -
 expect "save to standard output" "$OUT" "$(cat saved.txt)"
 amixer -q sset Master 10% mute
 amixer -q sset Capture 90% cap

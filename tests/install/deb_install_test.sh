@@ -123,7 +123,7 @@ echo "== the systemd user units"
 # kelvaronctl watching for the session.
 declare -A exec_start=(
   [kelvaron.service]='/usr/bin/kelvaron %E/kelvaron/sndvol.txt'
-  [kelvaron-watch.service]='/usr/bin/kelvaronctl watch %E/kelvaron/sndvol.txt'
+  [kelvaron-watch.service]='/usr/bin/kelvaronctl watch'
 )
 # A user manager needs a runtime directory; `verify` needs no running
 # manager.
@@ -156,31 +156,41 @@ check "kelvaron-watch.service is started again when it fails" \
   grep -qx 'Restart=on-failure' "$root/usr/lib/systemd/user/kelvaron-watch.service"
 
 # The units' conditions, evaluated for a user of its own (a home of its
-# own): nothing runs until the settings file is there.
-for name in kelvaron.service kelvaron-watch.service; do
-  check "without ~/.config/kelvaron/sndvol.txt $name does not run" \
-    eval "! unit_condition $name"
-done
+# own): kelvaron.service runs once the user's settings file is there;
+# kelvaron-watch.service always, since watch waits for a file itself.
+check "kelvaron-watch.service runs with no settings file at all" \
+  unit_condition kelvaron-watch.service
+check "without ~/.config/kelvaron/sndvol.txt kelvaron.service does not run" \
+  eval "! unit_condition kelvaron.service"
 mkdir -p "$home/.config/kelvaron"
 cp "$prefix/share/doc/kelvaron/sndvol.txt" "$home/.config/kelvaron/"
-for name in kelvaron.service kelvaron-watch.service; do
-  check "with ~/.config/kelvaron/sndvol.txt $name runs" unit_condition "$name"
-done
+check "with ~/.config/kelvaron/sndvol.txt kelvaron.service runs" \
+  unit_condition kelvaron.service
 # A user's configuration folder elsewhere counts, and ~/.config then not.
 mkdir -p "$work/config/kelvaron"
-for name in kelvaron.service kelvaron-watch.service; do
-  check "with \$XDG_CONFIG_HOME elsewhere, without its file, $name does not run" \
-    eval "! unit_condition $name $work/config"
-done
+check "with \$XDG_CONFIG_HOME elsewhere, without its file, kelvaron.service does not run" \
+  eval "! unit_condition kelvaron.service $work/config"
 cp "$prefix/share/doc/kelvaron/sndvol.txt" "$work/config/kelvaron/"
-for name in kelvaron.service kelvaron-watch.service; do
-  check "with \$XDG_CONFIG_HOME/kelvaron/sndvol.txt $name runs" \
-    unit_condition "$name" "$work/config"
-done
+check "with \$XDG_CONFIG_HOME/kelvaron/sndvol.txt kelvaron.service runs" \
+  unit_condition kelvaron.service "$work/config"
+
+echo "== the machine's settings folder"
+check "the package owns /etc/xdg/kelvaron/" \
+  grep -qx '/etc/xdg/kelvaron' <(dpkg --root="$root" -L kelvaron)
+check "and ships no file in it" \
+  test -d "$root/etc/xdg/kelvaron" -a -z "$(ls -A "$root/etc/xdg/kelvaron")"
+# An administrator's file there is theirs: a reinstall leaves it, and so
+# does the removal.
+echo "[Playback]" > "$root/etc/xdg/kelvaron/sndvol.txt"
+dpkg --root="$root" --path-include='/*' -i "$deb" > /dev/null
+check "a reinstall keeps the administrator's file" \
+  test "$(cat "$root/etc/xdg/kelvaron/sndvol.txt")" = "[Playback]"
 
 echo "== dpkg --root $root -r"
 dpkg --root="$root" -r kelvaron > /dev/null
 check "removing the package leaves no file behind" \
   test -z "$(find "$root/usr" ! -type d 2> /dev/null)"
+check "but the administrator's settings file" \
+  test "$(cat "$root/etc/xdg/kelvaron/sndvol.txt")" = "[Playback]"
 
 checks_done deb_install_test

@@ -409,8 +409,9 @@ source_file='C:\users\Public\source.txt'
 printf '[Playback]\r\nSpeakers\r\n1000\r\n' >"$drive_c/users/Public/source.txt"
 msiexec "/i old.msi /qn LOGON=watch SETTINGS=\"$custom_settings\" SETTINGSFILE=$source_file"
 expect "LOGON=watch SETTINGS=... SETTINGSFILE=...: exit status" "$status" 0
-watch_start="run: Kelvaron watch|\"C:\\Program Files\\Kelvaron\\kelvaron-watch.exe\" \"$custom_settings\""
-expect "LOGON=watch: one logon start, of kelvaron-watch.exe with the chosen file" \
+# The watch is given no file: it reads the user's, else SETTINGS.
+watch_start="run: Kelvaron watch|\"C:\\Program Files\\Kelvaron\\kelvaron-watch.exe\""
+expect "LOGON=watch: one logon start, of kelvaron-watch.exe, which looks its file up" \
   "$(logon_starts)" "$watch_start"
 expect "SETTINGSFILE is copied to SETTINGS" \
   "$(cat "$custom_file")" "$(cat "$drive_c/users/Public/source.txt")"

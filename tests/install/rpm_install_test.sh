@@ -116,6 +116,9 @@ for unit in kelvaron.service kelvaron-watch.service; do
     diff -u <(sed "s|$prefix/|/usr/|" "$prefix/lib/systemd/user/$unit") \
     "$root/usr/lib/systemd/user/$unit"
 done
+check "the .rpm owns /etc/xdg/kelvaron/, empty" \
+  test "$(rpm_root -ql kelvaron | grep '^/etc')" = /etc/xdg/kelvaron -a \
+  -z "$(ls -A "$root/etc/xdg/kelvaron")"
 check "the copyright text is the package's licence file" \
   test "$(rpm_root -qL kelvaron)" = /usr/share/doc/kelvaron/copyright
 check "the installed kelvaronctl --version prints $version" \

@@ -40,9 +40,12 @@ for name in kelvaron.service kelvaron-watch.service; do
   echo "$name: exposure $exposure"
   check "$name has an exposure of at most 6.0" \
     awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 6.0) }'
-  check "$name reads the settings from the user's configuration folder" \
-    grep -q '^ExecStart=.* %E/kelvaron/sndvol.txt$' "$units/$name"
 done
+check "kelvaron.service reads the settings from the user's configuration folder" \
+  grep -q '^ExecStart=.* %E/kelvaron/sndvol.txt$' "$units/kelvaron.service"
+check "kelvaron-watch.service looks its file up, and starts without one" \
+  test "$(grep -c '^ExecStart=.* watch$\|^ConditionPathExists=' \
+    "$units/kelvaron-watch.service")" = 1
 check "kelvaron-watch.service pauses at least a second before a restart" \
   grep -qx 'RestartSec=[1-9][0-9]*' "$units/kelvaron-watch.service"
 

@@ -342,6 +342,44 @@ $out"
 [ "$(ctl_driver_writes traps)" = 0 ] || fail "traps: the driver was handed a value"
 echo "ok: check tells the notices a run would show"
 
+# The settings file check reads when none is named, in a fake user
+# profile: the user's %APPDATA%\Kelvaron\sndvol.txt, else the installer's
+# SETTINGS (under HKLM\Software\Kelvaron), else
+# %ProgramData%\Kelvaron\sndvol.txt.
+mkdir -p profile/AppData/Kelvaron profile/ProgramData/Kelvaron
+profile_win="Z:$(pwd | tr / '\\')\\profile"
+# Wine sets both variables from its own profile as a process starts, so
+# cmd sets them for kelvaronctl.
+ctl_win="Z:$(tr / '\\' <<<"$ctl_exe")"
+looked_up() {  # looked_up NAME: check with no file in the fake profile
+  status=0
+  WINEDLLOVERRIDES=$base_overrides wine cmd /c \
+    "set APPDATA=$profile_win\\AppData&& set ProgramData=$profile_win\\ProgramData&& $ctl_win check" \
+    >"$1.out" 2>"$1.trace" || status=$?
+  out=$(tr -d '\r' <"$1.out")
+  first=$(head -n 1 <<<"$out")
+}
+looked_up none
+[ "$status" = 1 ] && [ -z "$out" ] &&
+  grep -qF "none at \"$profile_win\\AppData\\Kelvaron\\sndvol.txt\" nor \"$profile_win\\ProgramData\\Kelvaron\\sndvol.txt\"" none.trace ||
+  fail "check with no file at all: status $status, out '$out', err: $(grep kelvaronctl none.trace)"
+cp wine.txt profile/ProgramData/Kelvaron/sndvol.txt
+looked_up machine
+[ "$first" = "settings file \"$profile_win\\ProgramData\\Kelvaron\\sndvol.txt\" (the machine's file)" ] ||
+  fail "check read the machine's file: $first"
+wine reg add 'HKLM\Software\Kelvaron' /v Settings /t REG_SZ \
+  /d "$profile_win\\installed.txt" /f >/dev/null 2>&1
+cp wine.txt profile/installed.txt
+looked_up installed
+[ "$first" = "settings file \"$profile_win\\installed.txt\" (the machine's file)" ] ||
+  fail "check read the installer's SETTINGS: $first"
+cp wine.txt profile/AppData/Kelvaron/sndvol.txt
+looked_up user
+[ "$first" = "settings file \"$profile_win\\AppData\\Kelvaron\\sndvol.txt\" (the user's file)" ] ||
+  fail "check read the user's file: $first"
+wine reg delete 'HKLM\Software\Kelvaron' /f >/dev/null 2>&1
+echo "ok: check with no file reads the user's file, else the machine's"
+
 # kelvaron-watch.exe, beside kelvaronctl.exe, runs `kelvaronctl watch` with
 # its arguments and ends with its status: on the WINMM mixer watching is
 # refused with status 2.

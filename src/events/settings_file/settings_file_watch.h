@@ -4,7 +4,9 @@
 // several parts is read once, whole. The file's folder is watched, not the
 // file, since a save by rename puts a new file in its place. Each platform
 // has its own way (settings_file_watch_inotify.cc,
-// settings_file_watch_win32.cc).
+// settings_file_watch_win32.cc); on Linux the file is also followed through
+// a symbolic link (the target's changes, the link pointed elsewhere) and
+// through its folder's removal, renaming and return.
 #ifndef KELVARON_EVENTS_SETTINGS_FILE_SETTINGS_FILE_WATCH_H_
 #define KELVARON_EVENTS_SETTINGS_FILE_SETTINGS_FILE_WATCH_H_
 
@@ -25,8 +27,8 @@ class SettingsFileWatch {
 
 // Starts following the file at `path`: `settled` is called, on a thread of
 // the watch's own, each time the file has changed and then stayed still for
-// SETTLE_TIME. Null, with `failure` telling why, when its folder cannot be
-// watched.
+// SETTLE_TIME. Null, with `failure` telling why, when it cannot be followed
+// (on Windows: its folder cannot be watched).
 std::unique_ptr<SettingsFileWatch> FollowSettingsFile(
     const std::string& path, std::function<void()> settled,
     std::string& failure);

@@ -1,6 +1,11 @@
-// The Linux watch of the settings file: inotify on the file's folder, for
-// the events that name the file, and a thread that sleeps in poll until one
-// comes, the file has been still long enough, or the watch ends.
+// The Linux watch of the settings file: inotify on each folder on the way to
+// the file, from the root down, for the events that name the next step of
+// the way, and, where the file is a symbolic link, on each folder on the way
+// to its target too. So a folder on the way removed, renamed or made again,
+// a link pointed elsewhere, and the file or the link's target written are
+// all seen; any of them but a write arms the watches again along the ways
+// as they are now. A thread sleeps in poll until an event comes, the file
+// has been still long enough, or the watch ends.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -10,27 +15,86 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "events/settings_file/settings_file_watch.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// What changes the file, or what stands at its name.
-constexpr std::uint32_t FILE_EVENTS = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB |
-                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                                      IN_MOVED_TO;
+// What changes the file, or what stands at a name on the way to it; and a
+// watched folder itself removed or renamed.
+constexpr std::uint32_t WAY_EVENTS =
+    IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
+    IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// The events that change no way: the file, or a target, written.
+constexpr std::uint32_t WRITES = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB;
+// Links followed from the file to what it stands for; a longer chain is a
+// loop, which the system refuses to open as well (ELOOP).
+constexpr int MAX_LINKS = 40;
+
+// The watches of one arming: an inotify instance, and for each folder
+// watched the names in it that lie on a way to the file.
+struct Watches {
+  int inotify = -1;
+  std::map<int, std::set<std::string>> names;
+};
+
+// Watches each folder from the root to `path`'s, for the name of the next
+// step; then, where `path` is a link, the way to its target.
+void WatchWay(Watches& watches, const fs::path& path, int links) {
+  fs::path folder = path.root_path();
+  for (const fs::path& step : path.relative_path()) {
+    const int watch =
+        ::inotify_add_watch(watches.inotify, folder.c_str(), WAY_EVENTS);
+    // A folder not there: the watch of the one above sees it come.
+    if (watch < 0) return;
+    watches.names[watch].insert(step.string());
+    folder /= step;
+  }
+  std::error_code error;
+  if (links >= MAX_LINKS || !fs::is_symlink(fs::symlink_status(path, error))) {
+    return;
+  }
+  const fs::path target = fs::read_symlink(path, error);
+  if (error) return;
+  WatchWay(watches, (path.parent_path() / target).lexically_normal(),
+           links + 1);
+}
+
+// A new arming along the ways to `path` as they are now; its inotify is -1,
+// with `failure` telling why, where not even the root can be watched.
+Watches Arm(const fs::path& path, std::string& failure) {
+  Watches watches;
+  watches.inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watches.inotify < 0) {
+    failure = std::string("inotify_init1: ") + std::strerror(errno);
+    return watches;
+  }
+  WatchWay(watches, path, 0);
+  if (watches.names.empty()) {
+    failure.assign("no folder on the way to \"")
+        .append(path.string())
+        .append("\" can be watched (inotify_add_watch): ");
+    failure.append(std::strerror(errno));
+    ::close(watches.inotify);
+    watches.inotify = -1;
+  }
+  return watches;
+}
 
 class InotifyWatch : public SettingsFileWatch {
  public:
-  InotifyWatch(int inotify, int stop_read, int stop_write, std::string name,
+  InotifyWatch(Watches watches, int stop_read, int stop_write, fs::path path,
                std::function<void()> settled)
-      : inotify_(inotify),
+      : watches_(std::move(watches)),
         stop_read_(stop_read),
         stop_write_(stop_write),
-        name_(std::move(name)),
+        path_(std::move(path)),
         settled_(std::move(settled)),
         thread_([this] { Run(); }) {}
 
@@ -39,7 +103,7 @@ class InotifyWatch : public SettingsFileWatch {
     while (::write(stop_write_, &byte, 1) < 0 && errno == EINTR) {
     }
     thread_.join();
-    ::close(inotify_);
+    ::close(watches_.inotify);
     ::close(stop_read_);
     ::close(stop_write_);
   }
@@ -48,6 +112,8 @@ class InotifyWatch : public SettingsFileWatch {
   InotifyWatch& operator=(const InotifyWatch&) = delete;
 
  private:
+  enum class Seen { kNothing, kWrite, kWayChanged };
+
   void Run() {
     bool changed = false;
     Clock::time_point still_until;
@@ -58,13 +124,17 @@ class InotifyWatch : public SettingsFileWatch {
             still_until - Clock::now());
         timeout = static_cast<int>(std::max<long long>(left.count(), 0));
       }
-      pollfd fds[2] = {{inotify_, POLLIN, 0}, {stop_read_, POLLIN, 0}};
+      pollfd fds[2] = {{watches_.inotify, POLLIN, 0}, {stop_read_, POLLIN, 0}};
       const int ready = ::poll(fds, 2, timeout);
       if (ready < 0 && errno != EINTR) return;
       if (fds[1].revents != 0) return;
-      if (ready > 0 && fds[0].revents != 0 && TakeEvents()) {
-        changed = true;
-        still_until = Clock::now() + SETTLE_TIME;
+      if (ready > 0 && fds[0].revents != 0) {
+        const Seen seen = TakeEvents();
+        if (seen == Seen::kWayChanged) Rearm();
+        if (seen != Seen::kNothing) {
+          changed = true;
+          still_until = Clock::now() + SETTLE_TIME;
+        }
       }
       if (changed && Clock::now() >= still_until) {
         changed = false;
@@ -73,28 +143,45 @@ class InotifyWatch : public SettingsFileWatch {
     }
   }
 
-  // Reads the events that are there; true when one of them is about the
-  // file, or some were lost.
-  bool TakeEvents() {
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t got = ::read(inotify_, buffer, sizeof buffer);
-    if (got <= 0) return false;
-    bool about_the_file = false;
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if ((event->mask & IN_Q_OVERFLOW) != 0 ||
-          (event->len > 0 && name_ == event->name)) {
-        about_the_file = true;
-      }
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-    return about_the_file;
+  // Arms a new instance before the old one goes, so that nothing between
+  // the two is missed. One that cannot be made leaves the old one.
+  void Rearm() {
+    std::string failure;
+    Watches watches = Arm(path_, failure);
+    if (watches.inotify < 0) return;
+    ::close(watches_.inotify);
+    watches_ = std::move(watches);
   }
 
-  int inotify_;
+  // Reads the events that are there: what the ones about a way to the file
+  // changed. Lost events may have changed anything.
+  Seen TakeEvents() {
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = ::read(watches_.inotify, buffer, sizeof buffer);
+    if (got <= 0) return Seen::kNothing;
+    Seen seen = Seen::kNothing;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if ((event->mask & IN_Q_OVERFLOW) != 0) return Seen::kWayChanged;
+      const auto folder = watches_.names.find(event->wd);
+      if (folder == watches_.names.end()) continue;
+      // An event of the folder itself (removed, renamed, no longer
+      // watched) has no name.
+      if (event->len > 0 && folder->second.count(event->name) == 0) continue;
+      if (event->len > 0 && (event->mask & ~WRITES) == 0) {
+        seen = std::max(seen, Seen::kWrite);
+      } else {
+        seen = Seen::kWayChanged;
+      }
+    }
+    return seen;
+  }
+
+  Watches watches_;
   int stop_read_;
   int stop_write_;
-  std::string name_;
+  fs::path path_;
   std::function<void()> settled_;
   std::thread thread_;  // last: it starts once the rest is made
 };
@@ -104,31 +191,20 @@ class InotifyWatch : public SettingsFileWatch {
 std::unique_ptr<SettingsFileWatch> FollowSettingsFile(
     const std::string& path, std::function<void()> settled,
     std::string& failure) {
-  const std::filesystem::path file(path);
-  std::string folder = file.parent_path().string();
-  if (folder.empty()) folder = ".";
-  const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  if (inotify < 0) {
-    failure = std::string("inotify_init1: ") + std::strerror(errno);
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error).lexically_normal();
+  if (error) {
+    failure = "\"" + path + "\": " + error.message();
     return nullptr;
   }
-  if (::inotify_add_watch(inotify, folder.c_str(), FILE_EVENTS | IN_ONLYDIR) <
-      0) {
-    // Appended piece by piece: GCC 12 takes a chain of + on strings for an
-    // overlapping copy (GCC bug 105329).
-    failure.assign("the folder \"")
-        .append(folder)
-        .append("\" cannot be watched (inotify_add_watch): ");
-    failure.append(std::strerror(errno));
-    ::close(inotify);
-    return nullptr;
-  }
+  Watches watches = Arm(absolute, failure);
+  if (watches.inotify < 0) return nullptr;
   int stop[2];
   if (::pipe2(stop, O_CLOEXEC) != 0) {
     failure = std::string("pipe2: ") + std::strerror(errno);
-    ::close(inotify);
+    ::close(watches.inotify);
     return nullptr;
   }
-  return std::make_unique<InotifyWatch>(
-      inotify, stop[0], stop[1], file.filename().string(), std::move(settled));
+  return std::make_unique<InotifyWatch>(std::move(watches), stop[0], stop[1],
+                                        absolute, std::move(settled));
 }

@@ -1,5 +1,6 @@
 // The Windows watch of the settings file: a change notification on the
-// file's folder (any file's name, size or time of writing), and a thread
+// file's folder (any file's name, size or time of writing), or on the
+// nearest folder above it that exists while it does not, and a thread
 // that sleeps in WaitForMultipleObjects until one comes, the file has been
 // still long enough, or the watch ends. The notification does not say which
 // file changed, so the file's own state (there or not, its size and its
@@ -122,8 +123,22 @@ std::unique_ptr<SettingsFileWatch> FollowSettingsFile(
   const std::size_t cut = path.find_last_of("\\/");
   std::string folder = cut == std::string::npos ? "." : path.substr(0, cut);
   if (folder.empty() || folder.back() == ':') folder += "\\";
+  // A folder not there yet (a user's, before their first save): the nearest
+  // one above it that is, with everything below it, so that the file is
+  // seen when it comes. The file's own state tells its changes from the
+  // rest.
+  BOOL below = FALSE;
+  while (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const std::size_t up = folder.find_last_of("\\/", folder.size() - 2);
+    if (up == std::string::npos || up == 0) break;
+    std::string above = folder.substr(0, up);
+    if (above.back() == ':' || above.back() == '\\') above += "\\";
+    if (above == folder) break;
+    folder = std::move(above);
+    below = TRUE;
+  }
   const HANDLE change = FindFirstChangeNotificationA(
-      folder.c_str(), FALSE,
+      folder.c_str(), below,
       FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
           FILE_NOTIFY_CHANGE_LAST_WRITE);
   if (change == INVALID_HANDLE_VALUE) {
