@@ -17,7 +17,6 @@
 #include "ctl/list_mixer.h"
 #include "ctl/replace_file.h"
 #include "ctl/save_settings.h"
-#include "ctl/version.h"
 #include "ctl/watch_settings.h"
 #include "events/device_events.h"
 #include "mixer/mixer_policies.h"
@@ -25,6 +24,7 @@
 #include "notice/desktop_notice.h"
 #include "notice/show_error.h"
 #include "settings/load_settings.h"
+#include "version.h"
 
 namespace {
 

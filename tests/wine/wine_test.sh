@@ -359,16 +359,16 @@ unset KELVARON_MIXER
 ctl endpoints list
 [ "$status" = 0 ] || fail "endpoints list: exit status $status"
 want='destination 0 "Playback", single-select list
-  line      "Playback"    volume 65535, not muted, selected: "PulseAudio", communications: "PulseAudio"
-  source 0  "Headphones"  volume 65535, not muted, not selected
-  source 1  "PulseAudio"  volume 65535, not muted, selected, communications
-  source 2  "Speakers"    volume 65535, not muted, not selected
+  line      "Playback"    volume 65535, not muted, default: "PulseAudio", communications default: "PulseAudio"
+  source 0  "Headphones"  volume 65535, not muted, not default
+  source 1  "PulseAudio"  volume 65535, not muted, default, communications default
+  source 2  "Speakers"    volume 65535, not muted, not default
 destination 1 "Recording", single-select list
-  line      "Recording"              volume 65535, not muted, selected: "PulseAudio", communications: "PulseAudio"
-  source 0  "Microphone"             volume 65535, not muted, not selected
-  source 1  "Monitor of Headphones"  volume 65535, not muted, not selected
-  source 2  "Monitor of Speakers"    volume 65535, not muted, not selected
-  source 3  "PulseAudio"             volume 65535, not muted, selected, communications'
+  line      "Recording"              volume 65535, not muted, default: "PulseAudio", communications default: "PulseAudio"
+  source 0  "Microphone"             volume 65535, not muted, not default
+  source 1  "Monitor of Headphones"  volume 65535, not muted, not default
+  source 2  "Monitor of Speakers"    volume 65535, not muted, not default
+  source 3  "PulseAudio"             volume 65535, not muted, default, communications default'
 [ "$out" = "$want" ] || fail "endpoints list showed:
 $out"
 echo "ok: list shows Wine's endpoints"
