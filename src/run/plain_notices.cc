@@ -1,6 +1,7 @@
 #include "run/plain_notices.h"
 
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -15,12 +16,27 @@ bool Is(const char* text, const char* notice) {
   return std::strcmp(text, notice) == 0;
 }
 
-// The full path of `path`; as given where the system cannot tell it.
+// The full path of `path`; as given where the system cannot tell it (or a
+// conversion between the system's encodings of a path fails).
 std::string FullPath(const std::string& path) {
   if (path.empty()) return path;
-  std::error_code error;
-  const std::filesystem::path full = std::filesystem::absolute(path, error);
-  return error ? path : full.lexically_normal().string();
+  try {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+  } catch (const std::exception&) {
+    return path;
+  }
+}
+
+// Whether the file at `path` is known not to be there.
+bool NotThere(const std::string& path) {
+  try {
+    std::error_code error;
+    return !std::filesystem::exists(path, error) && !error;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // A piece of a line as read, without its line end.
@@ -182,8 +198,7 @@ std::string PlainNotices::ExplainEntry(const char* text) const {
 std::string PlainNotices::Explain(const char* text) const {
   if (Is(text, NOTICE_FOPEN)) {
     if (given_.empty()) return "No settings file: the path given is empty.";
-    std::error_code error;
-    if (!std::filesystem::exists(given_, error) && !error) {
+    if (NotThere(given_)) {
       return "The settings file does not exist: " + file_ + ".";
     }
     return "The settings file cannot be opened: " + file_ +
