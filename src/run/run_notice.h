@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "notice/notice_reporter.h"
-#include "run/plain_notices.h"
+
+// run/plain_notices.h; not included, so that the platform files, which
+// include the system's headers, need none of the mixer seam's.
+class PlainNotices;
 
 // `text` as the run shows it, `log_text` (its plain words) for the log.
 void ShowRunNotice(const char* text, const std::string& log_text);

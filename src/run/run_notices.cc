@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "notice/show_error.h"
+#include "run/plain_notices.h"
 #include "run/run_notice.h"
 
 namespace {
