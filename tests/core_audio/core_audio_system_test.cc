@@ -532,12 +532,13 @@ TEST(CoreAudioRolesTest, CheckBeforeAndAfterARun) {
   // Each "S" still makes its device the default for calls for a moment.
   EXPECT_EQ(
       Ctl(world).Check(kDesk),
-      ":2: \"Speakers\": communications \"Headset\" -> \"Speakers\" (undone "
+      ":2: \"Speakers\": communications default \"Headset\" -> \"Speakers\" "
+      "(undone "
       "by line 4)\n"
-      ":4: \"Headset\": communications \"Speakers\" -> \"Headset\"\n"
-      ":7: \"Microphone\": communications \"Headset Microphone\" -> "
+      ":4: \"Headset\": communications default \"Speakers\" -> \"Headset\"\n"
+      ":7: \"Microphone\": communications default \"Headset Microphone\" -> "
       "\"Microphone\" (undone by line 9)\n"
-      ":9: \"Headset Microphone\": communications \"Microphone\" -> "
+      ":9: \"Headset Microphone\": communications default \"Microphone\" -> "
       "\"Headset Microphone\"\n"
       ": a run changes nothing\n"
       ": entries: 4, warnings: 0, notices: 0\n");
