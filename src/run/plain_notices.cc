@@ -75,7 +75,10 @@ std::string PathForCommand(const std::string& path) {
 }
 
 PlainNotices::PlainNotices(const char* path, const SettingsTable& table)
-    : given_(path), file_(FullPath(path)), table_(table) {}
+    : given_(path),
+      file_(FullPath(path)),
+      table_(table),
+      entries_read_(MAX_SECTIONS, 0) {}
 
 void PlainNotices::Header(int line, const char* text, int section) {
   last_line_ = line;
@@ -90,7 +93,6 @@ void PlainNotices::Entry(const LoadedEntry& e) {
   last_line_ = e.value_line;
   load_trouble_.clear();
   if (e.section >= MAX_SECTIONS) return;
-  entries_read_.resize(MAX_SECTIONS);
   const int ordinal = ++entries_read_[static_cast<std::size_t>(e.section)];
   const std::string where = file_ + ", line " + std::to_string(e.name_line);
   switch (e.fate) {
