@@ -23,6 +23,13 @@ set(KELVARON_MAINTAINER "${KELVARON_DEFAULT_MAINTAINER}" CACHE STRING
 set(CPACK_PACKAGE_CONTACT "${KELVARON_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "set sound devices and programs' levels from a text file")
+# Where a run's failure reaches a person: what the build has.
+if(KELVARON_WITH_SYSTEMD)
+  set(KELVARON_FAILURE_REACHES
+    "a failure reaches the journal and a desktop notification")
+else()
+  set(KELVARON_FAILURE_REACHES "a failure reaches the journal")
+endif()
 # Debian's extended description: lines of at most 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
   "kelvaron reads a settings file and sets each sound device and each program
@@ -30,7 +37,7 @@ playing sound that it names: its volume, its mute state, and which devices are
 the defaults. It talks to the sound server (PulseAudio, or PipeWire through
 pipewire-pulse), or to the ALSA mixer where no server runs. It prints nothing
 and asks nothing, for logon scripts and the systemd user unit that runs it at
-each login; a failure reaches the journal and a desktop notification.
+each login; ${KELVARON_FAILURE_REACHES}.
 kelvaronctl lists the devices and programs, saves them as a settings file,
 checks a file against the machine, and watches for devices and programs that
 arrive later to set them too.")

@@ -23,6 +23,7 @@
 #include "mixer/apply_settings.h"
 #include "mixer/control_values.h"
 #include "notice/notice_reporter.h"
+#include "notice/notice_texts.h"
 #include "settings/load_settings.h"
 #include "support/failing_bytes.h"
 #include "support/simulated_mixer.h"
@@ -38,22 +39,6 @@ namespace {
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-// Every text a notice can have.
-const char* const kNoticeTexts[] = {
-    "fopen error",
-    "file is not correct",
-    "mixerGetNumDevs error",
-    "mixerOpen error",
-    "mixerGetDevCaps error",
-    "mixerGetLineInfo error",
-    "mixerGetLineControls error",
-    "mixerGetControlDetails error",
-    "mixerSetControlDetails error",
-    "mixerGetControlDetails eror",
-    "mixerSetControlDetails eror",
-    "mixerClose error",
-};
 
 void CheckTable(const SettingsTable& table) {
   for (const SettingsSection& section : table.sections) {
@@ -328,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
   const WalkResult result = ApplySettings(mixer, *table, notices);
 
   for (const std::string& text : notices.notices()) {
-    if (std::none_of(std::begin(kNoticeTexts), std::end(kNoticeTexts),
+    if (std::none_of(std::begin(NOTICE_TEXTS), std::end(NOTICE_TEXTS),
                      [&](const char* known) { return text == known; })) {
       Fail("a notice with an unknown text", text + "\n");
     }

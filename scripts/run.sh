@@ -13,7 +13,7 @@ if [ "${KELVARON_SKIP_INSTALL:-}" != 1 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     cmake ninja-build g++ libgtest-dev pkg-config \
     libasound2-dev alsa-utils pulseaudio pulseaudio-utils libasound2-plugins \
-    libcli11-dev libpulse-dev
+    libcli11-dev libpulse-dev libsystemd-dev
 fi
 
 cmake --preset linux

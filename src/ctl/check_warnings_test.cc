@@ -221,6 +221,24 @@ TEST(CheckWarnings, Encodings) {
             "f:4: warning: \"\xE4\" matches no line of destination 0 "
             "\"Speakers\": it is passed over; nearest: \"Wave\", "
             "\"Speakers\"\n");
+  // UTF-16 without a byte-order mark (as some editors save "Unicode"): said
+  // what it is and how to save it, first, before the NUL bytes of each line.
+  const struct {
+    std::string text;
+    const char* endian;
+  } utf16[] = {
+      {"[\0a\0]\0\r\0\n\0W\0a\0v\0e\0\r\0\n\0005\0\r\0\n\0"s, "little"},
+      {"\0[\0a\0]\0\r\0\n\0W\0a\0v\0e\0\r\0\n\0005\0\r\0\n"s, "big"},
+  };
+  for (const auto& c : utf16) {
+    const std::string warnings = Warnings(legacy, c.text);
+    EXPECT_EQ(warnings.substr(0, warnings.find('\n') + 1),
+              std::string("f: warning: the file is UTF-16 text (") + c.endian +
+                  " endian) without a byte-order mark: a NUL byte beside "
+                  "each character ends every name a run reads, so no entry "
+                  "names a line; save it as UTF-8 (or as UTF-16 with a "
+                  "byte-order mark, which Notepad's \"UTF-16 LE\" writes)\n");
+  }
 }
 
 }  // namespace

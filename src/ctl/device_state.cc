@@ -106,6 +106,8 @@ class Reader {
         if (!ReadLine(source, dest.sources.back())) return false;
       }
       dest.line_stands_for = SourceOfLine(line, dest);
+      dest.list_picks_default =
+          (line.fdwKind & KELVARON_LINEF_SELECTED_SOURCE) != 0;
       dest.sources_come_and_go =
           (line.fdwKind & KELVARON_LINEF_SOURCES_COME_AND_GO) != 0;
       dest.holds_programs = (line.fdwKind & KELVARON_LINEF_PROGRAM) != 0;

@@ -54,6 +54,10 @@ struct DestinationState {
   // mixer's "Playback" and "Recording": the default device). -1 where the
   // line is a line of its own (the legacy mixers), or stands for no device.
   std::ptrdiff_t line_stands_for = -1;
+  // Its single-select list picks the default device (the endpoint mixer's
+  // "Playback" and "Recording"), as the line's flags say: a person knows
+  // its items as the default rather than as selected.
+  bool list_picks_default = false;
   // Its sources come and go (devices, programs): a name none of them has
   // now may be one's later.
   bool sources_come_and_go = false;

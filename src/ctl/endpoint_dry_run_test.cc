@@ -75,7 +75,7 @@ TEST_F(EndpointDryRunTest, CheckSeesTheLineAndItsSourceAsOneDevice) {
             "the default: name the device instead\n"
             "5: \"Microphone\": volume 20000 -> 25000\n"
             "7: \"Line In\": volume 2000 -> 30000 (undone by line 9), "
-            "selected \"Microphone\" -> \"Line In\"\n"
+            "default \"Microphone\" -> \"Line In\"\n"
             "9: \"Recording\": volume 30000 -> 10000 (undone by line 11), "
             "mute off -> on (undone by line 11)\n"
             "9: warning: \"Recording\" stands for whichever device is the "
@@ -83,7 +83,7 @@ TEST_F(EndpointDryRunTest, CheckSeesTheLineAndItsSourceAsOneDevice) {
             "the default: name the device instead\n"
             "11: \"Line In\": volume 10000 -> 40000, mute on -> off\n"
             " a run changes \"Microphone\": volume 1000 -> 25000; "
-            "\"Line In\": volume 2000 -> 40000; \"Recording\": selected "
+            "\"Line In\": volume 2000 -> 40000; \"Recording\": default "
             "\"Microphone\" -> \"Line In\"\n"
             " entries: 5, warnings: 2, notices: 0\n");
   // Nothing reached the device.
@@ -166,12 +166,12 @@ TEST_F(EndpointDryRunTest, AnEditedFileSettles) {
       "Line In\n2000\n";
   EXPECT_EQ(Check(edited),
             "2: \"Speakers\": no change\n"
-            "4: \"Headset\": volume 65535 -> 32768, selected \"Speakers\" "
+            "4: \"Headset\": volume 65535 -> 32768, default \"Speakers\" "
             "-> \"Headset\"\n"
             "7: \"Microphone\": no change\n"
             "9: \"Line In\": no change\n"
             " a run changes \"Headset\": volume 65535 -> 32768; \"Playback\": "
-            "selected \"Speakers\" -> \"Headset\"\n"
+            "default \"Speakers\" -> \"Headset\"\n"
             " entries: 4, warnings: 0, notices: 0\n");
   EXPECT_EQ(ApplyText(mixer, edited), 0);
   EXPECT_TRUE(system["Headset"].facts.is_default);
@@ -196,12 +196,12 @@ TEST_F(EndpointDryRunTest, AnEditedFileSettles) {
             "2: warning: \"Playback\" stands for whichever device is the "
             "default when this entry is applied, and line 4 makes a device "
             "the default: name the device instead\n"
-            "4: \"Speakers\": selected \"Headset\" -> \"Speakers\" (undone "
+            "4: \"Speakers\": default \"Headset\" -> \"Speakers\" (undone "
             "by line 6)\n"
             "4: warning: this makes \"Speakers\" the default, and line 6 then "
             "makes \"Headset\" the default: undone at every run (one \"S\" "
             "per section)\n"
-            "6: \"Headset\": volume 65535 -> 32768, selected \"Speakers\" -> "
+            "6: \"Headset\": volume 65535 -> 32768, default \"Speakers\" -> "
             "\"Headset\"\n"
             " a run changes nothing\n"
             " entries: 3, warnings: 3, notices: 0\n");
@@ -275,6 +275,7 @@ TEST_F(EndpointDryRunTest, AProgramsStreamsInDifferentStates) {
 // warning naming it, since the entry is never applied as it stands.
 TEST_F(EndpointDryRunTest, AbsentNamesAreNotesAndNearMissesWarnings) {
   system.AddStream("Duo");
+  system.Add(Flow::kPlayback, "Speakers");  // a twin: "Speakers (2)"
   const std::string absent =
       ": not present now: a run sets it if it is there, watch when it arrives";
   const struct {
@@ -283,6 +284,8 @@ TEST_F(EndpointDryRunTest, AbsentNamesAreNotesAndNearMissesWarnings) {
     std::string finding;
   } cases[] = {
       {false, "Dock Speakers", "note: \"Dock Speakers\"" + absent},
+      // A third twin, absent beside the two present: a device of its own.
+      {false, "Speakers (3)", "note: \"Speakers (3)\"" + absent},
       {false, "speakers",
        "warning: \"speakers\": no device of that name; did you mean "
        "\"Speakers\"?"},

@@ -144,6 +144,16 @@ void FileLint::ReadAsUtf16(bool big_endian) {
                        "text, in UTF-8");
 }
 
+void FileLint::Utf16WithoutMark(bool big_endian) {
+  findings_.WarnAnyway(
+      0, std::string("the file is UTF-16 text (") +
+             (big_endian ? "big" : "little") +
+             " endian) without a byte-order mark: a NUL byte beside each "
+             "character ends every name a run reads, so no entry names a "
+             "line; save it as UTF-8 (or as UTF-16 with a byte-order mark, "
+             "which Notepad's \"UTF-16 LE\" writes)");
+}
+
 void FileLint::NotUtf8(int line, int column, int value) {
   char code[8];
   std::snprintf(code, sizeof code, "0x%02X", value);

@@ -41,6 +41,7 @@ class FileLint : public LoadObserver, public NoticeReporter {
   void NotOpened(const std::string& why) override;
   void PastBound(int line) override;
   void ReadAsUtf16(bool big_endian) override;
+  void Utf16WithoutMark(bool big_endian) override;
   void NotUtf8(int line, int column, int value) override;
   void MissingValue(int line, const char* name_text) override;
 

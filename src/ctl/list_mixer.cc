@@ -57,11 +57,18 @@ std::string ListMixer(
     }
     text += "\n";
 
+    // The endpoint mixer's lists pick the default devices: so named.
+    const std::string selected =
+        dest.list_picks_default ? "default" : "selected";
     text += "  line      " + Padded(Quoted(dest.line.name), width) + "  " +
             Controls(dest.line);
-    if (list != nullptr) text += ", selected: " + Selected(dest, *list);
+    if (list != nullptr) {
+      text += ", " + selected + ": " + Selected(dest, *list);
+    }
     const ControlState& calls = dest.communications_list;
-    if (calls.present) text += ", communications: " + Selected(dest, calls);
+    if (calls.present) {
+      text += ", communications default: " + Selected(dest, calls);
+    }
     text += "\n";
 
     for (std::size_t s = 0; s < dest.sources.size(); ++s) {
@@ -69,10 +76,10 @@ std::string ListMixer(
       text += "  source " + Padded(std::to_string(s), 3) +
               Padded(Quoted(source.name), width) + "  " + Controls(source);
       if (list != nullptr && s < list->items.size()) {
-        text += dest.selected(s) ? ", selected" : ", not selected";
+        text += (dest.selected(s) ? ", " : ", not ") + selected;
       }
       if (s < calls.items.size() && calls.items[s] != 0) {
-        text += ", communications";
+        text += ", communications default";
       }
       if (const LineState* device = RoutedTo(state, source)) {
         text += ", device " + Quoted(device->name);

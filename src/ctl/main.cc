@@ -18,7 +18,6 @@
 #include "ctl/list_mixer.h"
 #include "ctl/replace_file.h"
 #include "ctl/save_settings.h"
-#include "ctl/version.h"
 #include "ctl/watch_settings.h"
 #include "events/device_events.h"
 #include "mixer/mixer_policies.h"
@@ -27,6 +26,7 @@
 #include "notice/show_error.h"
 #include "settings/load_settings.h"
 #include "settings/settings_lookup.h"
+#include "version.h"
 
 namespace {
 

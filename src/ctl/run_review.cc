@@ -210,12 +210,17 @@ std::string RunReview::Change(int section, const RecordedWrite& write) const {
     case MIXERCONTROL_CONTROLTYPE_MUTE:
       return "mute " + OnOff(write.before) + " -> " + OnOff(write.after);
     case MIXERCONTROL_CONTROLTYPE_MIXER:
-    case MIXERCONTROL_CONTROLTYPE_MUX:
-      return "selected " + Selection(section, write.before) + " -> " +
+    case MIXERCONTROL_CONTROLTYPE_MUX: {
+      // The endpoint mixer's list picks the default device: so named.
+      const DestinationState* dest = Destination(section);
+      return (dest != nullptr && dest->list_picks_default ? "default "
+                                                          : "selected ") +
+             Selection(section, write.before) + " -> " +
              Selection(section, write.after);
+    }
     case KELVARON_CONTROLTYPE_COMMUNICATIONS:
-      return "communications " + Selection(section, write.before) + " -> " +
-             Selection(section, write.after);
+      return "communications default " + Selection(section, write.before) +
+             " -> " + Selection(section, write.after);
     case KELVARON_CONTROLTYPE_ROUTE:
       // Its items are the playback devices, whatever the line's section.
       return "device " + Selection(0, write.before) + " -> " +

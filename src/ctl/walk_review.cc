@@ -6,6 +6,7 @@
 #include "ctl/nearest_names.h"
 #include "ctl/quoted_name.h"
 #include "ctl/stream_review.h"
+#include "mixer/endpoints/endpoint_model.h"
 #include "mixer/level_scale.h"
 #include "mixer/mixer_codes.h"
 #include "settings/entry_meaning.h"
@@ -14,6 +15,18 @@ namespace {
 
 // How many of the device's names an entry that matches none is shown.
 constexpr std::size_t NEAREST_COUNT = 3;
+
+// Whether `a` and `b` are names of twins: one device's name, each alone
+// or followed by its number among devices of that name, " (N)".
+bool TwinsNames(const std::string& a, const std::string& b) {
+  const auto base = [](const std::string& name) {
+    const std::size_t open = name.rfind(" (");
+    const std::string cut =
+        open == std::string::npos ? name : name.substr(0, open);
+    return IsTwinName(cut, name) ? cut : name;
+  };
+  return a != b && base(a) == base(b);
+}
 
 }  // namespace
 
@@ -229,7 +242,9 @@ void WalkReview::ReportAbsent(int line, int section, const std::string& name,
   const char* kind =
       section == checked_.programs_section ? "program" : "device";
   for (const std::string& present : NearestNames(name, LineNames(dest), 1)) {
-    if (NearlySpells(name, present)) {
+    // Another twin's name ("Speakers (3)" beside "Speakers (2)") names a
+    // device of its own, absent now like any other.
+    if (NearlySpells(name, present) && !TwinsNames(name, present)) {
       findings_.Warn(line, Quoted(name) + ": no " + kind +
                                " of that name; did you mean " +
                                Quoted(present) + "?");

@@ -17,6 +17,7 @@
 #include "mixer/mixer_codes.h"
 #include "notice/notice_log.h"
 #include "notice/notice_reporter.h"
+#include "notice/notice_texts.h"
 #include "notice/show_error.h"
 #include "settings/entries_naming.h"
 #include "settings/entry_meaning.h"
@@ -215,7 +216,7 @@ class Applies {
 
  private:
   static bool CannotBeOpened(const NoticeCollector& notices) {
-    return notices.notices() == std::vector<std::string>{"fopen error"};
+    return notices.notices() == std::vector<std::string>{NOTICE_FOPEN};
   }
 
   // Reads the file, with its notices, for the applies from now on.
@@ -237,7 +238,7 @@ class Applies {
       {
         OpenHandles handles(*mixer);
         ApplySettings(handles, table, notices, &applied);
-        if (!handles.CloseLeftOpen()) notices.Notice("mixerClose error");
+        if (!handles.CloseLeftOpen()) notices.Notice(NOTICE_CLOSE);
       }
       unanswered = mixer->Unanswered();
     }

@@ -6,6 +6,7 @@
 #include "mixer/device_lines.h"
 #include "mixer/mixer_codes.h"
 #include "mixer/set_line_controls.h"
+#include "notice/notice_texts.h"
 #include "settings/entry_meaning.h"
 
 namespace {
@@ -52,11 +53,9 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
   MixerHandle device = 0;
   MixerCaps caps;
   switch (OpenDeviceZero(mixer, device, caps)) {
-    case DeviceOpening::kNoDevice:
-      return Fatal(notices, "mixerGetNumDevs error");
-    case DeviceOpening::kNotOpened: return Fatal(notices, "mixerOpen error");
-    case DeviceOpening::kNotDescribed:
-      return Fatal(notices, "mixerGetDevCaps error");
+    case DeviceOpening::kNoDevice: return Fatal(notices, NOTICE_NO_DEVICE);
+    case DeviceOpening::kNotOpened: return Fatal(notices, NOTICE_OPEN);
+    case DeviceOpening::kNotDescribed: return Fatal(notices, NOTICE_DESCRIBE);
     case DeviceOpening::kReady: break;
   }
 
@@ -65,7 +64,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
     if (!QueryDestination(mixer, device, d, destination)) {
       // What the entries before asked for is done all the same.
       mixer.FlushWrites(device, notices);
-      return Fatal(notices, "mixerGetLineInfo error");
+      return Fatal(notices, NOTICE_LINE_INFO);
     }
     if (d >= MAX_SECTIONS) continue;  // no section in the table
 
@@ -95,7 +94,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       const EntryMeaning meaning = MeaningOf(name, lines);
       if (failed) {
         mixer.FlushWrites(device, notices);
-        notices.Notice("mixerGetLineInfo error");
+        notices.Notice(NOTICE_LINE_INFO);
         return WALK_STOPPED;
       }
       if (meaning.present) {
@@ -113,7 +112,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
 
   mixer.FlushWrites(device, notices);
   if (mixer.Close(device) != MIXER_OK) {
-    notices.Notice("mixerClose error");
+    notices.Notice(NOTICE_CLOSE);
     return WALK_STOPPED;
   }
   return WALK_DONE;

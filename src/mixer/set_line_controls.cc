@@ -5,6 +5,7 @@
 #include "mixer/control_values.h"
 #include "mixer/device_lines.h"
 #include "mixer/mixer_codes.h"
+#include "notice/notice_texts.h"
 
 namespace {
 
@@ -21,13 +22,13 @@ void WriteMultipleSelect(MixerApi& mixer, MixerHandle device,
   if (!ReadValues(mixer, device, list, values)) {
     // Without the other items' state, writing would change lines the
     // settings never named.
-    notices.Notice("mixerGetControlDetails error");
+    notices.Notice(NOTICE_READ);
     return;
   }
   if (list_index >= values.count) return;  // the list has no item for it
   values.items[list_index] = mode == MODE_SELECT ? 1 : 0;
   if (!WriteValues(mixer, device, list, values)) {
-    notices.Notice("mixerSetControlDetails error");
+    notices.Notice(NOTICE_WRITE);
   }
 }
 
@@ -41,13 +42,13 @@ void WriteSingleSelect(MixerApi& mixer, MixerHandle device,
   ControlValues values;
   if (!ReadValues(mixer, device, list, values)) {
     // What is written does not depend on what was read.
-    notices.Notice("mixerGetControlDetails eror");
+    notices.Notice(NOTICE_READ_SINGLE_SELECT);
   }
   if (list_index >= values.count) return;  // the list has no item for it
   SetAll(values, 0);
   values.items[list_index] = 1;
   if (!WriteValues(mixer, device, list, values)) {
-    notices.Notice("mixerSetControlDetails eror");
+    notices.Notice(NOTICE_WRITE_SINGLE_SELECT);
   }
 }
 
@@ -60,22 +61,22 @@ void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
   MixerControl volume;
   if (!FindControl(mixer, device, line, MIXERCONTROL_CONTROLTYPE_VOLUME,
                    volume)) {
-    notices.Notice("mixerGetLineControls error");
+    notices.Notice(NOTICE_LINE_CONTROLS);
     return;
   }
   ControlValues values;
   if (!ReadValues(mixer, device, volume, values)) {
-    notices.Notice("mixerGetControlDetails error");
+    notices.Notice(NOTICE_READ);
     return;
   }
   MixerLine destination;
   if (!QueryDestination(mixer, device, dest_index, destination)) {
-    notices.Notice("mixerGetLineInfo error");
+    notices.Notice(NOTICE_LINE_INFO);
     return;
   }
   SetAll(values, static_cast<std::uint32_t>(level));
   if (!WriteValues(mixer, device, volume, values)) {
-    notices.Notice("mixerSetControlDetails error");
+    notices.Notice(NOTICE_WRITE);
     return;
   }
 
@@ -83,11 +84,11 @@ void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
   if (FindControl(mixer, device, line, MIXERCONTROL_CONTROLTYPE_MUTE, mute)) {
     if (!ReadValues(mixer, device, mute, values)) {
       // The value written does not depend on what was read.
-      notices.Notice("mixerGetControlDetails error");
+      notices.Notice(NOTICE_READ);
     }
     SetAll(values, mode == MODE_MUTE ? 1 : 0);
     if (!WriteValues(mixer, device, mute, values)) {
-      notices.Notice("mixerSetControlDetails error");
+      notices.Notice(NOTICE_WRITE);
       return;
     }
   }
@@ -95,7 +96,7 @@ void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
   // The destination may have changed with the writes above; if it cannot be
   // queried again, its first record still serves.
   if (!QueryDestination(mixer, device, dest_index, destination)) {
-    notices.Notice("mixerGetLineInfo error");
+    notices.Notice(NOTICE_LINE_INFO);
   }
 
   MixerControl list;
@@ -115,7 +116,7 @@ void SetLineControls(MixerApi& mixer, MixerHandle device, const MixerLine& line,
   if (mode != MODE_SELECT) return;
   if (!FindControl(mixer, device, destination, MIXERCONTROL_CONTROLTYPE_MUX,
                    list)) {
-    notices.Notice("mixerGetLineControls error");
+    notices.Notice(NOTICE_LINE_CONTROLS);
     return;
   }
   WriteSingleSelect(mixer, device, list, list_index, notices);
@@ -129,13 +130,13 @@ void RouteLine(MixerApi& mixer, MixerHandle device, const MixerLine& line,
   }
   MixerLine playback;
   if (!QueryDestination(mixer, device, 0, playback)) {
-    notices.Notice("mixerGetLineInfo error");
+    notices.Notice(NOTICE_LINE_INFO);
     return;
   }
   for (std::uint32_t s = 0; s < playback.cConnections; ++s) {
     MixerLine source;
     if (!QuerySource(mixer, device, 0, s, source)) {
-      notices.Notice("mixerGetLineInfo error");
+      notices.Notice(NOTICE_LINE_INFO);
       return;
     }
     if (target != source.szName) continue;
@@ -145,7 +146,7 @@ void RouteLine(MixerApi& mixer, MixerHandle device, const MixerLine& line,
     values.items.assign(route.cMultipleItems, 0);
     values.items[s] = 1;  // the others stay 0
     if (!WriteValues(mixer, device, route, values)) {
-      notices.Notice("mixerSetControlDetails error");
+      notices.Notice(NOTICE_WRITE);
     }
     return;
   }

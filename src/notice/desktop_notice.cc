@@ -14,3 +14,7 @@ std::string DesktopNoticeBody(const std::vector<std::string>& notices) {
   }
   return body;
 }
+
+void ShowDesktopNotice(const std::vector<std::string>& notices) {
+  if (!notices.empty()) ShowDesktopText(DesktopNoticeBody(notices));
+}

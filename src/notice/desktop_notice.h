@@ -26,9 +26,14 @@ constexpr std::size_t DESKTOP_NOTICE_LINES = 5;
 std::string DesktopNoticeBody(const std::vector<std::string>& notices);
 
 // Shows `notices` (at least one) as one critical notification with the
-// caption "Kelvaron". Returns within DESKTOP_NOTICE_BOUND, whether shown or
-// not; tells nothing of a failure (the notices have been told already). A
-// NoticeSummaryPresenter (notice/show_error.h).
+// caption "Kelvaron", its body DesktopNoticeBody's. A NoticeSummaryPresenter
+// (notice/show_error.h).
 void ShowDesktopNotice(const std::vector<std::string>& notices);
+
+// Shows `body` as one critical notification with the caption "Kelvaron";
+// the same body again replaces the one shown last instead of piling up
+// beside it. Returns within DESKTOP_NOTICE_BOUND, whether shown or not;
+// tells nothing of a failure (the notices have been told already).
+void ShowDesktopText(const std::string& body);
 
 #endif  // KELVARON_NOTICE_DESKTOP_NOTICE_H_

@@ -2,4 +2,4 @@
 
 // Built without a way to reach the desktop: the notices' own lines (or
 // boxes) are all there is.
-void ShowDesktopNotice(const std::vector<std::string>&) {}
+void ShowDesktopText(const std::string&) {}

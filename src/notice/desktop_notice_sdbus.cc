@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "notice/desktop_notice.h"
 #include "notice/show_error.h"
@@ -47,6 +49,50 @@ bool AwaitReady(sd_bus* bus, Clock::time_point deadline) {
   }
 }
 
+// Whether the notification service reads markup in a body (its
+// "body-markup" capability). Asked within `deadline`; false when it does
+// not answer in time.
+bool TakesMarkup(sd_bus* bus, Clock::time_point deadline) {
+  sd_bus_message* made = nullptr;
+  if (sd_bus_message_new_method_call(
+          bus, &made, "org.freedesktop.Notifications",
+          "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+          "GetCapabilities") < 0) {
+    return false;
+  }
+  const Message call(made);
+  const std::uint64_t left = MicrosecondsLeft(deadline);
+  if (left == 0) return false;
+  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_message* got = nullptr;
+  const int r = sd_bus_call(bus, call.get(), left, &error, &got);
+  sd_bus_error_free(&error);
+  if (r < 0) return false;
+  const Message reply(got);
+  bool markup = false;
+  if (sd_bus_message_enter_container(reply.get(), 'a', "s") < 0) return false;
+  const char* capability = nullptr;
+  while (sd_bus_message_read(reply.get(), "s", &capability) > 0) {
+    if (std::strcmp(capability, "body-markup") == 0) markup = true;
+  }
+  return markup;
+}
+
+// `text` with the three characters that markup gives a meaning written as
+// entities: a path or a name from the file is shown as written.
+std::string EscapedForMarkup(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
 // The urgency hint's value for a critical notification: it stays until the
 // user dismisses it.
 constexpr std::uint8_t URGENCY_CRITICAL = 2;
@@ -66,8 +112,7 @@ Shown& LastShown() {
 
 }  // namespace
 
-void ShowDesktopNotice(const std::vector<std::string>& notices) {
-  if (notices.empty()) return;
+void ShowDesktopText(const std::string& body) {
   const Clock::time_point deadline = Clock::now() + DESKTOP_NOTICE_BOUND;
   // The session bus of DBUS_SESSION_BUS_ADDRESS, else of the user's runtime
   // folder. The library never starts a bus of its own.
@@ -84,15 +129,17 @@ void ShowDesktopNotice(const std::vector<std::string>& notices) {
     return;
   }
   const Message call(made);
-  // The notices are fixed texts, with nothing a service could take for
-  // markup. No actions; the service's own expiry (-1).
-  const std::string body = DesktopNoticeBody(notices);
+  // The body holds the settings file's path and names from it, which a
+  // service that reads markup would otherwise take for its tags.
+  const std::string shown =
+      TakesMarkup(bus.get(), deadline) ? EscapedForMarkup(body) : body;
+  // No actions; the service's own expiry (-1).
   Shown& last = LastShown();
   const std::lock_guard<std::mutex> lock(last.mutex);
   const std::uint32_t replaces = body == last.body ? last.id : 0;
   if (sd_bus_message_append(call.get(), "susssasa{sv}i", NOTICE_CAPTION,
                             replaces, "dialog-error", NOTICE_CAPTION,
-                            body.c_str(), 0, 1, "urgency", "y",
+                            shown.c_str(), 0, 1, "urgency", "y",
                             URGENCY_CRITICAL, -1) < 0) {
     return;
   }

@@ -1,4 +1,8 @@
+#include "notice/journal_line.h"
 #include "notice/show_error.h"
 #include "run/run_notice.h"
 
-void ShowRunNotice(const char* text) { PrintNoticeLine(text); }
+void ShowRunNotice(const char* text, const std::string& log_text) {
+  PrintNoticeLine(text);
+  WriteJournalLine(log_text);
+}

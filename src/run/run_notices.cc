@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "notice/show_error.h"
+#include "run/plain_notices.h"
 #include "run/run_notice.h"
 
 namespace {
@@ -22,12 +23,18 @@ class Hold {
 
 }  // namespace
 
-void RunNotices::Notice(const char* text) {
+void RunNotices::Notice(const char* text) { Keep(text, plain_.Explain(text)); }
+
+void RunNotices::Unanswered(const char* text) {
+  Keep(text, plain_.ExplainUnanswered(text));
+}
+
+void RunNotices::Keep(const char* text, const std::string& explained) {
   {
     const Hold hold(busy_);
-    if (!shown_) kept_.emplace_back(text);
+    if (!shown_) kept_.push_back(explained);
   }
-  ShowRunNotice(text);
+  ShowRunNotice(text, plain_.LogText(explained));
 }
 
 void RunNotices::ShowTogether() {

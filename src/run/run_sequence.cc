@@ -9,8 +9,9 @@ const char* SettingsPath(int argc, const char* const* argv) {
 }
 
 int RunSequence(int argc, const char* const* argv, SettingsTable& table,
-                MixerApi& mixer, NoticeReporter& notices) {
+                MixerApi& mixer, NoticeReporter& notices, LoadObserver* load,
+                WalkObserver* walk) {
   // A failed load has been told already; what it did read is still applied.
-  LoadSettings(SettingsPath(argc, argv), table, notices);
-  return ApplySettings(mixer, table, notices) == WALK_FATAL ? 1 : 0;
+  LoadSettings(SettingsPath(argc, argv), table, notices, load);
+  return ApplySettings(mixer, table, notices, walk) == WALK_FATAL ? 1 : 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "notice/notice_texts.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -45,7 +46,7 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
   if (lines.failed() && !lines.started()) {
     // Opened but not readable at all (a directory, say): nothing of it can
     // be used, as when it cannot be opened.
-    notices.Notice("fopen error");
+    notices.Notice(NOTICE_FOPEN);
     return -1;
   }
   if (has_header && observer != nullptr) {
@@ -65,7 +66,7 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
     if (!lines.Read(value)) {
       if (observer != nullptr) observer->MissingValue(name_line, line);
       tell_past_bound();
-      notices.Notice("file is not correct");
+      notices.Notice(NOTICE_FILE_NOT_CORRECT);
       return -1;
     }
     LoadedEntry loaded;
@@ -100,7 +101,7 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
       loaded.fate = full ? EntryFate::kSectionFull : EntryFate::kLevelTooLong;
       if (observer != nullptr) observer->Entry(loaded);
       // A real setting is lost here: say so once, and keep the rest.
-      if (result == 0) notices.Notice("file is not correct");
+      if (result == 0) notices.Notice(NOTICE_FILE_NOT_CORRECT);
       result = -1;
       continue;
     }
@@ -112,7 +113,7 @@ int LoadSettingsFrom(ByteSource& bytes, SettingsTable& table,
     // The file breaks off here: what came before it still stands, as for a
     // file that ends after a name line.
     tell_past_bound();
-    notices.Notice("file is not correct");
+    notices.Notice(NOTICE_FILE_NOT_CORRECT);
     return -1;
   }
   return result;
@@ -125,7 +126,7 @@ int LoadSettings(const char* path, SettingsTable& table,
   SettingsFile file(path);
   if (!file.is_open()) {
     if (observer != nullptr) observer->NotOpened(file.why_not());
-    notices.Notice("fopen error");
+    notices.Notice(NOTICE_FOPEN);
     return -1;
   }
   const int result = LoadSettingsFrom(file, table, notices, observer);
@@ -133,6 +134,9 @@ int LoadSettings(const char* path, SettingsTable& table,
     if (file.encoding() != SettingsFile::Encoding::kBytes) {
       observer->ReadAsUtf16(file.encoding() ==
                             SettingsFile::Encoding::kUtf16BigEndian);
+    } else if (file.looks_like_utf16() != SettingsFile::Encoding::kBytes) {
+      observer->Utf16WithoutMark(file.looks_like_utf16() ==
+                                 SettingsFile::Encoding::kUtf16BigEndian);
     } else if (file.not_utf8().line != 0) {
       const SettingsFile::NotUtf8& at = file.not_utf8();
       observer->NotUtf8(at.line, at.column, at.byte);

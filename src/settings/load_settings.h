@@ -65,6 +65,9 @@ class LoadObserver {
   // UTF-8; or, read byte for byte, it is not UTF-8 from `line` and
   // `column`, where it holds the byte `value`.
   virtual void ReadAsUtf16(bool big_endian) { (void)big_endian; }
+  // Once the file is read: it looks like UTF-16 text without a byte-order
+  // mark (a NUL byte beside each character), which is read byte for byte.
+  virtual void Utf16WithoutMark(bool big_endian) { (void)big_endian; }
   virtual void NotUtf8(int line, int column, int value) {
     (void)line;
     (void)column;

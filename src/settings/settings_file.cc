@@ -34,6 +34,11 @@ int SettingsFile::Next() {
 }
 
 int SettingsFile::Checked(int byte) {
+  constexpr int SNIFFED_BYTES = 64;
+  if (byte >= 0 && sniffed_ < SNIFFED_BYTES) {
+    if (byte == 0) ++(sniffed_ % 2 == 0 ? nul_even_ : nul_odd_);
+    ++sniffed_;
+  }
   if (not_utf8_.line != 0) return byte;
   const NotUtf8 here{line_, column_, byte};
   if (byte < 0) {
@@ -151,4 +156,12 @@ int SettingsFile::NextByte() {
   end_ = static_cast<std::size_t>(got);
   taken_ += end_;
   return buffer_[pos_++];
+}
+
+SettingsFile::Encoding SettingsFile::looks_like_utf16() const {
+  if (sniffed_ < 4) return Encoding::kBytes;
+  const int even = (sniffed_ + 1) / 2, odd = sniffed_ / 2;
+  if (nul_even_ == 0 && nul_odd_ == odd) return Encoding::kUtf16LittleEndian;
+  if (nul_odd_ == 0 && nul_even_ == even) return Encoding::kUtf16BigEndian;
+  return Encoding::kBytes;
 }

@@ -52,6 +52,13 @@ class SettingsFile : public ByteSource {
   };
   const NotUtf8& not_utf8() const { return not_utf8_; }
 
+  // Whether a file read byte for byte looks like UTF-16 text without a
+  // byte-order mark: among its first bytes (at least 4), a NUL in every
+  // other place and nowhere else. kUtf16LittleEndian where the NULs come
+  // second ("[" NUL "P" NUL ...), kUtf16BigEndian where they come first;
+  // kBytes for any other file.
+  Encoding looks_like_utf16() const;
+
  private:
   // The file's next byte, as Next gives it for a file read byte for byte.
   int NextByte();
@@ -86,6 +93,12 @@ class SettingsFile : public ByteSource {
   unsigned char utf8_[4] = {0, 0, 0, 0};  // a character's UTF-8 bytes
   int utf8_pos_ = 0;
   int utf8_end_ = 0;
+
+  // The first bytes handed out, for looks_like_utf16: how many, and how
+  // many of those in even and in odd places were NUL.
+  int sniffed_ = 0;
+  int nul_even_ = 0;
+  int nul_odd_ = 0;
 
   NotUtf8 not_utf8_;
   int line_ = 1;  // where the next byte handed out stands

@@ -425,19 +425,19 @@ TEST(CoreAudioRolesTest, ListShowsTheDefaultForCalls) {
   world.devices[1]->volume.muted = TRUE;
   EXPECT_EQ(Ctl(world).List(),
             "destination 0 \"Playback\", single-select list\n"
-            "  line      \"Playback\"  volume 65535, not muted, selected: "
-            "\"Speakers\", communications: \"Headset\"\n"
-            "  source 0  \"Headset\"   volume 65535, muted, not selected, "
-            "communications\n"
-            "  source 1  \"Speakers\"  volume 65535, not muted, selected\n"
+            "  line      \"Playback\"  volume 65535, not muted, default: "
+            "\"Speakers\", communications default: \"Headset\"\n"
+            "  source 0  \"Headset\"   volume 65535, muted, not default, "
+            "communications default\n"
+            "  source 1  \"Speakers\"  volume 65535, not muted, default\n"
             "destination 1 \"Recording\", single-select list\n"
             "  line      \"Recording\"           volume 65535, not muted, "
-            "selected: \"Microphone\", communications: \"Headset "
+            "default: \"Microphone\", communications default: \"Headset "
             "Microphone\"\n"
             "  source 0  \"Headset Microphone\"  volume 65535, not muted, not "
-            "selected, communications\n"
+            "default, communications default\n"
             "  source 1  \"Microphone\"          volume 65535, not muted, "
-            "selected\n"
+            "default\n"
             "destination 2 \"Applications\"\n"
             "  line      \"Applications\"  no volume\n");
   EXPECT_TRUE(world.Balanced());
@@ -500,20 +500,24 @@ TEST(CoreAudioRolesTest, CheckBeforeAndAfterARun) {
   Begin(world, Start::kHeadsetForAll);
   EXPECT_EQ(
       Ctl(world).Check(kDesk),
-      ":2: \"Speakers\": volume 65535 -> 40000, selected \"Headset\" -> "
-      "\"Speakers\", communications \"Headset\" -> \"Speakers\" (undone by "
+      ":2: \"Speakers\": volume 65535 -> 40000, default \"Headset\" -> "
+      "\"Speakers\", communications default \"Headset\" -> \"Speakers\" "
+      "(undone by "
       "line 4)\n"
-      ":4: \"Headset\": volume 65535 -> 30000, communications \"Speakers\" "
+      ":4: \"Headset\": volume 65535 -> 30000, communications default "
+      "\"Speakers\" "
       "-> \"Headset\"\n"
-      ":7: \"Microphone\": volume 65535 -> 40000, selected \"Headset "
-      "Microphone\" -> \"Microphone\", communications \"Headset Microphone\" "
+      ":7: \"Microphone\": volume 65535 -> 40000, default \"Headset "
+      "Microphone\" -> \"Microphone\", communications default \"Headset "
+      "Microphone\" "
       "-> \"Microphone\" (undone by line 9)\n"
       ":9: \"Headset Microphone\": volume 65535 -> 30000, communications "
+      "default "
       "\"Microphone\" -> \"Headset Microphone\"\n"
       ": a run changes \"Speakers\": volume 65535 -> 40000; \"Playback\": "
-      "selected \"Headset\" -> \"Speakers\"; \"Headset\": volume 65535 -> "
+      "default \"Headset\" -> \"Speakers\"; \"Headset\": volume 65535 -> "
       "30000; \"Microphone\": volume 65535 -> 40000; \"Recording\": "
-      "selected \"Headset Microphone\" -> \"Microphone\"; \"Headset "
+      "default \"Headset Microphone\" -> \"Microphone\"; \"Headset "
       "Microphone\": volume 65535 -> 30000\n"
       ": entries: 4, warnings: 0, notices: 0\n");
   EXPECT_EQ(world.Roles(),
@@ -528,12 +532,13 @@ TEST(CoreAudioRolesTest, CheckBeforeAndAfterARun) {
   // Each "S" still makes its device the default for calls for a moment.
   EXPECT_EQ(
       Ctl(world).Check(kDesk),
-      ":2: \"Speakers\": communications \"Headset\" -> \"Speakers\" (undone "
+      ":2: \"Speakers\": communications default \"Headset\" -> \"Speakers\" "
+      "(undone "
       "by line 4)\n"
-      ":4: \"Headset\": communications \"Speakers\" -> \"Headset\"\n"
-      ":7: \"Microphone\": communications \"Headset Microphone\" -> "
+      ":4: \"Headset\": communications default \"Speakers\" -> \"Headset\"\n"
+      ":7: \"Microphone\": communications default \"Headset Microphone\" -> "
       "\"Microphone\" (undone by line 9)\n"
-      ":9: \"Headset Microphone\": communications \"Microphone\" -> "
+      ":9: \"Headset Microphone\": communications default \"Microphone\" -> "
       "\"Headset Microphone\"\n"
       ": a run changes nothing\n"
       ": entries: 4, warnings: 0, notices: 0\n");

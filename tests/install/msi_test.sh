@@ -347,11 +347,12 @@ UninstallString|MsiExec.exe /X$product_code"
 check "the folder of the default settings file is made" test -d "$settings_dir"
 check "no logon start, no settings file made" test ! -e "$settings_dir/sndvol.txt"
 # Each notice of kelvaron.exe is an error event (type 1) 1 of the source
-# "Kelvaron", its text the notice's.
-expect "with the event source, each notice is an error event with its text" \
-  "$(notice_events)" "exit status 0
+# "Kelvaron", its text the notice in plain words (as Wine's trace writes
+# it: each backslash doubled).
+expect "with the event source, each notice is an error event in plain words" \
+  "$(notice_events)" 'exit status 0
 event type 0x0001 id 0x00000001
-text fopen error"
+text The settings file does not exist: C:\\nowhere\\sndvol.txt. For details: kelvaronctl check C:\\nowhere\\sndvol.txt'
 
 # The administrator's settings file, which outlasts the product.
 printf '[Playback]\r\nPlayback\r\n49152\r\n' >"$settings_dir/sndvol.txt"

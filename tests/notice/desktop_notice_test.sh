@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The notices of a run on the desktop, against a private session bus that
-# the test starts, with dbus-monitor watching it: a failing run of kelvaron,
-# and a failing apply under kelvaronctl watch, send one Notify each
-# with their notices' texts, whatever the notification service; a run with
-# nothing to tell sends none. With no notification service, with a bus that
+# the test starts, with dbus-monitor watching it: a failing run of kelvaron
+# sends one Notify with its notices in plain words (the file, the line and
+# entry, what went wrong, and the command that tells more), and a failing
+# apply under kelvaronctl watch one with its notices' texts, whatever the
+# notification service; a run with nothing to tell, and kelvaron --help and
+# --version, send none. With no notification service, with a bus that
 # does not answer, and with no bus at all, a run ends within the bound of the
 # notification and its notices are on stderr all the same.
 #
@@ -113,8 +115,14 @@ header() {
 run /dev/null "$missing"
 expect "missing file: the notices on stderr" "$RUN_ERR" "$notices_missing"
 wait_notifies 2
-expect "missing file: one notification with both notices" "$(cat "$record")" \
-  "$(header)"$'\nfopen error\nmixerGetNumDevs error\n.'
+no_device="No sound device was found: the sound server is not running, or there is no sound card."
+expect "missing file: one notification with both notices in plain words" \
+  "$(cat "$record")" \
+  "$(header)
+The settings file does not exist: $missing.
+$no_device
+For details: kelvaronctl check $missing
+."
 
 # Six entries marked S on lines without a selection list, and a last name
 # without its level: seven notices, one notification.
@@ -129,14 +137,33 @@ run "$fake_card_conf" "$settings"
 expect "failing entries: seven lines on stderr" \
   "$(grep -c '^Kelvaron: ' <<< "$RUN_ERR")" 7
 wait_notifies 3
+no_list="the line has no volume, or no selection list to take the mark S."
 expect "failing entries: the first four and how many more" "$(cat "$record")" \
-  "$(header)"$'\nfile is not correct\nmixerGetLineControls error\nmixerGetLineControls error\nmixerGetLineControls error\nand 3 more\n.'
+  "$(header)
+$settings, line 14: the name \"PCM\" has no level line after it; the file ends there.
+$settings, line 2 (the 1st entry of section 1 [Playback], \"PCM\"): $no_list
+$settings, line 4 (the 2nd entry of section 1 [Playback], \"CD\"): $no_list
+$settings, line 6 (the 3rd entry of section 1 [Playback], \"Line\"): $no_list
+and 3 more
+For details: kelvaronctl check $settings
+."
 
 # A run with nothing to tell is silent on the desktop too.
 printf '[Playback]\nPCM\n1000\n' > "$work/good.txt"
 : > "$record"
 run "$fake_card_conf" "$work/good.txt"
 expect "clean run: silent" "$RUN_ERR|$RUN_STATUS" "|0"
+
+# --help and --version alone are answered on stdout, without a notice.
+for option in --help --version; do
+  status=0
+  "$kelvaron" "$option" > "$work/out" 2> "$work/err" || status=$?
+  expect "kelvaron $option: exit status 0, nothing on stderr" \
+    "$status|$(cat "$work/err")" "0|"
+  expect "kelvaron $option: its answer" "$(head -n 1 "$work/out")" \
+    "$([ "$option" = --help ] && echo 'Usage: kelvaron [SETTINGS-FILE]' ||
+      echo 1.0.0)"
+done
 
 # kelvaronctl watch: each apply with notices tells one notification,
 # besides its line; the same notices again replace the one shown (the
@@ -165,6 +192,23 @@ stop "$watch_pid"
 watch_pid=
 rm "$missing"
 
+# A level past 65535 on the sound server's device, in a file whose name
+# holds "&": the service reads markup, so it goes as an entity.
+levels="$work/levels & more.txt"
+printf '[Playback]\nHeadset\n70000\n' > "$levels"
+: > "$record"
+status=0
+"$kelvaron" "$levels" > "$work/out" 2> "$work/err" || status=$?
+expect "level past 65535: its notice, exit status 0" \
+  "$(cat "$work/err")|$status" "Kelvaron: mixerSetControlDetails error|0"
+wait_notifies 7
+escaped=${levels//&/&amp;}
+expect "level past 65535: the file, line and entry, and what is wrong" \
+  "$(cat "$record")" "$(header)
+$escaped, line 2 (the 1st entry of section 1 [Playback], \"Headset\"): level 70000 is more than 65535.
+For details: kelvaronctl check \"$escaped\"
+."
+
 # A sound server that stops answering mid-run: the wait's notice ends the
 # run at once, and reaches the desktop before it ends.
 : > "$record"
@@ -175,11 +219,14 @@ kill -CONT "$PRIVATE_SERVER_PID"
 frozen_notice=$(sed -n 's/^Kelvaron: //p' "$work/err")
 expect "frozen server: one notice, exit status 1" \
   "$(wc -l < "$work/err")|$status" "1|1"
-wait_notifies 7
-expect "frozen server: the notice on the desktop" "$(cat "$record")" \
-  "$(header)"$'\n'"$frozen_notice"$'\n.'
+wait_notifies 8
+expect "frozen server: the notice on the desktop, in plain words" \
+  "$frozen_notice|$(cat "$record")" "$frozen_notice|$(header)
+The sound server does not answer: it is running but stopped responding, so the run ended.
+For details: kelvaronctl check $work/good.txt
+."
 expect "one Notify per run, and none for a run without notices" \
-  "$(notify_count)" 7
+  "$(notify_count)" 8
 
 # A bus that takes the connection and never answers.
 kill -STOP "$bus_pid"

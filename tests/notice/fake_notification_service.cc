@@ -1,6 +1,7 @@
 // A notification service for the tests, on the session bus of
-// DBUS_SESSION_BUS_ADDRESS: it owns org.freedesktop.Notifications, answers
-// each Notify with an id, and appends what it was given to the file named by
+// DBUS_SESSION_BUS_ADDRESS: it owns org.freedesktop.Notifications, says it
+// reads markup in a body (as the desktops' services do), answers each Notify
+// with an id, and appends what it was given to the file named by
 // its argument, created once it owns the name:
 //   app=APP replaces=ID icon=ICON summary=SUMMARY urgency=N timeout=T
 //   BODY (as many lines as it has)
@@ -64,8 +65,19 @@ int OnNotify(sd_bus_message* m, void*, sd_bus_error*) {
                                     replaces != 0 ? replaces : ++last_id);
 }
 
+int OnGetCapabilities(sd_bus_message* m, void*, sd_bus_error*) {
+  sd_bus_message* reply = nullptr;
+  int r = sd_bus_message_new_method_return(m, &reply);
+  if (r >= 0) r = sd_bus_message_append(reply, "as", 2, "body", "body-markup");
+  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return r;
+}
+
 const sd_bus_vtable NOTIFICATIONS[] = {
     SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("GetCapabilities", "", "as", OnGetCapabilities,
+                  SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Notify", "susssasa{sv}i", "u", OnNotify,
                   SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END};

@@ -254,12 +254,28 @@ for sink in speakers headphones; do
 done
 echo "ok: Wine's endpoints found by name; its volume setter refuses"
 
-# A level above 65535 is refused before it reaches Wine.
+# A level above 65535 is refused before it reaches Wine. With the event
+# source registered (as the .msi does), the notice's event tells it in
+# plain words, where the box keeps its fixed text: from Wine's trace of
+# ReportEventW, which prints each string with its backslashes and quotes
+# escaped.
+WINEDLLOVERRIDES=$base_overrides wine reg add \
+  'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Kelvaron' \
+  /v EventMessageFile /t REG_EXPAND_SZ /d 'C:\kelvaron.exe' /f >/dev/null 2>&1
 printf '[Playback]\nSpeakers\n65536\n' >too-high.txt
 run_case too-high "$base_overrides" too-high.txt
 expect_case "a level above 65535 on an endpoint" 0 \
   $'Kelvaron|mixerSetControlDetails error\n'
 [ "$(endpoint_volume_writes)" = 0 ] || fail "too-high: a volume reached Wine"
+file=$(WINEDEBUG=-all wine winepath -w "$work/too-high.txt" 2>/dev/null | tr -d '\r')
+file=${file//\\/\\\\}
+events=$(sed -n 's/^[0-9a-f]*:err:eventlog:ReportEventW L"\(.*\)"$/\1/p' "$trace")
+want="$file, line 2 (the 1st entry of section 1 [Playback], \\\"Speakers\\\"): level 65536 is more than 65535. For details: kelvaronctl check $file"
+[ "$events" = "$want" ] || fail "too-high: the event log was given
+$events
+want
+$want"
+echo "ok: the event tells the file, the line and entry, and what is wrong"
 
 # Without the endpoint API: forced onto it, no mixer device; chosen by the
 # program, WINMM is used instead (which Wine builds on the same API, so it
@@ -398,16 +414,16 @@ unset KELVARON_MIXER
 ctl endpoints list
 [ "$status" = 0 ] || fail "endpoints list: exit status $status"
 want='destination 0 "Playback", single-select list
-  line      "Playback"    volume 65535, not muted, selected: "PulseAudio", communications: "PulseAudio"
-  source 0  "Headphones"  volume 65535, not muted, not selected
-  source 1  "PulseAudio"  volume 65535, not muted, selected, communications
-  source 2  "Speakers"    volume 65535, not muted, not selected
+  line      "Playback"    volume 65535, not muted, default: "PulseAudio", communications default: "PulseAudio"
+  source 0  "Headphones"  volume 65535, not muted, not default
+  source 1  "PulseAudio"  volume 65535, not muted, default, communications default
+  source 2  "Speakers"    volume 65535, not muted, not default
 destination 1 "Recording", single-select list
-  line      "Recording"              volume 65535, not muted, selected: "PulseAudio", communications: "PulseAudio"
-  source 0  "Microphone"             volume 65535, not muted, not selected
-  source 1  "Monitor of Headphones"  volume 65535, not muted, not selected
-  source 2  "Monitor of Speakers"    volume 65535, not muted, not selected
-  source 3  "PulseAudio"             volume 65535, not muted, selected, communications'
+  line      "Recording"              volume 65535, not muted, default: "PulseAudio", communications default: "PulseAudio"
+  source 0  "Microphone"             volume 65535, not muted, not default
+  source 1  "Monitor of Headphones"  volume 65535, not muted, not default
+  source 2  "Monitor of Speakers"    volume 65535, not muted, not default
+  source 3  "PulseAudio"             volume 65535, not muted, default, communications default'
 [ "$out" = "$want" ] || fail "endpoints list showed:
 $out"
 echo "ok: list shows Wine's endpoints"

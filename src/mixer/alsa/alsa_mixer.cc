@@ -27,6 +27,7 @@
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
 #include "mixer/table_mixer.h"
+#include "notice/notice_texts.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ struct CardDevice : TableMixer::Device {
   // Reads the controls of `ctl` and loads the simple mixer from them.
   bool Load() {
     {
-      BoundedWait wait("mixerOpen error");
+      BoundedWait wait(NOTICE_OPEN);
       cache = ControlCache::Read(ctl);
     }
     if (cache == nullptr || snd_mixer_open(&mixer, 0) < 0) return false;
@@ -184,12 +185,12 @@ class AlsaCardMixer : public TableMixer {
       device->ctl = device_zero_ctl_;  // opened by GetNumDevs just before
       device_zero_ctl_ = nullptr;
     } else {
-      BoundedWait wait("mixerOpen error");
+      BoundedWait wait(NOTICE_OPEN);
       device->ctl = OpenControlDevice(names_[device_id]);
       if (device->ctl == nullptr) return nullptr;
     }
     if (!device->Load()) {
-      BoundedWait wait("mixerOpen error");
+      BoundedWait wait(NOTICE_OPEN);
       device.reset();
       return nullptr;
     }
@@ -230,7 +231,7 @@ class AlsaCardMixer : public TableMixer {
                     const std::uint32_t* items) override {
     const CardDevice& dev = static_cast<const CardDevice&>(device);
     const ModelLine& line = dev.Line(place);
-    return Written(dev, "mixerSetControlDetails error", [&] {
+    return Written(dev, NOTICE_WRITE, [&] {
       switch (ControlAt(dev.table, place).type) {
         case MIXERCONTROL_CONTROLTYPE_VOLUME:
           return dev.Element(line.volume.element)
@@ -251,7 +252,7 @@ class AlsaCardMixer : public TableMixer {
     const ModelDestination& dest = dev.model.destinations[place.destination];
     // A single-select list's write is told as the line writer tells it,
     // with the system's own spelling, "eror".
-    return Written(dev, "mixerSetControlDetails eror", [&] {
+    return Written(dev, NOTICE_WRITE_SINGLE_SELECT, [&] {
       if (dest.list_enum >= 0) {
         return dev.Element(dest.list_enum)
             .WriteEnum(static_cast<unsigned>(chosen));
@@ -262,7 +263,7 @@ class AlsaCardMixer : public TableMixer {
   }
 
   void CloseDevice(std::unique_ptr<TableMixer::Device> device) override {
-    BoundedWait wait("mixerClose error");
+    BoundedWait wait(NOTICE_CLOSE);
     device.reset();
   }
 
@@ -272,7 +273,7 @@ class AlsaCardMixer : public TableMixer {
   void ListDevices() {
     CloseFirst();
     names_.clear();
-    BoundedWait wait("mixerGetNumDevs error");
+    BoundedWait wait(NOTICE_NO_DEVICE);
     std::vector<std::string> candidates = {"default"};
     int card = -1;
     while (snd_card_next(&card) >= 0 && card >= 0) {
@@ -292,7 +293,7 @@ class AlsaCardMixer : public TableMixer {
 
   void CloseFirst() {
     if (device_zero_ctl_ == nullptr) return;
-    BoundedWait wait("mixerClose error");
+    BoundedWait wait(NOTICE_CLOSE);
     snd_ctl_close(device_zero_ctl_);
     device_zero_ctl_ = nullptr;
   }

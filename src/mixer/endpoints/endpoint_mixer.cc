@@ -10,13 +10,14 @@
 #include "mixer/line_ids.h"
 #include "mixer/mixer_codes.h"
 #include "notice/notice_reporter.h"
+#include "notice/notice_texts.h"
 
 namespace {
 
 // The notices of the writes held till the flush: a volume or a mute, and a
 // selection in a single-select list.
-constexpr const char* WRITE_NOTICE = "mixerSetControlDetails error";
-constexpr const char* SELECT_NOTICE = "mixerSetControlDetails eror";
+constexpr const char* WRITE_NOTICE = NOTICE_WRITE;
+constexpr const char* SELECT_NOTICE = NOTICE_WRITE_SINGLE_SELECT;
 
 // What the writes since the open ask of one endpoint, not yet written, and
 // what the system last told of it (the walk reads a control before it

@@ -492,7 +492,7 @@ TEST_F(EndpointMixerTest, TheSecondTwinAloneKeepsItsNameAndEntry) {
   std::string error;
   ASSERT_TRUE(ReadDeviceState(twins, state, error)) << error;
   const std::string listed = ListMixer(state, &ids);
-  EXPECT_NE(listed.find("volume 222, not muted, not selected\n"
+  EXPECT_NE(listed.find("volume 222, not muted, not default\n"
                         "            id usb-2\n"),
             std::string::npos)
       << listed;

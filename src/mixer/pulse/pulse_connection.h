@@ -11,16 +11,16 @@
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
 
+#include "notice/notice_texts.h"
+
 class BoundedWait;
 
 // The notices of the mixer operations that wait for the server.
-inline constexpr const char* PULSE_CONNECT_NOTICE = "mixerGetNumDevs error";
-inline constexpr const char* PULSE_DESCRIBE_NOTICE = "mixerOpen error";
-inline constexpr const char* PULSE_WRITE_NOTICE =
-    "mixerSetControlDetails error";
+inline constexpr const char* PULSE_CONNECT_NOTICE = NOTICE_NO_DEVICE;
+inline constexpr const char* PULSE_DESCRIBE_NOTICE = NOTICE_OPEN;
+inline constexpr const char* PULSE_WRITE_NOTICE = NOTICE_WRITE;
 // Making a device the default is a write of a single-select list.
-inline constexpr const char* PULSE_DEFAULT_NOTICE =
-    "mixerSetControlDetails eror";
+inline constexpr const char* PULSE_DEFAULT_NOTICE = NOTICE_WRITE_SINGLE_SELECT;
 
 class PulseConnection {
  public:
