@@ -45,7 +45,8 @@ int List(bool with_ids) {
   DeviceState state;
   if (!ReadDevice(state)) return 1;
   std::vector<std::map<std::string, std::string>> ids;
-  if (with_ids && !PlatformMixer().LastingIds(&ids)) {
+  if (with_ids && (!PlatformMixer().capabilities().lasting_ids ||
+                   !PlatformMixer().LastingIds(&ids))) {
     Error(
         "list --ids: the devices' identities cannot be read (they are "
         "the endpoint mixer's)");

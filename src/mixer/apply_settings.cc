@@ -15,6 +15,12 @@ WalkResult Fatal(NoticeReporter& notices, const char* text) {
   return WALK_FATAL;
 }
 
+// What the mixer held of the walk's writes till now, written, where it
+// holds them.
+void FlushHeld(MixerApi& mixer, MixerHandle device, NoticeReporter& notices) {
+  if (mixer.capabilities().held_writes) mixer.FlushWrites(device, notices);
+}
+
 enum class Lookup { kFound, kNone, kFailed };
 
 // A line's full name, never read past its field.
@@ -64,7 +70,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
     MixerLine destination;
     if (!QueryDestination(mixer, device, d, destination)) {
       // What the entries before asked for is done all the same.
-      mixer.FlushWrites(device, notices);
+      FlushHeld(mixer, device, notices);
       return Fatal(notices, "mixerGetLineInfo error");
     }
     if (d >= MAX_SECTIONS) continue;  // no section in the table
@@ -94,7 +100,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       };
       const EntryMeaning meaning = MeaningOf(name, lines);
       if (failed) {
-        mixer.FlushWrites(device, notices);
+        FlushHeld(mixer, device, notices);
         notices.Notice("mixerGetLineInfo error");
         return WALK_STOPPED;
       }
@@ -111,7 +117,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
     }
   }
 
-  mixer.FlushWrites(device, notices);
+  FlushHeld(mixer, device, notices);
   if (mixer.Close(device) != MIXER_OK) {
     notices.Notice("mixerClose error");
     return WALK_STOPPED;

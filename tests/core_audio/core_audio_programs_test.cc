@@ -154,7 +154,7 @@ TEST(CoreAudioRoutesTest, ARunGivesTheProgramItsDeviceThenItsLevel) {
           return std::unique_ptr<EndpointSystem>(
               std::make_unique<CoreAudioSystem>(world));
         },
-        true, std::chrono::milliseconds(10000));
+        std::chrono::milliseconds(10000));
     EndpointMixer mixer(system);
     EXPECT_EQ(
         ApplySettings(mixer, *TableFromText(kRouteSettings), TestNotices()),
@@ -269,7 +269,7 @@ TEST(CoreAudioRoutesTest, MoveStreamOutcomes) {
       ASSERT_TRUE(system.DescribeStreams(&streams));
       ASSERT_EQ(streams.size(), 2u);
       EXPECT_EQ(streams[0].endpoint, kSpeakers);
-      EXPECT_EQ(system.RoutesPrograms(), c.routes);
+      EXPECT_EQ(system.capabilities().routes, c.routes);
       if (c.expired) router.state = AudioSessionStateExpired;
       if (c.refused) route_faults.fail_at = route_faults.calls + 1;
       EXPECT_EQ(system.MoveStream(c.session, c.endpoint), c.want);

@@ -187,6 +187,9 @@ EndpointMixer::EndpointMixer(EndpointSystem& system,
                              TwinNumberStore* twins)
     : system_(system), twins_(twins) {
   if (arrival != nullptr) arrival_ = *arrival;
+  capabilities_.held_writes = true;
+  capabilities_.lasting_ids = true;
+  capabilities_.retries = system.capabilities().retries;
 }
 
 std::vector<std::string> EndpointMixer::LineNames(
@@ -230,7 +233,9 @@ bool EndpointMixer::LastingIds(
 
 std::uint32_t EndpointMixer::GetNumDevs() { return system_.Start() ? 1 : 0; }
 
-bool EndpointMixer::Unanswered() const { return system_.Unanswered(); }
+bool EndpointMixer::Unanswered() const {
+  return capabilities_.retries && system_.Unanswered();
+}
 
 std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
     std::uint32_t device_id) {
@@ -241,7 +246,8 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   if (arrival_) LeaveOutTwins(*arrival_, endpoints, names);
   auto device = std::make_unique<EndpointDevice>();
   device->model = BuildEndpointModel(endpoints, names);
-  device->model.communications_role = system_.HasCommunicationsDefault();
+  device->model.communications_role =
+      system_.capabilities().communications_default;
   for (const EndpointFacts& e : endpoints) device->ids.push_back(e.id);
   device->held.resize(endpoints.size());
   for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
@@ -250,14 +256,15 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
         device->model.destinations[d].communications;
   }
   std::vector<StreamFacts> streams;
-  device->has_programs = system_.DescribeStreams(&streams);
+  device->has_programs = system_.capabilities().stream_descriptions &&
+                         system_.DescribeStreams(&streams);
   if (device->has_programs) {
     if (arrival_ && arrival_->destination == APPLICATIONS_DESTINATION) {
       LeaveOutOtherStreams(*arrival_, streams);
     }
     device->programs.lines = BuildProgramLines(streams);
     device->programs.streams = std::move(streams);
-    if (system_.RoutesPrograms()) {
+    if (system_.capabilities().routes) {
       for (std::size_t e : device->model.destinations[0].sources) {
         device->programs.playback.push_back(device->ids[e]);
       }

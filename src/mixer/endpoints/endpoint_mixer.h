@@ -75,7 +75,8 @@ class EndpointMixer : public TableMixer {
       std::vector<std::map<std::string, std::string>>* ids) override;
 
   std::uint32_t GetNumDevs() override;
-  // Whether the system left a call unanswered (EndpointSystem::Unanswered).
+  // Whether the system left a call unanswered (EndpointSystem::Unanswered),
+  // where it can tell.
   bool Unanswered() const override;
 
  protected:
