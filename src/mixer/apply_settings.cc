@@ -12,7 +12,7 @@ namespace {
 
 WalkResult Fatal(NoticeReporter& notices, const char* text) {
   notices.Notice(text);
-  return WALK_FATAL;
+  return WalkResult::kFatal;
 }
 
 // What the mixer held of the walk's writes till now, written, where it
@@ -102,7 +102,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       if (failed) {
         FlushHeld(mixer, device, notices);
         notices.Notice("mixerGetLineInfo error");
-        return WALK_STOPPED;
+        return WalkResult::kStopped;
       }
       if (meaning.present) {
         if (observer != nullptr) observer->EntryMatched(line, meaning);
@@ -120,7 +120,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
   FlushHeld(mixer, device, notices);
   if (mixer.Close(device) != MIXER_OK) {
     notices.Notice("mixerClose error");
-    return WALK_STOPPED;
+    return WalkResult::kStopped;
   }
-  return WALK_DONE;
+  return WalkResult::kDone;
 }

@@ -12,5 +12,5 @@ int RunSequence(int argc, const char* const* argv, SettingsTable& table,
                 MixerApi& mixer, NoticeReporter& notices) {
   // A failed load has been told already; what it did read is still applied.
   LoadSettings(SettingsPath(argc, argv), table, notices);
-  return ApplySettings(mixer, table, notices) == WALK_FATAL ? 1 : 0;
+  return ApplySettings(mixer, table, notices) == WalkResult::kFatal ? 1 : 0;
 }

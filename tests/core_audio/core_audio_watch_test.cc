@@ -438,4 +438,55 @@ TEST(CoreAudioWatchTest, AnApplyThatHungIsTriedAgain) {
   EXPECT_TRUE(ComReleased());
 }
 
+// Each apply's system runs in a single-threaded apartment of its worker's
+// own, opened when it starts and closed when it stops.
+class ApartmentOfStart : public CoreAudioSystem {
+ public:
+  ApartmentOfStart(World& world, APTTYPE* type)
+      : CoreAudioSystem(world), type_(type) {}
+  bool Start() override {
+    const bool started = CoreAudioSystem::Start();
+    APTTYPEQUALIFIER qualifier{};
+    if (FAILED(CoGetApartmentType(type_, &qualifier))) *type_ = APTTYPE_CURRENT;
+    return started;
+  }
+
+ private:
+  APTTYPE* type_;
+};
+
+TEST(CoreAudioWatchTest, EachApplyHasASingleThreadedApartmentOfItsOwn) {
+  World world;
+  world.Add(eRender, SPEAKERS, L"Speakers", true);
+  APTTYPE type = APTTYPE_CURRENT;
+  {
+    BoundedMixer mixer([&world, &type] {
+      return std::unique_ptr<EndpointSystem>(
+          std::make_unique<ApartmentOfStart>(world, &type));
+    });
+    EXPECT_EQ(ApplySettings(mixer, *TableFromText("[Playback]\nSpeakers\n1\n"),
+                            TestNotices()),
+              WalkResult::kDone);
+  }
+  EXPECT_EQ(type, APTTYPE_STA);
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+}
+
+// A system that does not tell a call it left unanswered: watch says once
+// that none is tried again.
+TEST(CoreAudioWatchTest, ASystemThatCannotRetrySaysSo) {
+  World world;
+  world.Add(eRender, SPEAKERS, L"Speakers", true);
+  const std::string printed =
+      WatchWhile(world, "[Playback]\nSpeakers\n1\n", [](World&) {});
+  const std::size_t told = printed.find(
+      "the sound system does not tell an apply it leaves unanswered: none is "
+      "tried again\n");
+  EXPECT_NE(told, std::string::npos) << printed;
+  EXPECT_LT(told, printed.find("started, the whole file")) << printed;
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+}
+
 }  // namespace

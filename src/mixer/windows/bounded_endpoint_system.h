@@ -6,7 +6,8 @@
 // with the system it made and owns: the program runs on. Calls hand their
 // arguments over by copy and take their results back by copy, so that a
 // call that returns after it was given up writes to nothing of the
-// caller's.
+// caller's. The system made there opens COM's apartment for that thread
+// (a single-threaded one, CoreAudioSystem::Start) and closes it again.
 #ifndef KELVARON_MIXER_WINDOWS_BOUNDED_ENDPOINT_SYSTEM_H_
 #define KELVARON_MIXER_WINDOWS_BOUNDED_ENDPOINT_SYSTEM_H_
 
