@@ -17,8 +17,9 @@ WalkResult Fatal(NoticeReporter& notices, const char* text) {
 
 // What the mixer held of the walk's writes till now, written, where it
 // holds them.
-void FlushHeld(MixerApi& mixer, MixerHandle device, NoticeReporter& notices) {
-  if (mixer.capabilities().held_writes) mixer.FlushWrites(device, notices);
+void WriteWhatIsHeld(MixerApi& mixer, MixerHandle device,
+                     NoticeReporter& notices) {
+  if (mixer.capabilities().held_writes) mixer.WriteHeld(device, notices);
 }
 
 enum class Lookup { kFound, kNone, kFailed };
@@ -70,7 +71,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
     MixerLine destination;
     if (!QueryDestination(mixer, device, d, destination)) {
       // What the entries before asked for is done all the same.
-      FlushHeld(mixer, device, notices);
+      WriteWhatIsHeld(mixer, device, notices);
       return Fatal(notices, "mixerGetLineInfo error");
     }
     if (d >= MAX_SECTIONS) continue;  // no section in the table
@@ -100,7 +101,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       };
       const EntryMeaning meaning = MeaningOf(name, lines);
       if (failed) {
-        FlushHeld(mixer, device, notices);
+        WriteWhatIsHeld(mixer, device, notices);
         notices.Notice("mixerGetLineInfo error");
         return WalkResult::kStopped;
       }
@@ -117,7 +118,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
     }
   }
 
-  FlushHeld(mixer, device, notices);
+  WriteWhatIsHeld(mixer, device, notices);
   if (mixer.Close(device) != MIXER_OK) {
     notices.Notice("mixerClose error");
     return WalkResult::kStopped;

@@ -20,7 +20,7 @@ struct Capabilities {
   bool retries = false;
   // Keeps for each device what tells devices of one name apart: LastingIds.
   bool lasting_ids = false;
-  // Holds writes until the walk is done: FlushWrites.
+  // Holds writes until the walk is done: WriteHeld.
   bool held_writes = false;
 };
 

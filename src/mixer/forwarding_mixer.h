@@ -45,8 +45,8 @@ class ForwardingMixer : public MixerApi {
   std::uint32_t Close(MixerHandle handle) override {
     return inner_.Close(handle);
   }
-  void FlushWrites(MixerHandle handle, NoticeReporter& notices) override {
-    inner_.FlushWrites(handle, notices);
+  void WriteHeld(MixerHandle handle, NoticeReporter& notices) override {
+    inner_.WriteHeld(handle, notices);
   }
   bool Unanswered() const override { return inner_.Unanswered(); }
   bool LastingIds(

@@ -3,7 +3,7 @@
 // A backend implements the eight operations of MixerApi over a real or a
 // simulated device. What it can do beyond them is its capabilities
 // (capabilities.h), filled in where it is made: it may hold its writes
-// until the device closes (FlushWrites). The core calls nothing else of the
+// until the device closes (WriteHeld). The core calls nothing else of the
 // mixer. The model every backend presents:
 //   - devices numbered from 0; the core only ever opens device 0;
 //   - each device has cDestinations destination lines, numbered from 0;
@@ -152,8 +152,7 @@ class MixerApi {
   // This writes what is held for the open device now, telling each write
   // that fails to `notices` with its notice. Close writes what is still
   // held.
-  virtual void FlushWrites(MixerHandle /*handle*/,
-                           NoticeReporter& /*notices*/) {}
+  virtual void WriteHeld(MixerHandle /*handle*/, NoticeReporter& /*notices*/) {}
 
   // Whether the system behind the mixer has failed to answer since the
   // device was last opened (it could not be reached, went away, or left a

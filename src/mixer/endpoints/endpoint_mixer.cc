@@ -13,14 +13,14 @@
 
 namespace {
 
-// The notices of the writes held till the flush: a volume or a mute, and a
-// selection in a single-select list.
+// The notices of the writes held till they are written: a volume or a mute, and
+// a selection in a single-select list.
 constexpr const char* WRITE_NOTICE = "mixerSetControlDetails error";
 constexpr const char* SELECT_NOTICE = "mixerSetControlDetails eror";
 
 // What the writes since the open ask of one endpoint, not yet written, and
 // what the system last told of it (the walk reads a control before it
-// writes it), so that the flush needs no read of its own.
+// writes it), so that writing them needs no read of its own.
 struct HeldState {
   std::optional<std::uint32_t> volume;
   std::optional<bool> muted;
@@ -331,7 +331,7 @@ bool EndpointMixer::WriteControl(Device& device, const TablePlace& place,
                                static_cast<std::size_t>(place.source),
                                ControlAt(device.table, place).type, items);
   }
-  // Held till the flush; a higher level is refused at once.
+  // Held till they are written; a higher level is refused at once.
   auto& endpoints = static_cast<EndpointDevice&>(device);
   HeldState& held = endpoints.held[EndpointAt(endpoints, place)];
   switch (ControlAt(device.table, place).type) {
@@ -355,7 +355,7 @@ bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
   // destination line stands for it.
   auto& endpoints = static_cast<EndpointDevice&>(device);
   EndpointDestination& dest = endpoints.model.destinations[place.destination];
-  // Held till the flush, as the volumes and mutes are.
+  // Held till they are written, as the volumes and mutes are.
   if (ControlAt(device.table, place).type ==
       KELVARON_CONTROLTYPE_COMMUNICATIONS) {
     // The default for calls alone: the line still stands for the default.
@@ -372,7 +372,7 @@ bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
   return true;
 }
 
-void EndpointMixer::WriteHeld(Device& device, NoticeReporter& notices) {
+void EndpointMixer::WriteHeldOf(Device& device, NoticeReporter& notices) {
   auto& endpoints = static_cast<EndpointDevice&>(device);
   for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
     EndpointDestination& dest = endpoints.model.destinations[d];
