@@ -126,7 +126,7 @@ int Check(const std::string& path) {
   static const std::string unanswered =
       CheckFileAlone(path.c_str(), "the sound system did not answer in time")
           .text;
-  SetReportOnExpiredWait(&unanswered);
+  SetReportOnUnansweredWait(&unanswered);
   // A device that cannot be read is told by the check itself.
   DeviceState state;
   std::string error;
@@ -165,8 +165,8 @@ int Watch(const std::string& path) {
 void InstallPolicies(bool watching) {
   SetNoticePresenter(PrintNoticeLine);
   SetNoticeSummaryPresenter(watching ? ShowDesktopNotice : nullptr);
-  InstallMixerPolicies(watching ? ExpiredWaits::kFailTheOperation
-                                : ExpiredWaits::kEndTheRun);
+  InstallMixerPolicies(watching ? UnansweredWaits::kFailTheOperation
+                                : UnansweredWaits::kEndTheRun);
   if (watching) InstallWatchingPolicies();
 }
 

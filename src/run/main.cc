@@ -26,7 +26,7 @@ void ShowLastRunNotice(const char* text) {
 int main(int argc, char** argv) {
   SetNoticePresenter(ShowLastRunNotice);
   SetNoticeSummaryPresenter(ShowDesktopNotice);
-  InstallMixerPolicies(ExpiredWaits::kEndTheRun);
+  InstallMixerPolicies(UnansweredWaits::kEndTheRun);
   static SettingsTable table;  // large, and zero at start
   const int status = RunSequence(argc, argv, table, PlatformMixer(), Notices());
   Notices().ShowTogether();

@@ -327,7 +327,7 @@ TEST(CoreAudioWatchTest, AHungCallEndsItsApplyWithinTheBound) {
     EndpointMixer mixer(system);
     ApplySettings(mixer, *TableFromText("[Playback]\nSpeakers\n30000,M\n"),
                   TestNotices());
-    return system.given_up();
+    return system.Unanswered();
   };
   TakeNotices();
   EXPECT_TRUE(apply(&first_ended));
@@ -392,8 +392,8 @@ class BoundedMixer : private BoundedSystem, public EndpointMixer {
         EndpointMixer(BoundedSystem::system) {}
 };
 
-// A driver that answers late once: the apply it hung is given up within
-// its bound and tried again after a pause, as on Linux, and sets the
+// A driver that answers late once: the apply it hung ends unanswered at
+// its bound and is tried again after a pause, as on Linux, and sets the
 // device; the thread left to itself ends once the call returns.
 TEST(CoreAudioWatchTest, AnApplyThatHungIsTriedAgain) {
   World world;
@@ -468,7 +468,8 @@ TEST(CoreAudioWatchTest, EachApplyHasASingleThreadedApartmentOfItsOwn) {
                             TestNotices()),
               WalkResult::kDone);
   }
-  EXPECT_EQ(type, APTTYPE_STA);
+  // The first single-threaded apartment of the process is its main one.
+  EXPECT_TRUE(type == APTTYPE_STA || type == APTTYPE_MAINSTA) << type;
   EXPECT_TRUE(world.Balanced());
   EXPECT_TRUE(ComReleased());
 }
@@ -478,8 +479,12 @@ TEST(CoreAudioWatchTest, EachApplyHasASingleThreadedApartmentOfItsOwn) {
 TEST(CoreAudioWatchTest, ASystemThatCannotRetrySaysSo) {
   World world;
   world.Add(eRender, SPEAKERS, L"Speakers", true);
+  // An arrival, after which the events end.
   const std::string printed =
-      WatchWhile(world, "[Playback]\nSpeakers\n1\n", [](World&) {});
+      WatchWhile(world, "[Playback]\nSpeakers\n1\n", [](World& w) {
+        NotifyFromAnotherThread(
+            {w.enumerator.client, SPEAKERS, DEVICE_STATE_ACTIVE});
+      });
   const std::size_t told = printed.find(
       "the sound system does not tell an apply it leaves unanswered: none is "
       "tried again\n");

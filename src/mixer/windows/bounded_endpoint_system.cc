@@ -52,7 +52,7 @@ BoundedEndpointSystem::BoundedEndpointSystem(Maker make,
   }
   if (thread_ == nullptr) {
     delete shared;
-    given_up_ = true;
+    unanswered_ = true;
     return;
   }
   shared_ = shared;
@@ -62,7 +62,7 @@ BoundedEndpointSystem::~BoundedEndpointSystem() {
   if (shared_ == nullptr) return;
   InterlockedExchange(&shared_->quit, 1);
   SetEvent(shared_->go);  // the thread ends after its call, if it is in one
-  if (!given_up_) {
+  if (!unanswered_) {
     // Its system lets go of what it holds on its own thread, within what is
     // left of the bound.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -75,7 +75,7 @@ BoundedEndpointSystem::~BoundedEndpointSystem() {
 }
 
 bool BoundedEndpointSystem::Run(std::function<void(EndpointSystem&)> call) {
-  if (given_up_) return false;
+  if (unanswered_) return false;
   shared_->call = std::move(call);
   SetEvent(shared_->go);
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -86,14 +86,14 @@ bool BoundedEndpointSystem::Run(std::function<void(EndpointSystem&)> call) {
                                               : 0) == WAIT_OBJECT_0) {
     return true;
   }
-  given_up_ = true;
+  unanswered_ = true;
   return false;
 }
 
 template <typename Result, typename Call>
 Result BoundedEndpointSystem::Ask(Result failed, Call call) {
   // Shared by the call and this one: a call that returns after it was
-  // given up writes to its own copy alone.
+  // left unanswered writes to its own copy alone.
   auto result = std::make_shared<Result>(failed);
   if (!Run([result, call](EndpointSystem& s) { *result = call(s); })) {
     return failed;

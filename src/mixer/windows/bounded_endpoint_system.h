@@ -5,7 +5,7 @@
 // fails, every later one fails at once, and the thread is left to itself
 // with the system it made and owns: the program runs on. Calls hand their
 // arguments over by copy and take their results back by copy, so that a
-// call that returns after it was given up writes to nothing of the
+// call that returns after it was left unanswered writes to nothing of the
 // caller's. The system made there opens COM's apartment for that thread
 // (a single-threaded one, CoreAudioSystem::Start) and closes it again.
 #ifndef KELVARON_MIXER_WINDOWS_BOUNDED_ENDPOINT_SYSTEM_H_
@@ -26,7 +26,7 @@ class BoundedEndpointSystem : public EndpointSystem {
   // `make` makes the system, on the thread that then calls it. A system
   // that cannot be made, or a thread that cannot be started, fails every
   // call. Its capabilities are the made system's, as it found the platform
-  // when it started; and it tells a call it gave up (Unanswered), so that
+  // when it started; and it tells a call left unanswered (Unanswered), so that
   // its apply can be tried again.
   using Maker = std::function<std::unique_ptr<EndpointSystem>()>;
   BoundedEndpointSystem(Maker make, std::chrono::milliseconds bound);
@@ -50,9 +50,9 @@ class BoundedEndpointSystem : public EndpointSystem {
   StreamWrite MoveStream(const std::string& stream,
                          const std::string& endpoint) override;
 
-  // Whether a call was given up, its thread left to itself.
-  bool given_up() const { return given_up_; }
-  bool Unanswered() const override { return given_up_; }
+  // Whether a call was left unanswered past the bound, its thread left to
+  // itself.
+  bool Unanswered() const override { return unanswered_; }
 
   struct Shared;
 
@@ -72,7 +72,7 @@ class BoundedEndpointSystem : public EndpointSystem {
   Shared* shared_ = nullptr;
   HANDLE thread_ = nullptr;
   std::chrono::steady_clock::time_point deadline_;
-  bool given_up_ = false;
+  bool unanswered_ = false;
 };
 
 #endif  // KELVARON_MIXER_WINDOWS_BOUNDED_ENDPOINT_SYSTEM_H_

@@ -6,10 +6,10 @@
 
 #include <objbase.h>
 
-void InstallMixerPolicies(ExpiredWaits) {}
+void InstallMixerPolicies(UnansweredWaits) {}
 
 // No wait of a command's ends the process here.
-void SetReportOnExpiredWait(const std::string*) {}
+void SetReportOnUnansweredWait(const std::string*) {}
 
 // Never uninitialised: the end of the process releases it. The watching
 // thread's own Core Audio system (the events') asks for a single-threaded
