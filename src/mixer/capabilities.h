@@ -16,7 +16,8 @@ struct Capabilities {
   // Sends a program's streams to another playback device: MoveStream.
   bool routes = false;
   // Tells when it left a call unanswered (Unanswered), a failure that may
-  // pass: an apply it left so can be tried again.
+  // pass: an apply it left so can be tried again. Known where the system is
+  // made: a mixer over it states it when it is made.
   bool retries = false;
   // Keeps for each device what tells devices of one name apart: LastingIds.
   bool lasting_ids = false;
