@@ -318,7 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes,
       Fail("a notice with an unknown text", text + "\n");
     }
   }
-  if (result == WALK_DONE && mixer.is_open()) {
+  if (result == WalkResult::kDone && mixer.is_open()) {
     Fail("the device is left open", mixer.Trace());
   }
 

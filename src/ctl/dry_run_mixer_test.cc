@@ -82,7 +82,7 @@ TEST(DryRunMixer, ARunThroughItIsTheRunOnTheDeviceWithoutTheWrites) {
     for (const MixerCall& call : device.calls()) {
       EXPECT_NE(call.op, MixerOp::SetControlDetails);
     }
-    if (real == WALK_DONE) {
+    if (real == WalkResult::kDone) {
       EXPECT_EQ(StateText(device), state);
     }
   }

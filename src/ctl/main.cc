@@ -47,7 +47,8 @@ int List(bool with_ids) {
   DeviceState state;
   if (!ReadDevice(state)) return 1;
   std::vector<std::map<std::string, std::string>> ids;
-  if (with_ids && !PlatformMixer().LastingIds(&ids)) {
+  if (with_ids && (!PlatformMixer().capabilities().lasting_ids ||
+                   !PlatformMixer().LastingIds(&ids))) {
     Error(
         "list --ids: the devices' identities cannot be read (they are "
         "the endpoint mixer's)");
@@ -164,7 +165,7 @@ int Check(const std::string& path) {
   static const std::string unanswered =
       CheckFileAlone(path.c_str(), "the sound system did not answer in time")
           .text;
-  SetReportOnExpiredWait(&unanswered);
+  SetReportOnUnansweredWait(&unanswered);
   // A device that cannot be read is told by the check itself.
   DeviceState state;
   std::string error;
@@ -203,8 +204,8 @@ int Watch(const SettingsChooser& choose) {
 void InstallPolicies(bool watching) {
   SetNoticePresenter(PrintNoticeLine);
   SetNoticeSummaryPresenter(watching ? ShowDesktopNotice : nullptr);
-  InstallMixerPolicies(watching ? ExpiredWaits::kFailTheOperation
-                                : ExpiredWaits::kEndTheRun);
+  InstallMixerPolicies(watching ? UnansweredWaits::kFailTheOperation
+                                : UnansweredWaits::kEndTheRun);
   if (watching) InstallWatchingPolicies();
 }
 

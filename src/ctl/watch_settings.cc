@@ -240,7 +240,13 @@ class Applies {
         ApplySettings(handles, table, notices, &applied);
         if (!handles.CloseLeftOpen()) notices.Notice(NOTICE_CLOSE);
       }
-      unanswered = mixer->Unanswered();
+      unanswered = mixer->capabilities().retries && mixer->Unanswered();
+      if (!mixer->capabilities().retries && !told_no_retries_) {
+        Tell(
+            "the sound system does not tell an apply it leaves unanswered: "
+            "none is tried again");
+        told_no_retries_ = true;
+      }
     }
     // The apply's notices together, as a run's are, with each line
     // printed: the first try of one left unanswered, and its outcome, but
@@ -290,6 +296,7 @@ class Applies {
   bool following_ = false;
   std::unique_ptr<SettingsTable> file_;  // as last read whole
   bool unreadable_ = false;              // the last read found no file to open
+  bool told_no_retries_ = false;         // that the system cannot have them
 };
 
 // The files one watch follows: the one it reads, and those that would be

@@ -36,9 +36,10 @@ using ApplyMixer =
 // force, told once). Where the file cannot be followed, it is read again
 // for each apply. Whatever a walk returns, what it left open is
 // closed before the next apply. An apply through a mixer whose system left
-// a call unanswered (MixerApi::Unanswered) is
-// tried again, after a pause that doubles, until one is answered; while the
-// system is gone, it waits for its return. Writes one line to `out` per
+// a call unanswered (MixerApi::Unanswered, where its capabilities say it
+// tells) is tried again, after a pause that doubles, until one is answered;
+// while the system is gone, it waits for its return. A system that cannot
+// tell is said to be so, once, at the first apply. Writes one line to `out` per
 // apply (one for all the tries of one that went unanswered, and one
 // when it is answered), and one when the system goes. Returns 0 when
 // stopped; 1, with `failure` telling what failed, when the events cannot be

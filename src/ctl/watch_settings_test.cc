@@ -64,6 +64,7 @@ struct Step {
 // the first apply, and to leave starts unanswered.
 class ScriptedSystem : public DescribedSystem {
  public:
+  ScriptedSystem() { capabilities_.retries = true; }
   bool Start() override {
     unanswered_ = unanswered_starts > 0;
     if (!unanswered_) return DescribedSystem::Start();

@@ -51,15 +51,13 @@ class DeviceEvents {
   // Has Next report `event`, after the events already there. Called from
   // any thread once started; wakes a Next that is blocked.
   virtual void Post(DeviceEvent event) = 0;
-  // Like Next, but kIdle once `until` has passed without an event. A source
-  // that cannot wait for a time waits for the next event.
-  virtual DeviceEvent NextBefore(std::chrono::steady_clock::time_point until) {
-    static_cast<void>(until);
-    return Next();
-  }
+  // Like Next, but kIdle once `until` has passed without an event: what
+  // watch waits with while an apply is due to be tried again.
+  virtual DeviceEvent NextBefore(
+      std::chrono::steady_clock::time_point until) = 0;
   // Whether the sound system answered when the source started; when it did
   // not, it is waited for, and kSystemBack tells when it answers.
-  virtual bool SystemAnswered() const { return true; }
+  virtual bool SystemAnswered() const = 0;
 };
 
 // The platform's source of events, not started yet.

@@ -13,7 +13,14 @@ namespace {
 
 WalkResult Fatal(NoticeReporter& notices, const char* text) {
   notices.Notice(text);
-  return WALK_FATAL;
+  return WalkResult::kFatal;
+}
+
+// What the mixer held of the walk's writes till now, written, where it
+// holds them.
+void WriteWhatIsHeld(MixerApi& mixer, MixerHandle device,
+                     NoticeReporter& notices) {
+  if (mixer.capabilities().held_writes) mixer.WriteHeld(device, notices);
 }
 
 enum class Lookup { kFound, kNone, kFailed };
@@ -63,7 +70,7 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
     MixerLine destination;
     if (!QueryDestination(mixer, device, d, destination)) {
       // What the entries before asked for is done all the same.
-      mixer.FlushWrites(device, notices);
+      WriteWhatIsHeld(mixer, device, notices);
       return Fatal(notices, NOTICE_LINE_INFO);
     }
     if (d >= MAX_SECTIONS) continue;  // no section in the table
@@ -93,9 +100,9 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       };
       const EntryMeaning meaning = MeaningOf(name, lines);
       if (failed) {
-        mixer.FlushWrites(device, notices);
+        WriteWhatIsHeld(mixer, device, notices);
         notices.Notice(NOTICE_LINE_INFO);
-        return WALK_STOPPED;
+        return WalkResult::kStopped;
       }
       if (meaning.present) {
         if (observer != nullptr) observer->EntryMatched(line, meaning);
@@ -110,10 +117,10 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
     }
   }
 
-  mixer.FlushWrites(device, notices);
+  WriteWhatIsHeld(mixer, device, notices);
   if (mixer.Close(device) != MIXER_OK) {
     notices.Notice(NOTICE_CLOSE);
-    return WALK_STOPPED;
+    return WalkResult::kStopped;
   }
-  return WALK_DONE;
+  return WalkResult::kDone;
 }

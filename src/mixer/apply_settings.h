@@ -7,14 +7,14 @@
 #include "settings/entry_meaning.h"
 #include "settings/settings_table.h"
 
-enum WalkResult {
-  WALK_FATAL = -1,   // no device, or it could not be opened, described or
-                     // its destination queried; the device is left open
-                     // and the process is to end with status 1
-  WALK_STOPPED = 0,  // a source line could not be queried (the rest of the
-                     // walk is skipped and the device left open), or the
-                     // device could not be closed
-  WALK_DONE = 1,     // every destination visited, the device closed
+enum class WalkResult {
+  kFatal,    // no device, or it could not be opened, described or its
+             // destination queried; the device is left open and the process
+             // is to end with status 1
+  kStopped,  // a source line could not be queried (the rest of the walk is
+             // skipped and the device left open), or the device could not
+             // be closed
+  kDone,     // every destination visited, the device closed
 };
 
 // Told which entry the walk is applying, for a tool that reports on a run:

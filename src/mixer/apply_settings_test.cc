@@ -48,7 +48,7 @@ TEST_F(ApplySettingsTest, WholeRun) {
                   "[Recording]\n"
                   "Line In\n1000,S\n"
                   "Mic\n2000\n"),
-            WALK_DONE);
+            WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_FALSE(mixer.is_open());
   EXPECT_EQ(mixer.Values(0, kDestinationLine, VOLUME_CONTROL), Items{50000});
@@ -66,7 +66,7 @@ TEST_F(ApplySettingsTest, WholeRun) {
 }
 
 TEST_F(ApplySettingsTest, EmptyTableVisitsEveryDestination) {
-  EXPECT_EQ(Apply(""), WALK_DONE);
+  EXPECT_EQ(Apply(""), WalkResult::kDone);
   EXPECT_EQ(mixer.Trace(),
             "GetNumDevs -> 1\n"
             "Open -> 0\n"
@@ -111,7 +111,7 @@ TEST_F(ApplySettingsTest, SeveralSelectedSources) {
 
 TEST_F(ApplySettingsTest, SectionsAndDestinationsOfDifferentCounts) {
   // More sections than destinations: the extra ones are ignored.
-  EXPECT_EQ(Apply("[a]\n[b]\n[c]\nMic\n5\n"), WALK_DONE);
+  EXPECT_EQ(Apply("[a]\n[b]\n[c]\nMic\n5\n"), WalkResult::kDone);
 
   // More destinations than the table has sections: the ones past it are
   // queried and given nothing.
@@ -121,7 +121,7 @@ TEST_F(ApplySettingsTest, SectionsAndDestinationsOfDifferentCounts) {
   }
   EXPECT_EQ(
       Apply("[0]\n[1]\n[2]\n[3]\n[4]\n[5]\n[6]\n[7]\nOut\n3\n[8]\nOut\n4\n"),
-      WALK_DONE);
+      WalkResult::kDone);
   EXPECT_EQ(CountCalls(MixerOp::GetLineInfo, MIXER_OBJECTF_HMIXER), 10 + 2);
   EXPECT_EQ(mixer.Values(7, kDestinationLine, VOLUME_CONTROL), Items{3});
   EXPECT_EQ(mixer.Values(8, kDestinationLine, VOLUME_CONTROL), Items{0});
@@ -138,23 +138,33 @@ TEST_F(ApplySettingsTest, Failures) {
     bool left_open;
     Items mic;  // the entry after the failure
   } cases[] = {
-      {MixerOp::GetNumDevs, 1, "mixerGetNumDevs error", WALK_FATAL, false, {0}},
-      {MixerOp::Open, 1, "mixerOpen error", WALK_FATAL, false, {0}},
-      {MixerOp::GetDevCaps, 1, "mixerGetDevCaps error", WALK_FATAL, true, {0}},
+      {MixerOp::GetNumDevs,
+       1,
+       "mixerGetNumDevs error",
+       WalkResult::kFatal,
+       false,
+       {0}},
+      {MixerOp::Open, 1, "mixerOpen error", WalkResult::kFatal, false, {0}},
+      {MixerOp::GetDevCaps,
+       1,
+       "mixerGetDevCaps error",
+       WalkResult::kFatal,
+       true,
+       {0}},
       {MixerOp::GetLineInfo,
        1,
        "mixerGetLineInfo error",
-       WALK_FATAL,
+       WalkResult::kFatal,
        true,
        {0}},
       // The first source query: the rest of the walk is skipped.
       {MixerOp::GetLineInfo,
        2,
        "mixerGetLineInfo error",
-       WALK_STOPPED,
+       WalkResult::kStopped,
        true,
        {0}},
-      {MixerOp::Close, 1, "mixerClose error", WALK_STOPPED, true, {7}},
+      {MixerOp::Close, 1, "mixerClose error", WalkResult::kStopped, true, {7}},
   };
   for (const auto& c : cases) {
     mixer = SimulatedMixer();

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::atomic<WaitExpiredPolicy> policy{EndRunOnExpiredWait};
+std::atomic<WaitUnansweredPolicy> policy{EndRunOnUnansweredWait};
 
 }  // namespace
 
@@ -131,14 +131,16 @@ class WaitWatcher {
   Clock::time_point sleeping_until_ = Clock::time_point::max();
 };
 
-void EndRunOnExpiredWait(const char* notice) {
+void EndRunOnUnansweredWait(const char* notice) {
   ShowError(notice);
   // The waiting thread cannot be brought back, so nothing may run down the
   // process around it.
   std::_Exit(1);
 }
 
-void SetWaitExpiredPolicy(WaitExpiredPolicy expired) { policy.store(expired); }
+void SetWaitUnansweredPolicy(WaitUnansweredPolicy expired) {
+  policy.store(expired);
+}
 
 BoundedWait::BoundedWait(const char* notice, std::chrono::milliseconds bound)
     : notice_(notice), deadline_(Clock::now() + bound) {

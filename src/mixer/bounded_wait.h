@@ -26,14 +26,14 @@ constexpr std::chrono::seconds MIXER_WAIT_BOUND{10};
 
 // What happens when a wait's bound runs out. It is called on a thread of
 // its own while the waiting thread is still waiting.
-using WaitExpiredPolicy = void (*)(const char* notice);
+using WaitUnansweredPolicy = void (*)(const char* notice);
 
 // The default policy: shows `notice` and ends the process with status 1.
-[[noreturn]] void EndRunOnExpiredWait(const char* notice);
+[[noreturn]] void EndRunOnUnansweredWait(const char* notice);
 
 // Installs `policy` for every wait that runs out from now on. Each program's
 // main() chooses it.
-void SetWaitExpiredPolicy(WaitExpiredPolicy policy);
+void SetWaitUnansweredPolicy(WaitUnansweredPolicy policy);
 
 class BoundedWait {
  public:

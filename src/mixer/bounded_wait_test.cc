@@ -71,7 +71,7 @@ TEST_F(BoundedWaitDeathTest, AProgramsOwnPolicyLetsTheWaitBeLeft) {
   EXPECT_EXIT(
       {
         static const char* seen = nullptr;
-        SetWaitExpiredPolicy([](const char* notice) { seen = notice; });
+        SetWaitUnansweredPolicy([](const char* notice) { seen = notice; });
         BoundedWait wait("mixerOpen error", milliseconds(100));
         const auto give_up =
             std::chrono::steady_clock::now() + std::chrono::seconds(30);

@@ -78,7 +78,7 @@ TEST(FaultInjection, EveryCallOfAWalkFailingInTurn) {
 
     if (static_cast<int>(calls.size()) < k) {
       // No call failed: the clean run.
-      EXPECT_EQ(result, WALK_DONE);
+      EXPECT_EQ(result, WalkResult::kDone);
       EXPECT_EQ(notices, Notices{});
       EXPECT_EQ(mixer.Values(0, kDestinationLine, MULTI_SELECT_LIST),
                 (Items{0, 1, 0}));
@@ -102,7 +102,7 @@ TEST(FaultInjection, EveryCallOfAWalkFailingInTurn) {
     bool source_query = failed.op == MixerOp::GetLineInfo &&
                         (failed.flags & MIXER_GETLINEINFOF_SOURCE);
     switch (result) {
-      case WALK_FATAL:
+      case WalkResult::kFatal:
         EXPECT_TRUE(failed.op == MixerOp::GetNumDevs ||
                     failed.op == MixerOp::Open ||
                     failed.op == MixerOp::GetDevCaps ||
@@ -110,12 +110,12 @@ TEST(FaultInjection, EveryCallOfAWalkFailingInTurn) {
             << context;
         EXPECT_EQ(calls.size(), static_cast<std::size_t>(k)) << context;
         break;
-      case WALK_STOPPED:
+      case WalkResult::kStopped:
         EXPECT_TRUE(source_query || failed.op == MixerOp::Close) << context;
         EXPECT_EQ(calls.size(), static_cast<std::size_t>(k)) << context;
         EXPECT_TRUE(mixer.is_open()) << context;
         break;
-      case WALK_DONE:
+      case WalkResult::kDone:
         EXPECT_TRUE(failed.op != MixerOp::Close && !source_query) << context;
         EXPECT_EQ(calls.back().op, MixerOp::Close) << context;
         EXPECT_FALSE(mixer.is_open()) << context;

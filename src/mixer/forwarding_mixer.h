@@ -1,6 +1,6 @@
-// A mixer that wraps another and passes every call to it; a mixer that
-// intercepts some calls (a dry run, a count of writes) derives from it and
-// overrides just those.
+// A mixer that wraps another and passes every call to it, with the other's
+// capabilities; a mixer that intercepts some calls (a dry run, a count of
+// writes) derives from it and overrides just those.
 #ifndef KELVARON_MIXER_FORWARDING_MIXER_H_
 #define KELVARON_MIXER_FORWARDING_MIXER_H_
 
@@ -13,7 +13,9 @@
 
 class ForwardingMixer : public MixerApi {
  public:
-  explicit ForwardingMixer(MixerApi& inner) : inner_(inner) {}
+  explicit ForwardingMixer(MixerApi& inner) : inner_(inner) {
+    capabilities_ = inner.capabilities();
+  }
 
   std::uint32_t GetNumDevs() override { return inner_.GetNumDevs(); }
   std::uint32_t Open(std::uint32_t device_id, MixerHandle* handle) override {
@@ -43,8 +45,8 @@ class ForwardingMixer : public MixerApi {
   std::uint32_t Close(MixerHandle handle) override {
     return inner_.Close(handle);
   }
-  void FlushWrites(MixerHandle handle, NoticeReporter& notices) override {
-    inner_.FlushWrites(handle, notices);
+  void WriteHeld(MixerHandle handle, NoticeReporter& notices) override {
+    inner_.WriteHeld(handle, notices);
   }
   bool Unanswered() const override { return inner_.Unanswered(); }
   bool LastingIds(

@@ -1,9 +1,10 @@
 // The one seam between the core (the walk and the line writer) and a mixer.
 //
 // A backend implements the eight operations of MixerApi over a real or a
-// simulated device, and may hold its writes until the device closes
-// (FlushWrites). The core calls nothing else of the mixer. The model every
-// backend presents:
+// simulated device. What it can do beyond them is its capabilities
+// (capabilities.h), filled in where it is made: it may hold its writes
+// until the device closes (WriteHeld). The core calls nothing else of the
+// mixer. The model every backend presents:
 //   - devices numbered from 0; the core only ever opens device 0;
 //   - each device has cDestinations destination lines, numbered from 0;
 //   - each destination line has cConnections source lines, numbered from 0;
@@ -69,6 +70,8 @@
 #include <string>
 #include <vector>
 
+#include "mixer/capabilities.h"
+
 class NoticeReporter;
 
 // A line's full name holds at most this many bytes, its NUL included.
@@ -119,6 +122,11 @@ class MixerApi {
  public:
   virtual ~MixerApi() = default;
 
+  // What this mixer can do beyond the eight operations; the calls below
+  // are asked only of a mixer that has their capability, and do nothing
+  // (or fail) elsewhere.
+  const Capabilities& capabilities() const { return capabilities_; }
+
   // Number of mixer devices; 0 when there is none.
   virtual std::uint32_t GetNumDevs() = 0;
   // Opens device `device_id` (no callback, no instance data, flags 0).
@@ -140,18 +148,16 @@ class MixerApi {
 
   // A backend may hold the writes to a device until it has them all, and
   // then write each part of the device that changes once, with its final
-  // state; reads see what was written meanwhile. This writes what is held
-  // for the open device now, telling each write that fails to `notices`
-  // with its notice. Close writes what is still held. By default nothing is
+  // state; reads see what was written meanwhile (Capabilities::held_writes).
+  // This writes what is held for the open device now, telling each write
+  // that fails to `notices` with its notice. Close writes what is still
   // held.
-  virtual void FlushWrites(MixerHandle /*handle*/,
-                           NoticeReporter& /*notices*/) {}
+  virtual void WriteHeld(MixerHandle /*handle*/, NoticeReporter& /*notices*/) {}
 
   // Whether the system behind the mixer has failed to answer since the
   // device was last opened (it could not be reached, went away, or left a
   // call unanswered past its bound): unlike a refusal, such a failure may
-  // pass. kelvaronctl asks it, not the walk. By default a mixer always
-  // answers.
+  // pass (Capabilities::retries). kelvaronctl asks it, not the walk.
   virtual bool Unanswered() const { return false; }
 
   // For each destination from 0 whose sources are devices that come and go,
@@ -159,13 +165,15 @@ class MixerApi {
   // name apart (a bus path, a server name, an endpoint identifier), by the
   // source's name, as they are now, and by each name kept for a device not
   // present now, that device's (a destination past the end has none);
-  // false where the mixer keeps no such identity (by default) or it cannot
-  // be read. Not while the device is open. kelvaronctl asks it, not the
-  // walk.
+  // false when they cannot be read (Capabilities::lasting_ids). Not while
+  // the device is open. kelvaronctl asks it, not the walk.
   virtual bool LastingIds(
       std::vector<std::map<std::string, std::string>>* /*ids*/) {
     return false;
   }
+
+ protected:
+  Capabilities capabilities_;
 };
 
 #endif  // KELVARON_MIXER_MIXER_API_H_

@@ -8,7 +8,7 @@
 
 #include <string>
 
-enum class ExpiredWaits {
+enum class UnansweredWaits {
   // The waiting operation's notice is shown and the process ends with status
   // 1: the waiting thread may never come back (a run).
   kEndTheRun,
@@ -17,13 +17,13 @@ enum class ExpiredWaits {
   kFailTheOperation,
 };
 
-void InstallMixerPolicies(ExpiredWaits expired);
+void InstallMixerPolicies(UnansweredWaits expired);
 
 // For a command whose output must come out however its waits end
 // (kelvaronctl check): `report`, where not null, is printed on standard
 // output when a wait that runs out ends the process (kEndTheRun), before
 // the notice. It must outlive the process's end.
-void SetReportOnExpiredWait(const std::string* report);
+void SetReportOnUnansweredWait(const std::string* report);
 
 // For a program that watches for arrivals (kelvaronctl watch), once, on the
 // thread that watches, before anything reaches a mixer: what it needs to be

@@ -166,7 +166,7 @@ std::uint32_t TableMixer::Close(MixerHandle handle) {
       std::unique_ptr<Device> device = std::move(*it);
       open_.erase(it);
       ShownNotices shown;
-      WriteHeld(*device, shown);
+      WriteHeldOf(*device, shown);
       CloseDevice(std::move(device));
       return MIXER_OK;
     }
@@ -174,8 +174,8 @@ std::uint32_t TableMixer::Close(MixerHandle handle) {
   return MIXER_FAILED;
 }
 
-void TableMixer::FlushWrites(MixerHandle handle, NoticeReporter& notices) {
-  if (Device* device = Find(handle)) WriteHeld(*device, notices);
+void TableMixer::WriteHeld(MixerHandle handle, NoticeReporter& notices) {
+  if (Device* device = Find(handle)) WriteHeldOf(*device, notices);
 }
 
 TableMixer::Device* TableMixer::Find(MixerHandle handle) const {

@@ -92,7 +92,7 @@ class TableMixer : public MixerApi {
                                   const MixerControlDetails* details,
                                   std::uint32_t flags) override;
   std::uint32_t Close(MixerHandle handle) override;
-  void FlushWrites(MixerHandle handle, NoticeReporter& notices) override;
+  void WriteHeld(MixerHandle handle, NoticeReporter& notices) override;
 
  protected:
   // Opens device `device_id` and fills its table; nullptr on failure.
@@ -111,7 +111,7 @@ class TableMixer : public MixerApi {
   // Writes what the backend held for `device` (mixer_api.h), telling each
   // failure to `notices`; by default nothing is held. Close calls it with
   // the process-wide presenter (show_error.h) for what is still held.
-  virtual void WriteHeld(Device& /*device*/, NoticeReporter& /*notices*/) {}
+  virtual void WriteHeldOf(Device& /*device*/, NoticeReporter& /*notices*/) {}
   // Lets go of a device that Close took off the open ones.
   virtual void CloseDevice(std::unique_ptr<Device> device) { device.reset(); }
 

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   notices = new RunNotices(*plain);
   SetNoticePresenter(ShowLastRunNotice);
   SetNoticeSummaryPresenter(ShowRunSummary);
-  InstallMixerPolicies(ExpiredWaits::kEndTheRun);
+  InstallMixerPolicies(UnansweredWaits::kEndTheRun);
   const int status =
       RunSequence(argc, argv, Table(), PlatformMixer(), *notices, plain, plain);
   notices->ShowTogether();

@@ -13,5 +13,5 @@ int RunSequence(int argc, const char* const* argv, SettingsTable& table,
                 WalkObserver* walk) {
   // A failed load has been told already; what it did read is still applied.
   LoadSettings(SettingsPath(argc, argv), table, notices, load);
-  return ApplySettings(mixer, table, notices, walk) == WALK_FATAL ? 1 : 0;
+  return ApplySettings(mixer, table, notices, walk) == WalkResult::kFatal ? 1 : 0;
 }

@@ -23,7 +23,7 @@ TEST(CoreAudioSessionsTest, ARunSetsEverySessionOfTheProgramsItNames) {
                  "Spotify\n32768,S\n"
                  "spotify.exe\n100\n"
                  "Game.exe\n100\n"),
-            WALK_DONE);
+            WalkResult::kDone);
   // "S" is told after the volume and mute: there is no list to select in.
   EXPECT_EQ(TakeNotices(), Notices{"mixerGetLineControls error"});
   const std::vector<Session*>& speakers =
@@ -72,7 +72,7 @@ TEST(CoreAudioSessionsTest, ASessionGoneWithItsEndpointFailsQuietly) {
   EXPECT_EQ(Walk(world,
                  "[Playback]\n[Recording]\n[Applications]\n"
                  "Discord.exe\n1000,M\n"),
-            WALK_DONE);
+            WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   const Session& other = *world.devices[0]->sessions.list.sessions[0];
   EXPECT_EQ(other.level, 1000.0f / 65535);
@@ -154,11 +154,11 @@ TEST(CoreAudioRoutesTest, ARunGivesTheProgramItsDeviceThenItsLevel) {
           return std::unique_ptr<EndpointSystem>(
               std::make_unique<CoreAudioSystem>(world));
         },
-        true, std::chrono::milliseconds(10000));
+        std::chrono::milliseconds(10000));
     EndpointMixer mixer(system);
     EXPECT_EQ(
         ApplySettings(mixer, *TableFromText(kRouteSettings), TestNotices()),
-        WALK_DONE);
+        WalkResult::kDone);
   }
   EXPECT_EQ(TakeNotices(), Notices{});
   ASSERT_EQ(factory.sets.size(), 2u);
@@ -175,7 +175,7 @@ TEST(CoreAudioRoutesTest, ARunGivesTheProgramItsDeviceThenItsLevel) {
   std::erase(world.devices[0]->sessions.list.sessions, &router);
   world.devices[1]->sessions.list.sessions.push_back(&router);
   router.level = 1.0f;
-  EXPECT_EQ(Walk(world, kRouteSettings), WALK_DONE);
+  EXPECT_EQ(Walk(world, kRouteSettings), WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_EQ(factory.sets.size(), 2u);
   EXPECT_EQ(router.level, 16384.0f / 65535);
@@ -196,10 +196,10 @@ TEST(CoreAudioRoutesTest, AProgramThereByDefaultIsGivenTheDeviceAllTheSame) {
   const std::string settings =
       "[Playback]\n[Recording]\n[Applications]\n"
       "Router > Speakers (Realtek(R) Audio)\n16384\n";
-  EXPECT_EQ(Walk(world, settings), WALK_DONE);
+  EXPECT_EQ(Walk(world, settings), WalkResult::kDone);
   ASSERT_EQ(factory.sets.size(), 2u);
   EXPECT_EQ(factory.sets[0].device, kSpeakersPath);
-  EXPECT_EQ(Walk(world, settings), WALK_DONE);
+  EXPECT_EQ(Walk(world, settings), WalkResult::kDone);
   EXPECT_EQ(factory.sets.size(), 2u) << "given again";
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_TRUE(factory.Balanced());
@@ -211,7 +211,7 @@ TEST(CoreAudioRoutesTest, WithoutRoutesTheLevelIsSetQuietly) {
   World world;
   AddTypicalEndpoints(world);
   Session& router = AddRouter(world);
-  EXPECT_EQ(Walk(world, kRouteSettings), WALK_DONE);
+  EXPECT_EQ(Walk(world, kRouteSettings), WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_EQ(router.level, 16384.0f / 65535);
   EXPECT_EQ(world.routes.asked.size(), 1u);
@@ -269,7 +269,7 @@ TEST(CoreAudioRoutesTest, MoveStreamOutcomes) {
       ASSERT_TRUE(system.DescribeStreams(&streams));
       ASSERT_EQ(streams.size(), 2u);
       EXPECT_EQ(streams[0].endpoint, kSpeakers);
-      EXPECT_EQ(system.RoutesPrograms(), c.routes);
+      EXPECT_EQ(system.capabilities().routes, c.routes);
       if (c.expired) router.state = AudioSessionStateExpired;
       if (c.refused) route_faults.fail_at = route_faults.calls + 1;
       EXPECT_EQ(system.MoveStream(c.session, c.endpoint), c.want);

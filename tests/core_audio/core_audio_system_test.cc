@@ -33,7 +33,7 @@ namespace {
 TEST(CoreAudioSystemTest, ARunSetsTheEndpoints) {
   World world;
   AddTypicalEndpoints(world);
-  EXPECT_EQ(Walk(world, kSettings), WALK_DONE);
+  EXPECT_EQ(Walk(world, kSettings), WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_TRUE(world.Balanced());
 
@@ -59,7 +59,7 @@ TEST(CoreAudioSystemTest, WithoutThePolicyConfigTheListWriteFails) {
   world.has_policy = false;
   world.devices[2]->volume.muted = TRUE;
   const std::string roles = world.Roles();
-  EXPECT_EQ(Walk(world, kSettings), WALK_DONE);
+  EXPECT_EQ(Walk(world, kSettings), WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), (Notices{"mixerSetControlDetails eror"}));
   EXPECT_EQ(world.devices[1]->volume.level, 20000.0f / 65535);
   EXPECT_EQ(world.devices[2]->volume.level, 40000.0f / 65535);
@@ -73,7 +73,7 @@ TEST(CoreAudioSystemTest, NoRecordingEndpointAndANamelessOne) {
   EXPECT_EQ(Walk(world,
                  "[Playback]\n{0.0.0.00000000}.{nameless}\n100\n"
                  "[Recording]\nRecording\n200\n"),
-            WALK_DONE);
+            WalkResult::kDone);
   // The recording destination is there, with no controls to set.
   EXPECT_EQ(TakeNotices(), Notices{"mixerGetLineControls error"});
   EXPECT_EQ(world.devices[0]->volume.level, 100.0f / 65535);
@@ -86,37 +86,39 @@ TEST(CoreAudioSystemTest, EachCallFailingInTurn) {
     const char* notice;
   };
   const Outcome outcomes[] = {
-      {"CreateEnumerator", WALK_FATAL, "mixerGetNumDevs error"},
-      {"GetDefaultAudioEndpoint", WALK_FATAL, "mixerOpen error"},
-      {"EnumAudioEndpoints", WALK_FATAL, "mixerOpen error"},
-      {"GetCount", WALK_FATAL, "mixerOpen error"},
-      {"Item", WALK_FATAL, "mixerOpen error"},
-      {"GetId", WALK_FATAL, "mixerOpen error"},
-      {"OpenPropertyStore", WALK_FATAL, "mixerOpen error"},
-      {"GetValue", WALK_FATAL, "mixerOpen error"},
-      {"Activate", WALK_FATAL, "mixerOpen error"},
-      {"GetMasterVolumeLevelScalar", WALK_DONE, "mixerGetControlDetails error"},
-      {"SetMasterVolumeLevelScalar", WALK_DONE, "mixerSetControlDetails error"},
-      {"GetMute", WALK_DONE, "mixerGetControlDetails error"},
-      {"SetMute", WALK_DONE, "mixerSetControlDetails error"},
-      {"CreatePolicyConfig", WALK_DONE, "mixerSetControlDetails eror"},
-      {"SetDefaultEndpoint", WALK_DONE, "mixerSetControlDetails eror"},
+      {"CreateEnumerator", WalkResult::kFatal, "mixerGetNumDevs error"},
+      {"GetDefaultAudioEndpoint", WalkResult::kFatal, "mixerOpen error"},
+      {"EnumAudioEndpoints", WalkResult::kFatal, "mixerOpen error"},
+      {"GetCount", WalkResult::kFatal, "mixerOpen error"},
+      {"Item", WalkResult::kFatal, "mixerOpen error"},
+      {"GetId", WalkResult::kFatal, "mixerOpen error"},
+      {"OpenPropertyStore", WalkResult::kFatal, "mixerOpen error"},
+      {"GetValue", WalkResult::kFatal, "mixerOpen error"},
+      {"Activate", WalkResult::kFatal, "mixerOpen error"},
+      {"GetMasterVolumeLevelScalar", WalkResult::kDone,
+       "mixerGetControlDetails error"},
+      {"SetMasterVolumeLevelScalar", WalkResult::kDone,
+       "mixerSetControlDetails error"},
+      {"GetMute", WalkResult::kDone, "mixerGetControlDetails error"},
+      {"SetMute", WalkResult::kDone, "mixerSetControlDetails error"},
+      {"CreatePolicyConfig", WalkResult::kDone, "mixerSetControlDetails eror"},
+      {"SetDefaultEndpoint", WalkResult::kDone, "mixerSetControlDetails eror"},
       // Without its sessions' manager, list or count an endpoint has no
       // programs: nor has the device.
-      {"Activate IAudioSessionManager2", WALK_DONE, nullptr},
-      {"GetSessionEnumerator", WALK_DONE, nullptr},
-      {"IAudioSessionEnumerator::GetCount", WALK_DONE, nullptr},
+      {"Activate IAudioSessionManager2", WalkResult::kDone, nullptr},
+      {"GetSessionEnumerator", WalkResult::kDone, nullptr},
+      {"IAudioSessionEnumerator::GetCount", WalkResult::kDone, nullptr},
       // A session that cannot be described is ending: it is left out.
-      {"GetSession", WALK_DONE, nullptr},
-      {"GetState", WALK_DONE, nullptr},
-      {"GetSessionInstanceIdentifier", WALK_DONE, nullptr},
-      {"GetDisplayName", WALK_DONE, nullptr},
-      {"GetProcessId", WALK_DONE, nullptr},
-      {"ProgramFileOf", WALK_DONE, nullptr},
-      {"GetMasterVolume", WALK_DONE, nullptr},
-      {"ISimpleAudioVolume::GetMute", WALK_DONE, nullptr},
-      {"SetMasterVolume", WALK_DONE, "mixerSetControlDetails error"},
-      {"ISimpleAudioVolume::SetMute", WALK_DONE,
+      {"GetSession", WalkResult::kDone, nullptr},
+      {"GetState", WalkResult::kDone, nullptr},
+      {"GetSessionInstanceIdentifier", WalkResult::kDone, nullptr},
+      {"GetDisplayName", WalkResult::kDone, nullptr},
+      {"GetProcessId", WalkResult::kDone, nullptr},
+      {"ProgramFileOf", WalkResult::kDone, nullptr},
+      {"GetMasterVolume", WalkResult::kDone, nullptr},
+      {"ISimpleAudioVolume::GetMute", WalkResult::kDone, nullptr},
+      {"SetMasterVolume", WalkResult::kDone, "mixerSetControlDetails error"},
+      {"ISimpleAudioVolume::SetMute", WalkResult::kDone,
        "mixerSetControlDetails error"},
   };
   std::vector<std::string> failed;
@@ -130,7 +132,7 @@ TEST(CoreAudioSystemTest, EachCallFailingInTurn) {
     const Notices notices = TakeNotices();
     EXPECT_TRUE(world.Balanced()) << "k = " << k;
     if (world.faults.failed.empty()) {
-      EXPECT_EQ(result, WALK_DONE);
+      EXPECT_EQ(result, WalkResult::kDone);
       EXPECT_EQ(notices, Notices{});
       EXPECT_EQ(world.faults.calls, k - 1) << "every call counted";
       break;
@@ -384,7 +386,7 @@ TEST(CoreAudioRolesTest, TheRolesAfterARun) {
     SCOPED_TRACE(c.what);
     World world;
     Begin(world, c.start);
-    EXPECT_EQ(Walk(world, c.file), WALK_DONE);
+    EXPECT_EQ(Walk(world, c.file), WalkResult::kDone);
     EXPECT_EQ(TakeNotices(), Notices{});
     EXPECT_EQ(world.Roles(), c.roles);
   }
@@ -526,7 +528,7 @@ TEST(CoreAudioRolesTest, CheckBeforeAndAfterARun) {
             "Microphone:\n"
             "Headset Microphone: console multimedia communications\n")
       << "check changes nothing";
-  EXPECT_EQ(Walk(world, kDesk), WALK_DONE);
+  EXPECT_EQ(Walk(world, kDesk), WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_EQ(world.Roles(), kDeskRoles);
   // Each "S" still makes its device the default for calls for a moment.

@@ -8,7 +8,9 @@
 // (no blank line: the order matters)
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -84,6 +86,28 @@ TEST(CoreAudioWatchTest, AnEndpointPluggedBackStillHasItsSessionsWatched) {
   }
 }
 
+// What watch prints of the file at `path` until `events` stop it, its
+// status 0.
+std::string WatchPrinted(const ApplyMixer& mixer_for, DeviceEvents& events,
+                         const std::string& path) {
+  const std::string log = TestFilePath("watch.log");
+  std::FILE* out = std::fopen(log.c_str(), "wb");
+  EXPECT_NE(out, nullptr);
+  if (out == nullptr) return "";
+  std::string failure;
+  EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0)
+      << failure;
+  std::fclose(out);
+  std::string printed;
+  {
+    std::ifstream in(log, std::ios::binary);
+    printed.assign(std::istreambuf_iterator<char>(in),
+                   std::istreambuf_iterator<char>());
+  }
+  std::remove(log.c_str());
+  return printed;
+}
+
 // The events of a watch whose audio service stops just as an endpoint
 // arrives, and comes back after two tries; the end once the source has
 // told of the system back.
@@ -108,6 +132,12 @@ class ServiceRestart : public DeviceEvents {
     NotifyFromAnotherThread({client, SPEAKERS, DEVICE_STATE_ACTIVE});
     return events_->Next();
   }
+  // Nothing is tried again over a system that does not tell a call it left
+  // unanswered.
+  DeviceEvent NextBefore(std::chrono::steady_clock::time_point) override {
+    return Next();
+  }
+  bool SystemAnswered() const override { return events_->SystemAnswered(); }
 
   bool client_back = false;
   bool sessions_back = false;
@@ -176,6 +206,10 @@ class OneEvent : public DeviceEvents {
     happen_(world_);
     return events_->Next();
   }
+  DeviceEvent NextBefore(std::chrono::steady_clock::time_point) override {
+    return Next();
+  }
+  bool SystemAnswered() const override { return events_->SystemAnswered(); }
 
  private:
   World& world_;
@@ -190,31 +224,17 @@ std::string WatchWhile(World& world, const std::string& settings,
                        std::function<void(World&)> happen) {
   const std::filesystem::path folder(testing::TempDir());
   const std::string path = (folder / "watched.txt").string();
-  const std::string log = (folder / "watch.log").string();
   std::ofstream(path, std::ios::binary) << settings;
+  std::string printed;
   {
     CoreAudioSystem system(world);
     const ApplyMixer mixer_for = [&](const EndpointLine* arrival) {
       return std::make_unique<EndpointMixer>(system, arrival);
     };
     OneEvent events(world, std::move(happen));
-    std::FILE* out = std::fopen(log.c_str(), "wb");
-    EXPECT_NE(out, nullptr);
-    std::string failure;
-    if (out != nullptr) {
-      EXPECT_EQ(WatchSettings(mixer_for, events, path.c_str(), out, failure), 0)
-          << failure;
-      std::fclose(out);
-    }
-  }
-  std::string printed;
-  {
-    std::ifstream in(log, std::ios::binary);
-    printed.assign(std::istreambuf_iterator<char>(in),
-                   std::istreambuf_iterator<char>());
+    printed = WatchPrinted(mixer_for, events, path);
   }
   std::remove(path.c_str());
-  std::remove(log.c_str());
   return printed;
 }
 
@@ -303,11 +323,11 @@ TEST(CoreAudioWatchTest, AHungCallEndsItsApplyWithinTheBound) {
           return std::unique_ptr<EndpointSystem>(
               std::make_unique<TellingSystem>(world, ended));
         },
-        true, std::chrono::milliseconds(300));
+        std::chrono::milliseconds(300));
     EndpointMixer mixer(system);
     ApplySettings(mixer, *TableFromText("[Playback]\nSpeakers\n30000,M\n"),
                   TestNotices());
-    return system.given_up();
+    return system.Unanswered();
   };
   TakeNotices();
   EXPECT_TRUE(apply(&first_ended));
@@ -330,6 +350,148 @@ TEST(CoreAudioWatchTest, AHungCallEndsItsApplyWithinTheBound) {
   CloseHandle(first_ended);
   CloseHandle(second_ended);
   EXPECT_TRUE(world.Balanced());
+}
+
+// The events of Core Audio until the speakers have `level`, or 10 s have
+// passed without an event: then the end.
+class UntilLevel : public DeviceEvents {
+ public:
+  UntilLevel(World& world, float level)
+      : world_(world), level_(level), events_(CoreAudioDeviceEvents(world)) {}
+
+  bool Start(std::string& failure) override { return events_->Start(failure); }
+  void Post(DeviceEvent event) override { events_->Post(std::move(event)); }
+  bool SystemAnswered() const override { return events_->SystemAnswered(); }
+  DeviceEvent NextBefore(std::chrono::steady_clock::time_point until) override {
+    ++waits_with_a_time;
+    return events_->NextBefore(until);
+  }
+  DeviceEvent Next() override {
+    if (world_.devices[0]->volume.level == level_) return DeviceEvent{};
+    const DeviceEvent event = events_->NextBefore(
+        std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    return event.kind == DeviceEvent::Kind::kIdle ? DeviceEvent{} : event;
+  }
+
+  int waits_with_a_time = 0;
+
+ private:
+  World& world_;
+  float level_;
+  std::unique_ptr<DeviceEvents> events_;
+};
+
+// Each apply's endpoints within a bound of their own, as watch has them.
+struct BoundedSystem {
+  BoundedEndpointSystem system;
+};
+class BoundedMixer : private BoundedSystem, public EndpointMixer {
+ public:
+  explicit BoundedMixer(BoundedEndpointSystem::Maker make)
+      : BoundedSystem{{std::move(make), std::chrono::milliseconds(300)}},
+        EndpointMixer(BoundedSystem::system) {}
+};
+
+// A driver that answers late once: the apply it hung ends unanswered at
+// its bound and is tried again after a pause, as on Linux, and sets the
+// device; the thread left to itself ends once the call returns.
+TEST(CoreAudioWatchTest, AnApplyThatHungIsTriedAgain) {
+  World world;
+  Device& speakers = world.Add(eRender, SPEAKERS, L"Speakers", true);
+  HANDLE answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  speakers.volume.hang_once = answer;
+  const std::string path = TestFilePath("watched.txt");
+  std::ofstream(path, std::ios::binary) << "[Playback]\nSpeakers\n30000\n";
+  std::deque<HANDLE> ended;  // its places stay where they are
+  std::string printed;
+  {
+    const ApplyMixer mixer_for = [&](const EndpointLine*) {
+      HANDLE* end = &ended.emplace_back(nullptr);
+      return std::make_unique<BoundedMixer>([&world, end] {
+        return std::unique_ptr<EndpointSystem>(
+            std::make_unique<TellingSystem>(world, end));
+      });
+    };
+    UntilLevel events(world, 30000.0f / 65535);
+    printed = WatchPrinted(mixer_for, events, path);
+    EXPECT_GE(events.waits_with_a_time, 1) << "the retry waited for its time";
+  }
+  EXPECT_EQ(speakers.volume.level, 30000.0f / 65535);
+  EXPECT_NE(printed.find("; the sound server did not answer, trying again\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("started, the whole file, tried again: \"Speakers\" "
+                         "30000\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.find("none is tried again"), std::string::npos) << printed;
+  EXPECT_EQ(ended.size(), 2u);
+
+  SetEvent(answer);
+  for (HANDLE end : ended) {
+    EXPECT_EQ(WaitForSingleObject(end, 10000), WAIT_OBJECT_0);
+    CloseHandle(end);
+  }
+  CloseHandle(answer);
+  std::remove(path.c_str());
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+}
+
+// Each apply's system runs in a single-threaded apartment of its worker's
+// own, opened when it starts and closed when it stops.
+class ApartmentOfStart : public CoreAudioSystem {
+ public:
+  ApartmentOfStart(World& world, APTTYPE* type)
+      : CoreAudioSystem(world), type_(type) {}
+  bool Start() override {
+    const bool started = CoreAudioSystem::Start();
+    APTTYPEQUALIFIER qualifier{};
+    if (FAILED(CoGetApartmentType(type_, &qualifier))) *type_ = APTTYPE_CURRENT;
+    return started;
+  }
+
+ private:
+  APTTYPE* type_;
+};
+
+TEST(CoreAudioWatchTest, EachApplyHasASingleThreadedApartmentOfItsOwn) {
+  World world;
+  world.Add(eRender, SPEAKERS, L"Speakers", true);
+  APTTYPE type = APTTYPE_CURRENT;
+  {
+    BoundedMixer mixer([&world, &type] {
+      return std::unique_ptr<EndpointSystem>(
+          std::make_unique<ApartmentOfStart>(world, &type));
+    });
+    EXPECT_EQ(ApplySettings(mixer, *TableFromText("[Playback]\nSpeakers\n1\n"),
+                            TestNotices()),
+              WalkResult::kDone);
+  }
+  // The first single-threaded apartment of the process is its main one.
+  EXPECT_TRUE(type == APTTYPE_STA || type == APTTYPE_MAINSTA) << type;
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
+}
+
+// A system that does not tell a call it left unanswered: watch says once
+// that none is tried again.
+TEST(CoreAudioWatchTest, ASystemThatCannotRetrySaysSo) {
+  World world;
+  world.Add(eRender, SPEAKERS, L"Speakers", true);
+  // An arrival, after which the events end.
+  const std::string printed =
+      WatchWhile(world, "[Playback]\nSpeakers\n1\n", [](World& w) {
+        NotifyFromAnotherThread(
+            {w.enumerator.client, SPEAKERS, DEVICE_STATE_ACTIVE});
+      });
+  const std::size_t told = printed.find(
+      "the sound system does not tell an apply it leaves unanswered: none is "
+      "tried again\n");
+  EXPECT_NE(told, std::string::npos) << printed;
+  EXPECT_LT(told, printed.find("started, the whole file")) << printed;
+  EXPECT_TRUE(world.Balanced());
+  EXPECT_TRUE(ComReleased());
 }
 
 }  // namespace

@@ -83,5 +83,6 @@ int ApplyText(MixerApi& mixer, const std::string& text) {
   auto table = std::make_unique<SettingsTable>();
   MemoryBytes bytes(text.data(), text.size());
   LoadSettingsFrom(bytes, *table, TestNotices());
-  return ApplySettings(mixer, *table, TestNotices()) == WALK_FATAL ? 1 : 0;
+  return ApplySettings(mixer, *table, TestNotices()) == WalkResult::kFatal ? 1
+                                                                           : 0;
 }

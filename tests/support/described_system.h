@@ -1,8 +1,9 @@
 // For the tests: a system's endpoints held in memory, for the endpoint
 // mixer, and the streams of programs playing sound once one is added (till
-// then it has none to list, like a system without them). `fail` names an
-// operation that fails every time; `calls` records the operations asked
-// for, in order.
+// then it has none to list, like a system without them). What it can do is
+// set in its fields, and stated in its capabilities when it starts. `fail`
+// names an operation that fails every time; `calls` records the operations
+// asked for, in order.
 #ifndef KELVARON_SUPPORT_DESCRIBED_SYSTEM_H_
 #define KELVARON_SUPPORT_DESCRIBED_SYSTEM_H_
 
@@ -45,7 +46,12 @@ class DescribedSystem : public EndpointSystem {
     std::abort();  // a test that names an endpoint it did not add
   }
 
-  bool Start() override { return Call("Start"); }
+  bool Start() override {
+    capabilities_.communications_default = communications;
+    capabilities_.stream_descriptions = lists_streams;
+    capabilities_.routes = routes;
+    return Call("Start");
+  }
   bool Describe(std::vector<EndpointFacts>* facts) override {
     if (!Call("Describe")) return false;
     facts->clear();
@@ -86,7 +92,6 @@ class DescribedSystem : public EndpointSystem {
     if (communications) SetCommunicationsDefault(*e);
     return true;
   }
-  bool HasCommunicationsDefault() const override { return communications; }
   bool MakeCommunicationsDefault(const std::string& id) override {
     DescribedEndpoint* e = Find(id);
     if (!Call("MakeCommunicationsDefault") || e == nullptr || !communications) {
@@ -110,7 +115,7 @@ class DescribedSystem : public EndpointSystem {
   }
   bool DescribeStreams(std::vector<StreamFacts>* facts) override {
     facts->clear();
-    if (!lists_streams || !Call("DescribeStreams")) return false;
+    if (!Call("DescribeStreams")) return false;
     for (const DescribedStream& s : streams) {
       if (!s.ended) facts->push_back(s.facts);
     }
@@ -125,7 +130,6 @@ class DescribedSystem : public EndpointSystem {
     return WriteStream("WriteStreamMute", id,
                        [&](StreamFacts& s) { s.muted = muted; });
   }
-  bool RoutesPrograms() const override { return routes; }
   StreamWrite MoveStream(const std::string& id,
                          const std::string& endpoint) override {
     DescribedStream* s = FindStream(id);

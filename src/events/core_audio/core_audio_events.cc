@@ -10,8 +10,10 @@
 // When the audio service goes (its own notification, audio_service_watch.h,
 // or the enumerator failing when an arrival is taken), every object of the
 // old service is let go, and new ones are made after a pause that doubles
-// from 100 ms up to 2 s, at once when the service tells it runs again; once
-// the notifications stand again, the system is reported back.
+// from 100 ms up to 2 s (back_off.h), at once when the service tells it
+// runs again; once the notifications stand again, the system is reported
+// back. The wait ends too at the time NextBefore is given, for the applies
+// watch tries again.
 #include "events/core_audio/core_audio_events.h"
 
 #include <windows.h>
@@ -23,18 +25,27 @@
 #include <string>
 #include <vector>
 
+#include "events/back_off.h"
 #include "events/core_audio/audio_service_watch.h"
 #include "events/core_audio/endpoint_arrivals.h"
 #include "events/core_audio/session_arrivals.h"
+#include "events/core_audio/srw_hold.h"
 
 namespace {
 
-using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
 
-// The pause before the service is tried again: doubled after each failure,
-// up to the bound.
-constexpr milliseconds FIRST_PAUSE{100};
-constexpr milliseconds LONGEST_PAUSE{2000};
+// The milliseconds a wait may take to reach `until`, rounded up so that it
+// does not end just before it; INFINITE for no time at all.
+DWORD MillisecondsTill(Clock::time_point until) {
+  if (until == Clock::time_point::max()) return INFINITE;
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+  if (left.count() <= 0) return 0;
+  return left.count() >= static_cast<long long>(INFINITE)
+             ? INFINITE - 1
+             : static_cast<DWORD>(left.count());
+}
 
 // Set by the console control handler, which runs on a thread of its own.
 HANDLE stop_requested = nullptr;
@@ -94,27 +105,40 @@ class CoreAudioEvents : public DeviceEvents {
     return true;
   }
 
-  DeviceEvent Next() override {
+  // The service's own answers: Start fails where it cannot be reached.
+  bool SystemAnswered() const override { return true; }
+
+  DeviceEvent Next() override { return NextBefore(Clock::time_point::max()); }
+
+  DeviceEvent NextBefore(Clock::time_point until) override {
     while (pending_.empty()) {
       // The service's news, whichever alertable wait ran it.
       HearService();
       if (!pending_.empty()) break;
-      const HANDLE handles[] = {stop_requested, arrived_};
-      const DWORD pause = lost_ ? static_cast<DWORD>(pause_.count()) : INFINITE;
-      const DWORD woken =
-          WaitForMultipleObjectsEx(2, handles, FALSE, pause, TRUE);
-      if (woken == WAIT_OBJECT_0) return DeviceEvent{};  // stop
-      if (woken == WAIT_IO_COMPLETION) continue;         // heard at the top
-      if (woken == WAIT_TIMEOUT) {
+      if (lost_ && Clock::now() >= reconnect_at_) {
         Reconnect();
-      } else if (woken != WAIT_OBJECT_0 + 1) {
+        continue;
+      }
+      if (until != Clock::time_point::max() && Clock::now() >= until) {
+        DeviceEvent idle;
+        idle.kind = DeviceEvent::Kind::kIdle;
+        return idle;
+      }
+      const HANDLE handles[] = {stop_requested, arrived_};
+      const DWORD woken = WaitForMultipleObjectsEx(
+          2, handles, FALSE,
+          MillisecondsTill(lost_ ? std::min(until, reconnect_at_) : until),
+          TRUE);
+      if (woken == WAIT_OBJECT_0) return DeviceEvent{};  // stop
+      // Heard at the top, or a time come: told there.
+      if (woken == WAIT_IO_COMPLETION || woken == WAIT_TIMEOUT) continue;
+      if (woken != WAIT_OBJECT_0 + 1) {
         DeviceEvent failed;
         failed.kind = DeviceEvent::Kind::kFailed;
         failed.failure = "the wait for events failed (WaitForMultipleObjects)";
         return failed;
-      } else if (!lost_) {
-        TakeNoted();
       }
+      if (!lost_) TakeNoted();
       // A file change comes whether or not the service is there.
       TakePosted();
     }
@@ -124,9 +148,10 @@ class CoreAudioEvents : public DeviceEvents {
   }
 
   void Post(DeviceEvent event) override {
-    AcquireSRWLockExclusive(&posted_lock_);
-    posted_.push_back(std::move(event));
-    ReleaseSRWLockExclusive(&posted_lock_);
+    {
+      const SrwHold hold(posted_lock_);
+      posted_.push_back(std::move(event));
+    }
     SetEvent(arrived_);
   }
 
@@ -135,7 +160,8 @@ class CoreAudioEvents : public DeviceEvents {
   // after the first pause.
   void Lose() {
     lost_ = true;
-    pause_ = FIRST_PAUSE;
+    back_off_.Reset();
+    reconnect_at_ = Clock::now() + back_off_.Next();
     system_.Stop();
   }
 
@@ -150,13 +176,14 @@ class CoreAudioEvents : public DeviceEvents {
     if (system_.Start() && system_.Watch(arrivals_.get()) &&
         system_.Describe(&active) && system_.WatchSessions(sessions_.get())) {
       lost_ = false;
+      back_off_.Reset();
       DeviceEvent back;
       back.kind = DeviceEvent::Kind::kSystemBack;
       pending_.push_back(std::move(back));
       return;
     }
     system_.Stop();
-    pause_ = std::min(pause_ * 2, LONGEST_PAUSE);
+    reconnect_at_ = Clock::now() + back_off_.Next();
   }
 
   void HearService() {
@@ -180,10 +207,9 @@ class CoreAudioEvents : public DeviceEvents {
 
   // What other threads posted, after the arrivals taken.
   void TakePosted() {
-    AcquireSRWLockExclusive(&posted_lock_);
+    const SrwHold hold(posted_lock_);
     for (DeviceEvent& event : posted_) pending_.push_back(std::move(event));
     posted_.clear();
-    ReleaseSRWLockExclusive(&posted_lock_);
   }
 
   // What was noted since the last call and is there now, oldest first: the
@@ -241,7 +267,8 @@ class CoreAudioEvents : public DeviceEvents {
   std::deque<DeviceEvent> pending_;
   AudioServiceWatch service_;
   bool lost_ = false;  // the service went and is not back yet
-  milliseconds pause_ = FIRST_PAUSE;
+  BackOff back_off_;   // the pauses between tries while it is
+  Clock::time_point reconnect_at_;
   SRWLOCK posted_lock_ = SRWLOCK_INIT;
   std::deque<DeviceEvent> posted_;  // posted by other threads
 };

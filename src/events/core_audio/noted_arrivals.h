@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "events/core_audio/srw_hold.h"
 #include "mixer/core_audio/utf8_from_utf16.h"
 
 template <class Interface>
@@ -27,11 +28,8 @@ class NotedArrivals : public Interface {
 
   // The identifiers noted since the last call, oldest first.
   std::vector<std::string> Take() {
-    AcquireSRWLockExclusive(&lock_);
-    std::vector<std::string> taken;
-    taken.swap(arrived_);
-    ReleaseSRWLockExclusive(&lock_);
-    return taken;
+    const SrwHold hold(lock_);
+    return std::exchange(arrived_, {});
   }
   // References held by others than its owner.
 
@@ -55,9 +53,10 @@ class NotedArrivals : public Interface {
   void Note(LPCWSTR id) {
     if (id == nullptr) return;
     std::string utf8 = Utf8FromWide(id);
-    AcquireSRWLockExclusive(&lock_);
-    arrived_.push_back(std::move(utf8));
-    ReleaseSRWLockExclusive(&lock_);
+    {
+      const SrwHold hold(lock_);
+      arrived_.push_back(std::move(utf8));
+    }
     SetEvent(signal_);
   }
 

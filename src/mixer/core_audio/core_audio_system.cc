@@ -91,6 +91,9 @@ bool CoreAudioSystem::Start() {
     Stop();
     return false;
   }
+  // Whether programs can be given a device of their own is found here, on
+  // this thread once COM is initialised.
+  capabilities_.routes = routes_.Available();
   return true;
 }
 
@@ -249,7 +252,7 @@ std::vector<CoreAudioSessions::Endpoint> CoreAudioSystem::RenderEndpoints(
 bool CoreAudioSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
   return enumerator_ &&
          sessions_.Describe(RenderEndpoints(), factory_,
-                            RoutesPrograms() ? &routes_ : nullptr, streams);
+                            capabilities_.routes ? &routes_ : nullptr, streams);
 }
 
 EndpointSystem::StreamWrite CoreAudioSystem::WriteStreamVolume(
@@ -262,16 +265,12 @@ EndpointSystem::StreamWrite CoreAudioSystem::WriteStreamMute(
   return sessions_.WriteMute(stream, muted);
 }
 
-bool CoreAudioSystem::RoutesPrograms() const {
-  return enumerator_ && routes_.Available();
-}
-
 EndpointSystem::StreamWrite CoreAudioSystem::MoveStream(
     const std::string& stream, const std::string& endpoint) {
   // Where there are no routes, CoreAudioProgramRoutes::Route does nothing:
   // here that is no success.
   const Endpoint* e = Find(endpoint);
-  if (e == nullptr || !e->render || !RoutesPrograms()) {
+  if (e == nullptr || !e->render || !enumerator_ || !capabilities_.routes) {
     return StreamWrite::kFailed;
   }
   return sessions_.Route(stream, e->id, routes_);

@@ -52,8 +52,15 @@ CoreAudioFactory& ComCoreAudioFactory();
 
 class CoreAudioSystem : public EndpointSystem {
  public:
+  // A default for calls, sessions listed, endpoints told apart by their
+  // identifiers; whether programs can be given a device of their own is
+  // found by Start.
   explicit CoreAudioSystem(CoreAudioFactory& factory)
-      : factory_(factory), routes_(factory.ProgramRoutes()) {}
+      : factory_(factory), routes_(factory.ProgramRoutes()) {
+    capabilities_.communications_default = true;
+    capabilities_.stream_descriptions = true;
+    capabilities_.lasting_ids = true;
+  }
   ~CoreAudioSystem() override { Stop(); }
 
   bool Start() override;
@@ -64,7 +71,6 @@ class CoreAudioSystem : public EndpointSystem {
   bool ReadMute(const std::string& endpoint, bool* muted) override;
   bool WriteMute(const std::string& endpoint, bool muted) override;
   bool MakeDefault(const std::string& endpoint) override;
-  bool HasCommunicationsDefault() const override { return true; }
   bool MakeCommunicationsDefault(const std::string& endpoint) override;
   void Stop() override;
 
@@ -79,9 +85,6 @@ class CoreAudioSystem : public EndpointSystem {
   StreamWrite WriteStreamVolume(const std::string& stream,
                                 std::uint32_t level) override;
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override;
-  // Whether programs can be given a device of their own here (not before
-  // Start).
-  bool RoutesPrograms() const override;
   // Gives the program of the session the playback endpoint as its device:
   // every session it has moves there, on every endpoint. The system's
   // sounds belong to no program and cannot be moved.
@@ -126,9 +129,9 @@ class CoreAudioSystem : public EndpointSystem {
   std::vector<Endpoint> endpoints_;
   IMMNotificationClient* client_ = nullptr;
   CoreAudioSessions sessions_;
-  // Taken when first asked, on this thread once COM is initialised; asking
-  // whether they exist changes nothing that can be seen.
-  mutable CoreAudioProgramRoutes routes_;
+  // Taken when first asked (by Start), on this thread once COM is
+  // initialised; asking whether they exist changes nothing that can be seen.
+  CoreAudioProgramRoutes routes_;
 };
 
 #endif  // KELVARON_MIXER_CORE_AUDIO_CORE_AUDIO_SYSTEM_H_

@@ -14,14 +14,14 @@
 
 namespace {
 
-// The notices of the writes held till the flush: a volume or a mute, and a
-// selection in a single-select list.
+// The notices of the writes held till they are written: a volume or a mute, and
+// a selection in a single-select list.
 constexpr const char* WRITE_NOTICE = NOTICE_WRITE;
 constexpr const char* SELECT_NOTICE = NOTICE_WRITE_SINGLE_SELECT;
 
 // What the writes since the open ask of one endpoint, not yet written, and
 // what the system last told of it (the walk reads a control before it
-// writes it), so that the flush needs no read of its own.
+// writes it), so that writing them needs no read of its own.
 struct HeldState {
   std::optional<std::uint32_t> volume;
   std::optional<bool> muted;
@@ -188,6 +188,9 @@ EndpointMixer::EndpointMixer(EndpointSystem& system,
                              TwinNumberStore* twins)
     : system_(system), twins_(twins) {
   if (arrival != nullptr) arrival_ = *arrival;
+  capabilities_.held_writes = true;
+  capabilities_.lasting_ids = true;
+  capabilities_.retries = system.capabilities().retries;
 }
 
 std::vector<std::string> EndpointMixer::LineNames(
@@ -231,7 +234,9 @@ bool EndpointMixer::LastingIds(
 
 std::uint32_t EndpointMixer::GetNumDevs() { return system_.Start() ? 1 : 0; }
 
-bool EndpointMixer::Unanswered() const { return system_.Unanswered(); }
+bool EndpointMixer::Unanswered() const {
+  return capabilities_.retries && system_.Unanswered();
+}
 
 std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
     std::uint32_t device_id) {
@@ -242,7 +247,8 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
   if (arrival_) LeaveOutTwins(*arrival_, endpoints, names);
   auto device = std::make_unique<EndpointDevice>();
   device->model = BuildEndpointModel(endpoints, names);
-  device->model.communications_role = system_.HasCommunicationsDefault();
+  device->model.communications_role =
+      system_.capabilities().communications_default;
   for (const EndpointFacts& e : endpoints) device->ids.push_back(e.id);
   device->held.resize(endpoints.size());
   for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
@@ -251,14 +257,15 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
         device->model.destinations[d].communications;
   }
   std::vector<StreamFacts> streams;
-  device->has_programs = system_.DescribeStreams(&streams);
+  device->has_programs = system_.capabilities().stream_descriptions &&
+                         system_.DescribeStreams(&streams);
   if (device->has_programs) {
     if (arrival_ && arrival_->destination == APPLICATIONS_DESTINATION) {
       LeaveOutOtherStreams(*arrival_, streams);
     }
     device->programs.lines = BuildProgramLines(streams);
     device->programs.streams = std::move(streams);
-    if (system_.RoutesPrograms()) {
+    if (system_.capabilities().routes) {
       for (std::size_t e : device->model.destinations[0].sources) {
         device->programs.playback.push_back(device->ids[e]);
       }
@@ -325,7 +332,7 @@ bool EndpointMixer::WriteControl(Device& device, const TablePlace& place,
                                static_cast<std::size_t>(place.source),
                                ControlAt(device.table, place).type, items);
   }
-  // Held till the flush; a higher level is refused at once.
+  // Held till they are written; a higher level is refused at once.
   auto& endpoints = static_cast<EndpointDevice&>(device);
   HeldState& held = endpoints.held[EndpointAt(endpoints, place)];
   switch (ControlAt(device.table, place).type) {
@@ -349,7 +356,7 @@ bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
   // destination line stands for it.
   auto& endpoints = static_cast<EndpointDevice&>(device);
   EndpointDestination& dest = endpoints.model.destinations[place.destination];
-  // Held till the flush, as the volumes and mutes are.
+  // Held till they are written, as the volumes and mutes are.
   if (ControlAt(device.table, place).type ==
       KELVARON_CONTROLTYPE_COMMUNICATIONS) {
     // The default for calls alone: the line still stands for the default.
@@ -366,7 +373,7 @@ bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
   return true;
 }
 
-void EndpointMixer::WriteHeld(Device& device, NoticeReporter& notices) {
+void EndpointMixer::WriteHeldOf(Device& device, NoticeReporter& notices) {
   auto& endpoints = static_cast<EndpointDevice&>(device);
   for (std::uint32_t d = 0; d < DEVICE_DESTINATIONS; ++d) {
     EndpointDestination& dest = endpoints.model.destinations[d];

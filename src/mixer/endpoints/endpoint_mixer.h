@@ -25,7 +25,7 @@
 // identifier, or fails.
 //
 // Writes to the endpoints (volume, mute, default, default for calls) are
-// held until the walk is done (FlushWrites, or Close): reads see them at
+// held until the walk is done (WriteHeld, or Close): reads see them at
 // once, and a selection moves the destination line at once, but the system
 // is asked only then, each endpoint once, for what differs from its state:
 // its volume, its mute, then whether it becomes the default; then the
@@ -75,7 +75,8 @@ class EndpointMixer : public TableMixer {
       std::vector<std::map<std::string, std::string>>* ids) override;
 
   std::uint32_t GetNumDevs() override;
-  // Whether the system left a call unanswered (EndpointSystem::Unanswered).
+  // Whether the system left a call unanswered (EndpointSystem::Unanswered),
+  // where it can tell.
   bool Unanswered() const override;
 
  protected:
@@ -86,7 +87,7 @@ class EndpointMixer : public TableMixer {
                     const std::uint32_t* items) override;
   bool SelectItem(Device& device, const TablePlace& place,
                   std::size_t chosen) override;
-  void WriteHeld(Device& device, NoticeReporter& notices) override;
+  void WriteHeldOf(Device& device, NoticeReporter& notices) override;
   void CloseDevice(std::unique_ptr<Device> device) override;
 
  private:

@@ -164,7 +164,7 @@ TEST_F(EndpointMixerTest, WholeRun) {
                   "[Recording]\n"
                   "Microphone (USB)\n40000,S\n"
                   "Line In\n0,M\n"),
-            WALK_DONE);
+            WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   DescribedEndpoint& speakers = system["Speakers (Realtek(R) Audio)"];
   EXPECT_EQ(speakers.volume, 30000u);
@@ -206,7 +206,7 @@ TEST_F(EndpointMixerTest, TheDefaultForCalls) {
                                            "Headset Microphone\n30000,S\n"
                                            "Microphone\n40000,C\n"),
                             TestNotices()),
-              WALK_DONE);
+              WalkResult::kDone);
     EXPECT_EQ(TakeNotices(), Notices{});
     const auto roles = [&](const char* name) {
       const EndpointFacts& f = desk[name].facts;
@@ -237,7 +237,7 @@ TEST_F(EndpointMixerTest, TheDefaultForCalls) {
 
 TEST_F(EndpointMixerTest, ALevelAboveTheRangeIsRefused) {
   EXPECT_EQ(Apply("[Playback]\nHeadphones\n65536,S\nPlayback\n65535\n"),
-            WALK_DONE);
+            WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{"mixerSetControlDetails error"});
   EXPECT_EQ(system["Headphones"].volume, MAX_LEVEL);
   EXPECT_FALSE(system["Headphones"].facts.is_default);
@@ -253,7 +253,7 @@ TEST_F(EndpointMixerTest, NoRecordingEndpoint) {
                           *TableFromText("[Playback]\nPlayback\n100\n"
                                          "[Recording]\nRecording\n200\n"),
                           TestNotices()),
-            WALK_DONE);
+            WalkResult::kDone);
   // The recording destination is there, with no line controls to set.
   EXPECT_EQ(TakeNotices(), Notices{"mixerGetLineControls error"});
   EXPECT_EQ(bare["Speakers"].volume, 100u);
@@ -268,18 +268,30 @@ TEST_F(EndpointMixerTest, FailuresOfTheSystem) {
     bool made_default;
   };
   const Case cases[] = {
-      {"Start", WALK_FATAL, {"mixerGetNumDevs error"}, false, false},
-      {"Describe", WALK_FATAL, {"mixerOpen error"}, false, false},
-      {"ReadVolume", WALK_DONE, {"mixerGetControlDetails error"}, false, false},
+      {"Start", WalkResult::kFatal, {"mixerGetNumDevs error"}, false, false},
+      {"Describe", WalkResult::kFatal, {"mixerOpen error"}, false, false},
+      {"ReadVolume",
+       WalkResult::kDone,
+       {"mixerGetControlDetails error"},
+       false,
+       false},
       {"WriteVolume",
-       WALK_DONE,
+       WalkResult::kDone,
        {"mixerSetControlDetails error"},
        false,
        false},
-      {"ReadMute", WALK_DONE, {"mixerGetControlDetails error"}, true, true},
+      {"ReadMute",
+       WalkResult::kDone,
+       {"mixerGetControlDetails error"},
+       true,
+       true},
       // The device is not muted: its mute is not written.
-      {"WriteMute", WALK_DONE, {}, true, true},
-      {"MakeDefault", WALK_DONE, {"mixerSetControlDetails eror"}, true, false},
+      {"WriteMute", WalkResult::kDone, {}, true, true},
+      {"MakeDefault",
+       WalkResult::kDone,
+       {"mixerSetControlDetails eror"},
+       true,
+       false},
   };
   for (const Case& c : cases) {
     DescribedSystem failing;
@@ -361,7 +373,7 @@ TEST_F(EndpointMixerTest, EachEndpointIsWrittenOnceWithItsFinalState) {
     desk.fail = c.fail;
     EndpointMixer m(desk);
     EXPECT_EQ(ApplySettings(m, *TableFromText(c.file), TestNotices()),
-              WALK_DONE)
+              WalkResult::kDone)
         << c.what;
     EXPECT_EQ(TakeNotices(), c.notices) << c.what;
     std::string calls;
@@ -454,7 +466,7 @@ TEST_F(EndpointMixerTest, TheViewOfAnArrivingTwin) {
                           *TableFromText("[Playback]\nDesk (2)\n222\n"
                                          "Desk\n111\nDesk (2)\n333\n"),
                           TestNotices()),
-            WALK_DONE);
+            WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_EQ(system.endpoints[5].volume, 333u);
   EXPECT_EQ(system.endpoints[4].volume, MAX_LEVEL);
@@ -475,14 +487,14 @@ TEST_F(EndpointMixerTest, TheSecondTwinAloneKeepsItsNameAndEntry) {
   EndpointMixer twins(system, nullptr, &kept);
   const char* file = "[Playback]\nDesk\n111\nDesk (2)\n222\n";
   EXPECT_EQ(ApplySettings(twins, *TableFromText(file), TestNotices()),
-            WALK_DONE);
+            WalkResult::kDone);
   EXPECT_EQ(system.endpoints[5].volume, 222u);
   EXPECT_EQ(kept.writes, 1);
 
   system.endpoints.erase(system.endpoints.begin() + 4);  // usb-1 unplugged
   system.endpoints[4].volume = MAX_LEVEL;
   EXPECT_EQ(ApplySettings(twins, *TableFromText(file), TestNotices()),
-            WALK_DONE);
+            WalkResult::kDone);
   EXPECT_EQ(system.endpoints[4].volume, 222u);
   EXPECT_EQ(kept.writes, 1) << "no new twin, nothing written";
 

@@ -13,6 +13,11 @@
 // The streams (Linux) or sessions (Windows) of the programs playing sound
 // are addressed the same way, by StreamFacts::id; a system that cannot list
 // them has no "Applications" destination (program_model.h).
+//
+// What a system can do beyond the operations every one has is its
+// capabilities (mixer/capabilities.h), filled in by the system where it is
+// made, or by its Start for what it learns there; the operations of a
+// capability are asked only of a system that has it, and fail elsewhere.
 #ifndef KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
 #define KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_
 
@@ -20,12 +25,17 @@
 #include <string>
 #include <vector>
 
+#include "mixer/capabilities.h"
 #include "mixer/endpoints/endpoint_model.h"
 #include "mixer/endpoints/program_model.h"
 
 class EndpointSystem {
  public:
   virtual ~EndpointSystem() = default;
+
+  // What this system can do (mixer/capabilities.h): as made, and from its
+  // first Start on as it found the platform.
+  const Capabilities& capabilities() const { return capabilities_; }
 
   // Makes the endpoints reachable; false when this platform has no way to
   // reach them. Starting a started system does nothing.
@@ -45,11 +55,8 @@ class EndpointSystem {
   // Makes the endpoint the default of its direction (in every role, for
   // calls as well, where the system keeps a default for calls).
   virtual bool MakeDefault(const std::string& endpoint) = 0;
-  // Whether the system keeps a default for calls (the default communications
-  // endpoint) apart from the default; by default it does not.
-  virtual bool HasCommunicationsDefault() const { return false; }
   // Makes the endpoint the default for calls of its direction, and leaves its
-  // default as it is; fails where the system keeps no default for calls.
+  // default as it is (Capabilities::communications_default).
   virtual bool MakeCommunicationsDefault(const std::string& /*endpoint*/) {
     return false;
   }
@@ -58,40 +65,32 @@ class EndpointSystem {
   // Whether the system has failed to answer since the last Start that
   // reached it: it could not be reached, refused the connection, went away
   // or left a request unanswered past its bound. Unlike a refusal, such a
-  // failure may pass. By default a system always answers.
+  // failure may pass (Capabilities::retries).
   virtual bool Unanswered() const { return false; }
 
   // The streams of the programs playing sound now, with their levels and
-  // mutes; false when they cannot be listed (by default: a system without
-  // them).
-  virtual bool DescribeStreams(std::vector<StreamFacts>* streams) {
-    streams->clear();
-    return false;
-  }
+  // mutes; false when they cannot be listed
+  // (Capabilities::stream_descriptions).
+  virtual bool DescribeStreams(std::vector<StreamFacts>* streams) = 0;
   // What became of a write to a stream that the last DescribeStreams listed.
   // Streams come and go fast: one that has ended since is kGone, which is no
   // failure; the write then reaches no other stream.
   enum class StreamWrite { kWritten, kGone, kFailed };
   // A level (0..MAX_LEVEL) for the stream's loudest channel, the others
   // keeping their share of it.
-  virtual StreamWrite WriteStreamVolume(const std::string& /*stream*/,
-                                        std::uint32_t /*level*/) {
-    return StreamWrite::kFailed;
-  }
-  virtual StreamWrite WriteStreamMute(const std::string& /*stream*/,
-                                      bool /*muted*/) {
-    return StreamWrite::kFailed;
-  }
-  // Whether the system can send a stream to another playback endpoint; by
-  // default it cannot.
-  virtual bool RoutesPrograms() const { return false; }
+  virtual StreamWrite WriteStreamVolume(const std::string& stream,
+                                        std::uint32_t level) = 0;
+  virtual StreamWrite WriteStreamMute(const std::string& stream,
+                                      bool muted) = 0;
   // Sends the stream to playback endpoint `endpoint`, one the last Describe
-  // listed (StreamFacts::endpoint tells where it plays). A stream that the
-  // system refuses to move (one that asked to stay where it is) is kFailed.
-  virtual StreamWrite MoveStream(const std::string& /*stream*/,
-                                 const std::string& /*endpoint*/) {
-    return StreamWrite::kFailed;
-  }
+  // listed (StreamFacts::endpoint tells where it plays;
+  // Capabilities::routes). A stream that the system refuses to move (one
+  // that asked to stay where it is) is kFailed.
+  virtual StreamWrite MoveStream(const std::string& stream,
+                                 const std::string& endpoint) = 0;
+
+ protected:
+  Capabilities capabilities_;
 };
 
 #endif  // KELVARON_MIXER_ENDPOINTS_ENDPOINT_SYSTEM_H_

@@ -11,7 +11,7 @@
 //     write neither fails for it nor reaches another stream.
 //   - Its streams control (KELVARON_CONTROLTYPE_STREAMS, mixer_codes.h) reads
 //     each stream's level and mute apart; it cannot be written.
-//   - Where the system can move streams (EndpointSystem::RoutesPrograms), its
+//   - Where the system can move streams (Capabilities::routes), its
 //     route list (KELVARON_CONTROLTYPE_ROUTE) has an item per playback
 //     endpoint, in the order of the "Playback" destination's sources: it
 //     reads as the endpoint all the program's streams play to, if they play

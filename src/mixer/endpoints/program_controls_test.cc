@@ -119,7 +119,7 @@ TEST_F(ProgramControlsTest, ARunSetsEveryStreamOfTheProgramsItNames) {
     EXPECT_EQ(Apply(std::string("[Playback]\nSpeakers\n1000\n[Recording]\n"
                                 "[Applications]\n") +
                     c.programs),
-              WALK_DONE);
+              WalkResult::kDone);
     EXPECT_EQ(TakeNotices(), c.notices);
     EXPECT_EQ(Streams(), c.streams);
     EXPECT_EQ(system["Speakers"].volume, 1000u);
@@ -149,7 +149,7 @@ TEST_F(ProgramControlsTest, AStreamThatEndsMidRunIsPassedOver) {
   system.end_first = true;
   EXPECT_EQ(Apply("[Playback]\n[Recording]\n[Applications]\nPlayer\n20000,M\n"
                   "Game\n300\n"),
-            WALK_DONE);
+            WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_EQ(Streams(),
             (std::vector<std::string>{"65535", "300", "20000,M", "65535"}));
@@ -161,7 +161,7 @@ TEST_F(ProgramControlsTest, TheViewOfAStreamThatBeganReachesItAlone) {
   const EndpointLine began = LineOfStream(system.streams[2].facts);
   EXPECT_EQ(
       Apply("[Playback]\n[Recording]\n[Applications]\nPlayer\n20000\n", &began),
-      WALK_DONE);
+      WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_EQ(Streams(),
             (std::vector<std::string>{"65535", "65535", "20000", "65535"}));
@@ -171,7 +171,7 @@ TEST_F(ProgramControlsTest, TheViewOfAStreamThatBeganReachesItAlone) {
 // no line, and leaves the device as it is, without a notice.
 TEST_F(ProgramControlsTest, ADeviceNamedWithAnArrowIsNoLine) {
   system.routes = true;
-  EXPECT_EQ(Apply("[Playback]\nSpeakers > Speakers\n100\n"), WALK_DONE);
+  EXPECT_EQ(Apply("[Playback]\nSpeakers > Speakers\n100\n"), WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_EQ(system.endpoints[0].volume, MAX_LEVEL);
 }
@@ -253,7 +253,7 @@ TEST_F(ProgramControlsTest, ARouteMovesTheStreamsBeforeTheirLevel) {
     system.refuses_to_move = c.refuses;
     EXPECT_EQ(Apply(std::string("[Playback]\n[Recording]\n[Applications]\n") +
                     c.programs),
-              WALK_DONE);
+              WalkResult::kDone);
     EXPECT_EQ(TakeNotices(), c.notices);
     EXPECT_EQ(system.streams[0].facts.endpoint, c.endpoints[0]);
     EXPECT_EQ(system.streams[2].facts.endpoint, c.endpoints[1]);
@@ -280,7 +280,7 @@ TEST_F(ProgramControlsTest, ARouteInForceMovesNothing) {
   system.streams[3].facts.endpoint = "id-Headset";
   EXPECT_EQ(Apply("[Playback]\n[Recording]\n[Applications]\n"
                   "Player > Headset\n65535\n"),
-            WALK_DONE);
+            WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "MoveStream"),
             0);
@@ -320,7 +320,7 @@ TEST_F(ProgramControlsTest, AStreamThatBeganIsSentWhereItsProgramGoes) {
   EXPECT_EQ(Apply("[Playback]\n[Recording]\n[Applications]\n"
                   "Player > Headset\n20000\n",
                   &began),
-            WALK_DONE);
+            WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_EQ(system.streams[0].facts.endpoint, "");
   EXPECT_EQ(system.streams[2].facts.endpoint, "id-Headset");

@@ -28,14 +28,14 @@ void EndTheRun(const char* notice) {
     std::fwrite(report->data(), 1, report->size(), stdout);
     std::fflush(stdout);
   }
-  EndRunOnExpiredWait(notice);
+  EndRunOnUnansweredWait(notice);
 }
 
 }  // namespace
 
-void InstallMixerPolicies(ExpiredWaits expired) {
-  SetWaitExpiredPolicy(expired == ExpiredWaits::kEndTheRun ? EndTheRun
-                                                           : FailTheOperation);
+void InstallMixerPolicies(UnansweredWaits expired) {
+  SetWaitUnansweredPolicy(
+      expired == UnansweredWaits::kEndTheRun ? EndTheRun : FailTheOperation);
   snd_lib_error_set_handler(SilentAlsaError);
   // The client library's messages go to the system log instead, unless the
   // user has asked for a log of their own.
@@ -45,6 +45,6 @@ void InstallMixerPolicies(ExpiredWaits expired) {
 // The sound server tells of every arrival on any connection.
 void InstallWatchingPolicies() {}
 
-void SetReportOnExpiredWait(const std::string* report) {
+void SetReportOnUnansweredWait(const std::string* report) {
   report_on_expiry.store(report);
 }

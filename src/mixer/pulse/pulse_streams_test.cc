@@ -176,7 +176,7 @@ TEST(PulseStreamsTest, AStreamThatEndsMidRunIsPassedOverQuietly) {
                                    "[Applications]\n" +
                                    program + " > " + sink.name + "\n12345\n"),
                     TestNotices()),
-      WALK_DONE);
+      WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
   EXPECT_EQ(LevelsOf(program), std::vector<std::uint32_t>{12345})
       << "the stream left is set";

@@ -31,7 +31,15 @@
 
 class PulseSystem : public EndpointSystem {
  public:
-  PulseSystem() = default;
+  // Streams listed and sent to other sinks, devices told apart by their
+  // bus paths, and a server that does not answer in time told apart from
+  // one that refuses.
+  PulseSystem() {
+    capabilities_.stream_descriptions = true;
+    capabilities_.routes = true;
+    capabilities_.retries = true;
+    capabilities_.lasting_ids = true;
+  }
   ~PulseSystem() override { Stop(); }
   PulseSystem(const PulseSystem&) = delete;
   PulseSystem& operator=(const PulseSystem&) = delete;
@@ -58,7 +66,6 @@ class PulseSystem : public EndpointSystem {
     return streams_.WriteMute(stream, muted);
   }
   // Sends a sink input to another sink.
-  bool RoutesPrograms() const override { return true; }
   StreamWrite MoveStream(const std::string& stream,
                          const std::string& endpoint) override;
 

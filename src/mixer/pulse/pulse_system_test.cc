@@ -61,7 +61,7 @@ milliseconds ProcessTime() {
 TEST(PulseSystemTest, AWaitPastItsBoundUsesNoProcessorUntilLetGo) {
   SilentServer server;
   setenv("PULSE_SERVER", server.address().c_str(), 1);
-  SetWaitExpiredPolicy(
+  SetWaitUnansweredPolicy(
       [](const char*) { std::this_thread::sleep_for(milliseconds(700)); });
   PulseSystem system;
   const milliseconds before = ProcessTime();
@@ -74,7 +74,7 @@ TEST(PulseSystemTest, AWaitPastItsBoundUsesNoProcessorUntilLetGo) {
   }
   const auto took = std::chrono::steady_clock::now() - start;
   const milliseconds used = ProcessTime() - before;
-  SetWaitExpiredPolicy(EndRunOnExpiredWait);
+  SetWaitUnansweredPolicy(EndRunOnUnansweredWait);
   EXPECT_FALSE(started);
   EXPECT_GE(took, milliseconds(900));
   EXPECT_LT(took, milliseconds(5000)) << "the outer bound was not kept";

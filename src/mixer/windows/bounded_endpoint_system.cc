@@ -1,8 +1,7 @@
 #include "mixer/windows/bounded_endpoint_system.h"
 
+#include <optional>
 #include <utility>
-
-using Results = BoundedEndpointSystem::Results;
 
 // Owned by the apply and the thread together: the last to let go of
 // it deletes it.
@@ -10,8 +9,7 @@ struct BoundedEndpointSystem::Shared {
   BoundedEndpointSystem::Maker make;
   HANDLE go = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  std::function<void(EndpointSystem&, Results&)> call;
-  Results results;
+  std::function<void(EndpointSystem&)> call;
   volatile LONG quit = 0;
   volatile LONG owners = 2;
 
@@ -32,8 +30,7 @@ DWORD WINAPI Work(void* data) {
     std::unique_ptr<EndpointSystem> system = shared->make();
     while (WaitForSingleObject(shared->go, INFINITE) == WAIT_OBJECT_0 &&
            InterlockedCompareExchange(&shared->quit, 0, 0) == 0) {
-      shared->results = Results{};
-      if (system) shared->call(*system, shared->results);
+      if (system) shared->call(*system);
       SetEvent(shared->done);
     }
     if (system) system->Stop();
@@ -45,10 +42,9 @@ DWORD WINAPI Work(void* data) {
 }  // namespace
 
 BoundedEndpointSystem::BoundedEndpointSystem(Maker make,
-                                             bool has_communications_default,
                                              std::chrono::milliseconds bound)
-    : has_communications_default_(has_communications_default),
-      deadline_(std::chrono::steady_clock::now() + bound) {
+    : deadline_(std::chrono::steady_clock::now() + bound) {
+  capabilities_.retries = true;
   auto* shared = new Shared;
   shared->make = std::move(make);
   if (shared->go != nullptr && shared->done != nullptr) {
@@ -56,7 +52,7 @@ BoundedEndpointSystem::BoundedEndpointSystem(Maker make,
   }
   if (thread_ == nullptr) {
     delete shared;
-    given_up_ = true;
+    unanswered_ = true;
     return;
   }
   shared_ = shared;
@@ -66,7 +62,7 @@ BoundedEndpointSystem::~BoundedEndpointSystem() {
   if (shared_ == nullptr) return;
   InterlockedExchange(&shared_->quit, 1);
   SetEvent(shared_->go);  // the thread ends after its call, if it is in one
-  if (!given_up_) {
+  if (!unanswered_) {
     // Its system lets go of what it holds on its own thread, within what is
     // left of the bound.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -78,9 +74,8 @@ BoundedEndpointSystem::~BoundedEndpointSystem() {
   shared_->LetGo();
 }
 
-bool BoundedEndpointSystem::Run(
-    std::function<void(EndpointSystem&, Results&)> call) {
-  if (given_up_) return false;
+bool BoundedEndpointSystem::Run(std::function<void(EndpointSystem&)> call) {
+  if (unanswered_) return false;
   shared_->call = std::move(call);
   SetEvent(shared_->go);
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -91,129 +86,119 @@ bool BoundedEndpointSystem::Run(
                                               : 0) == WAIT_OBJECT_0) {
     return true;
   }
-  given_up_ = true;
+  unanswered_ = true;
   return false;
 }
 
-bool BoundedEndpointSystem::Start() {
-  // Whether it routes programs is asked once, of the started system.
-  if (!Run([](EndpointSystem& s, Results& r) {
-        r.ok = s.Start();
-        r.routes = r.ok && s.RoutesPrograms();
-      }) ||
-      !shared_->results.ok) {
-    return false;
+template <typename Result, typename Call>
+Result BoundedEndpointSystem::Ask(Result failed, Call call) {
+  // Shared by the call and this one: a call that returns after it was
+  // left unanswered writes to its own copy alone.
+  auto result = std::make_shared<Result>(failed);
+  if (!Run([result, call](EndpointSystem& s) { *result = call(s); })) {
+    return failed;
   }
-  routes_programs_ = shared_->results.routes;
+  return std::move(*result);
+}
+
+template <typename Value, typename Call>
+bool BoundedEndpointSystem::Fetch(Value* out, Call call) {
+  std::optional<Value> got =
+      Ask(std::optional<Value>(), [call](EndpointSystem& s) {
+        Value value{};
+        return call(s, value) ? std::optional<Value>(std::move(value))
+                              : std::nullopt;
+      });
+  if (!got) return false;
+  *out = std::move(*got);
+  return true;
+}
+
+bool BoundedEndpointSystem::Start() {
+  // What it can do is asked once, of the started system.
+  std::optional<Capabilities> started =
+      Ask(std::optional<Capabilities>(), [](EndpointSystem& s) {
+        return s.Start() ? std::optional<Capabilities>(s.capabilities())
+                         : std::nullopt;
+      });
+  if (!started) return false;
+  capabilities_ = *started;
+  capabilities_.retries = true;  // its own, whatever the system's
   return true;
 }
 
 bool BoundedEndpointSystem::Describe(std::vector<EndpointFacts>* endpoints) {
-  if (!Run([](EndpointSystem& s, Results& r) {
-        r.ok = s.Describe(&r.endpoints);
-      }) ||
-      !shared_->results.ok) {
-    return false;
-  }
-  *endpoints = std::move(shared_->results.endpoints);
-  return true;
+  return Fetch(endpoints, [](EndpointSystem& s, auto& facts) {
+    return s.Describe(&facts);
+  });
 }
 
 bool BoundedEndpointSystem::ReadVolume(const std::string& endpoint,
                                        std::uint32_t* level) {
-  if (!Run([endpoint](EndpointSystem& s, Results& r) {
-        r.ok = s.ReadVolume(endpoint, &r.level);
-      }) ||
-      !shared_->results.ok) {
-    return false;
-  }
-  *level = shared_->results.level;
-  return true;
+  return Fetch(level, [endpoint](EndpointSystem& s, auto& read) {
+    return s.ReadVolume(endpoint, &read);
+  });
 }
 
 bool BoundedEndpointSystem::WriteVolume(const std::string& endpoint,
                                         std::uint32_t level) {
-  return Run([endpoint, level](EndpointSystem& s, Results& r) {
-           r.ok = s.WriteVolume(endpoint, level);
-         }) &&
-         shared_->results.ok;
+  return Ask(false, [endpoint, level](EndpointSystem& s) {
+    return s.WriteVolume(endpoint, level);
+  });
 }
 
 bool BoundedEndpointSystem::ReadMute(const std::string& endpoint, bool* muted) {
-  if (!Run([endpoint](EndpointSystem& s, Results& r) {
-        r.ok = s.ReadMute(endpoint, &r.muted);
-      }) ||
-      !shared_->results.ok) {
-    return false;
-  }
-  *muted = shared_->results.muted;
-  return true;
+  return Fetch(muted, [endpoint](EndpointSystem& s, auto& read) {
+    return s.ReadMute(endpoint, &read);
+  });
 }
 
 bool BoundedEndpointSystem::WriteMute(const std::string& endpoint, bool muted) {
-  return Run([endpoint, muted](EndpointSystem& s, Results& r) {
-           r.ok = s.WriteMute(endpoint, muted);
-         }) &&
-         shared_->results.ok;
+  return Ask(false, [endpoint, muted](EndpointSystem& s) {
+    return s.WriteMute(endpoint, muted);
+  });
 }
 
 bool BoundedEndpointSystem::MakeDefault(const std::string& endpoint) {
-  return Run([endpoint](EndpointSystem& s, Results& r) {
-           r.ok = s.MakeDefault(endpoint);
-         }) &&
-         shared_->results.ok;
+  return Ask(false,
+             [endpoint](EndpointSystem& s) { return s.MakeDefault(endpoint); });
 }
 
 bool BoundedEndpointSystem::MakeCommunicationsDefault(
     const std::string& endpoint) {
-  return Run([endpoint](EndpointSystem& s, Results& r) {
-           r.ok = s.MakeCommunicationsDefault(endpoint);
-         }) &&
-         shared_->results.ok;
+  return Ask(false, [endpoint](EndpointSystem& s) {
+    return s.MakeCommunicationsDefault(endpoint);
+  });
 }
 
 void BoundedEndpointSystem::Stop() {
-  Run([](EndpointSystem& s, Results&) { s.Stop(); });
+  Run([](EndpointSystem& s) { s.Stop(); });
 }
 
 bool BoundedEndpointSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
   streams->clear();
-  if (!Run([](EndpointSystem& s, Results& r) {
-        r.ok = s.DescribeStreams(&r.streams);
-      }) ||
-      !shared_->results.ok) {
-    return false;
-  }
-  *streams = std::move(shared_->results.streams);
-  return true;
+  return Fetch(streams, [](EndpointSystem& s, auto& facts) {
+    return s.DescribeStreams(&facts);
+  });
 }
 
 EndpointSystem::StreamWrite BoundedEndpointSystem::WriteStreamVolume(
     const std::string& stream, std::uint32_t level) {
-  if (!Run([stream, level](EndpointSystem& s, Results& r) {
-        r.write = s.WriteStreamVolume(stream, level);
-      })) {
-    return StreamWrite::kFailed;
-  }
-  return shared_->results.write;
+  return Ask(StreamWrite::kFailed, [stream, level](EndpointSystem& s) {
+    return s.WriteStreamVolume(stream, level);
+  });
 }
 
 EndpointSystem::StreamWrite BoundedEndpointSystem::WriteStreamMute(
     const std::string& stream, bool muted) {
-  if (!Run([stream, muted](EndpointSystem& s, Results& r) {
-        r.write = s.WriteStreamMute(stream, muted);
-      })) {
-    return StreamWrite::kFailed;
-  }
-  return shared_->results.write;
+  return Ask(StreamWrite::kFailed, [stream, muted](EndpointSystem& s) {
+    return s.WriteStreamMute(stream, muted);
+  });
 }
 
 EndpointSystem::StreamWrite BoundedEndpointSystem::MoveStream(
     const std::string& stream, const std::string& endpoint) {
-  if (!Run([stream, endpoint](EndpointSystem& s, Results& r) {
-        r.write = s.MoveStream(stream, endpoint);
-      })) {
-    return StreamWrite::kFailed;
-  }
-  return shared_->results.write;
+  return Ask(StreamWrite::kFailed, [stream, endpoint](EndpointSystem& s) {
+    return s.MoveStream(stream, endpoint);
+  });
 }

@@ -5,8 +5,9 @@
 // fails, every later one fails at once, and the thread is left to itself
 // with the system it made and owns: the program runs on. Calls hand their
 // arguments over by copy and take their results back by copy, so that a
-// call that returns after it was given up writes to nothing of the
-// caller's.
+// call that returns after it was left unanswered writes to nothing of the
+// caller's. The system made there opens COM's apartment for that thread
+// (a single-threaded one, CoreAudioSystem::Start) and closes it again.
 #ifndef KELVARON_MIXER_WINDOWS_BOUNDED_ENDPOINT_SYSTEM_H_
 #define KELVARON_MIXER_WINDOWS_BOUNDED_ENDPOINT_SYSTEM_H_
 
@@ -22,12 +23,13 @@
 
 class BoundedEndpointSystem : public EndpointSystem {
  public:
-  // `make` makes the system, on the thread that then calls it; it says
-  // whether it keeps a default for calls. A system that cannot be made, or a
-  // thread that cannot be started, fails every call.
+  // `make` makes the system, on the thread that then calls it. A system
+  // that cannot be made, or a thread that cannot be started, fails every
+  // call. Its capabilities are the made system's, as it found the platform
+  // when it started; and it tells a call left unanswered (Unanswered), so that
+  // its apply can be tried again.
   using Maker = std::function<std::unique_ptr<EndpointSystem>()>;
-  BoundedEndpointSystem(Maker make, bool has_communications_default,
-                        std::chrono::milliseconds bound);
+  BoundedEndpointSystem(Maker make, std::chrono::milliseconds bound);
   ~BoundedEndpointSystem() override;
   BoundedEndpointSystem(const BoundedEndpointSystem&) = delete;
   BoundedEndpointSystem& operator=(const BoundedEndpointSystem&) = delete;
@@ -39,47 +41,38 @@ class BoundedEndpointSystem : public EndpointSystem {
   bool ReadMute(const std::string& endpoint, bool* muted) override;
   bool WriteMute(const std::string& endpoint, bool muted) override;
   bool MakeDefault(const std::string& endpoint) override;
-  bool HasCommunicationsDefault() const override {
-    return has_communications_default_;
-  }
   bool MakeCommunicationsDefault(const std::string& endpoint) override;
   void Stop() override;
   bool DescribeStreams(std::vector<StreamFacts>* streams) override;
   StreamWrite WriteStreamVolume(const std::string& stream,
                                 std::uint32_t level) override;
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override;
-  // As the system answered when it started.
-  bool RoutesPrograms() const override { return routes_programs_; }
   StreamWrite MoveStream(const std::string& stream,
                          const std::string& endpoint) override;
 
-  // Whether a call was given up, its thread left to itself.
-  bool given_up() const { return given_up_; }
+  // Whether a call was left unanswered past the bound, its thread left to
+  // itself.
+  bool Unanswered() const override { return unanswered_; }
 
-  // What a call hands back, in the block the thread and the apply
-  // share.
-  struct Results {
-    bool ok = false;
-    std::uint32_t level = 0;
-    bool muted = false;
-    bool routes = false;
-    StreamWrite write = StreamWrite::kFailed;
-    std::vector<EndpointFacts> endpoints;
-    std::vector<StreamFacts> streams;
-  };
   struct Shared;
 
  private:
   // Runs `call` on the thread; false when it did not end within the bound
   // (or the thread is gone), and from then on.
-  bool Run(std::function<void(EndpointSystem&, Results&)> call);
+  bool Run(std::function<void(EndpointSystem&)> call);
+  // What `call` returns on the thread, handed back by copy; `failed` when
+  // it did not end within the bound, or the system could not be made.
+  template <typename Result, typename Call>
+  Result Ask(Result failed, Call call);
+  // Whether `call` succeeded on the thread, filling a value of its own,
+  // then copied to `out`.
+  template <typename Value, typename Call>
+  bool Fetch(Value* out, Call call);
 
   Shared* shared_ = nullptr;
   HANDLE thread_ = nullptr;
-  bool has_communications_default_;
-  bool routes_programs_ = false;
   std::chrono::steady_clock::time_point deadline_;
-  bool given_up_ = false;
+  bool unanswered_ = false;
 };
 
 #endif  // KELVARON_MIXER_WINDOWS_BOUNDED_ENDPOINT_SYSTEM_H_

@@ -6,13 +6,17 @@
 
 #include <objbase.h>
 
-void InstallMixerPolicies(ExpiredWaits) {}
+void InstallMixerPolicies(UnansweredWaits) {}
 
 // No wait of a command's ends the process here.
-void SetReportOnExpiredWait(const std::string*) {}
+void SetReportOnUnansweredWait(const std::string*) {}
 
-// Never uninitialised: the end of the process releases it. The Core Audio
-// systems, asking for an apartment of their own later, run in this one.
+// Never uninitialised: the end of the process releases it. The watching
+// thread's own Core Audio system (the events') asks for a single-threaded
+// apartment when it starts, finds this one and runs in it. Each apply's
+// system is made and called on a worker thread of its own
+// (bounded_endpoint_system.h), whose Start opens a single-threaded
+// apartment for that thread alone, closed again by its Stop.
 void InstallWatchingPolicies() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
 }

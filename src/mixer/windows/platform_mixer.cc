@@ -52,7 +52,7 @@ struct ApplyBound {
         return std::unique_ptr<EndpointSystem>(
             std::make_unique<CoreAudioSystem>(ComCoreAudioFactory()));
       },
-      true, APPLY_BOUND};
+      APPLY_BOUND};
 };
 
 // One apply (apply_bound.h): a Core Audio call that hangs ends it within

@@ -33,13 +33,19 @@ class Volume : public Object<IAudioEndpointVolume> {
   float level = 1.0f;
   BOOL muted = FALSE;
   // When set, a volume written waits until it is set: a call into a
-  // service that does not answer.
+  // service that does not answer. `hang_once` is the same for the next
+  // volume written alone (a driver that answers late once).
   HANDLE hang = nullptr;
+  HANDLE hang_once = nullptr;
 
   HRESULT STDMETHODCALLTYPE SetMasterVolumeLevelScalar(FLOAT value,
                                                        LPCGUID) override {
     if (Fail("SetMasterVolumeLevelScalar")) return E_FAIL;
     if (hang != nullptr) WaitForSingleObject(hang, INFINITE);
+    // Taken by one call alone, whichever thread makes it.
+    if (HANDLE once = InterlockedExchangePointer(&hang_once, nullptr)) {
+      WaitForSingleObject(once, INFINITE);
+    }
     level = value;
     return S_OK;
   }

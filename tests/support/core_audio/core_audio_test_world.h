@@ -70,7 +70,7 @@ inline WalkResult Walk(World& world, const std::string& settings) {
   EndpointMixer mixer(system);
   const WalkResult result =
       ApplySettings(mixer, *TableFromText(settings), TestNotices());
-  if (result != WALK_FATAL) {
+  if (result != WalkResult::kFatal) {
     EXPECT_TRUE(world.Balanced()) << "after the device was closed";
     EXPECT_TRUE(ComReleased()) << "after the device was closed";
   } else {
