@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -333,11 +334,14 @@ int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
         applies.Tell("sound server gone, waiting for it");
         break;
       case DeviceEvent::Kind::kIdle:
-        for (RetriedApplies::Retry& retry : retries.TakeDue()) {
-          const bool answered = retry.arrival
-                                    ? applies.ApplyArrival(*retry.arrival, true)
-                                    : applies.ApplyWhole(retry.why, true);
-          if (!answered) retries.Again(std::move(retry));
+        // One at a time: what came meanwhile (SIGTERM above all) is looked
+        // at before the next, each of which may wait out its bound.
+        if (std::optional<RetriedApplies::Retry> retry =
+                retries.TakeFirstDue()) {
+          const bool answered =
+              retry->arrival ? applies.ApplyArrival(*retry->arrival, true)
+                             : applies.ApplyWhole(retry->why, true);
+          if (!answered) retries.Again(std::move(*retry));
         }
         break;
       case DeviceEvent::Kind::kFileChanged: {

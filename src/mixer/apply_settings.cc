@@ -109,9 +109,11 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       }
       if (observer != nullptr) observer->EntryEnds();
     }
+    // A program sent to a device then lands where the defaults already
+    // are: a server moves the programs that follow the default with it.
+    mixer.FlushWrites(device, notices);
   }
 
-  mixer.FlushWrites(device, notices);
   if (mixer.Close(device) != MIXER_OK) {
     notices.Notice("mixerClose error");
     return WALK_STOPPED;

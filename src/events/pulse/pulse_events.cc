@@ -22,6 +22,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "events/back_off.h"
 #include "events/device_events.h"
@@ -82,10 +83,17 @@ class PulseEvents : public DeviceEvents, private PulseArrivals {
 
   DeviceEvent NextBefore(std::chrono::steady_clock::time_point until) override {
     using std::chrono::steady_clock;
+    bool looked = false;
     while (!stop_ && failure_.empty() && pending_.empty() && !TakePosted()) {
       const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
           until - steady_clock::now());
       if (left.count() <= 0) {
+        // Past the time already (the caller was busy): what came meanwhile,
+        // a signal above all, is taken in first, without waiting.
+        if (!std::exchange(looked, true)) {
+          Iterate(0);
+          continue;
+        }
         DeviceEvent idle;
         idle.kind = DeviceEvent::Kind::kIdle;
         return idle;
