@@ -506,6 +506,7 @@ pactl set-default-sink spk
 check "pin: a later change of the default leaves Teams where it is" \
   await_sinks Teams usb
 end_stream "$teams"
+pactl set-default-sink usb
 echo "== $KIND: a user whose cookie cannot be loaded"
 # The client library complains on stderr; the program must stay silent.
 # Not even root can make a folder in /proc.
