@@ -107,8 +107,9 @@ std::string Now() {
 // prints a line until one is answered.
 class Applies {
  public:
-  Applies(const ApplyMixer& mixer_for, const char* path, std::FILE* out)
-      : mixer_for_(mixer_for), path_(path), out_(out) {}
+  Applies(const ApplyMixer& mixer_for, const DeviceEvents& events,
+          const char* path, std::FILE* out)
+      : mixer_for_(mixer_for), events_(events), path_(path), out_(out) {}
 
   // Whether the file's changes are told (kFileChanged); when not, each
   // apply reads it again.
@@ -229,6 +230,8 @@ class Applies {
       }
       unanswered = mixer->Unanswered();
     }
+    // Cut short by a signal to stop: watch ends, with nothing to tell.
+    if (unanswered && events_.StopAsked()) return false;
     // The apply's notices together, as a run's are, with each line
     // printed: the first try of one left unanswered, and its outcome, but
     // not every try between (a frozen server would raise one at each).
@@ -272,6 +275,7 @@ class Applies {
   }
 
   const ApplyMixer& mixer_for_;
+  const DeviceEvents& events_;
   const char* path_;
   std::FILE* out_;
   bool following_ = false;
@@ -286,7 +290,7 @@ int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
   // Listening before the first apply: a device that arrives while it
   // runs is applied after it.
   if (!events.Start(failure)) return 1;
-  Applies applies(mixer_for, path, out);
+  Applies applies(mixer_for, events, path, out);
   // Following the file from before its first reading, so that no change
   // is missed.
   std::string not_followed;

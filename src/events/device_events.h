@@ -57,6 +57,10 @@ class DeviceEvents {
     static_cast<void>(until);
     return Next();
   }
+  // Whether the user has asked the program to end (kStop is on its way):
+  // an apply that a signal cut short then ends the watch untold. Asked on
+  // the thread that takes the events.
+  virtual bool StopAsked() const { return false; }
   // Whether the sound system answered when the source started; when it did
   // not, it is waited for, and kSystemBack tells when it answers.
   virtual bool SystemAnswered() const { return true; }

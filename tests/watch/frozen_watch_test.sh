@@ -5,7 +5,7 @@
 # with its notices; watch runs on, tries the apply again until the
 # server answers, and once it does the arrival gets its entries, and the
 # next arrival is applied. A second watch, sent SIGTERM while the server is
-# frozen, ends within the bound with status 0.
+# frozen, ends within a second or two with status 0.
 #
 # An apply takes a few milliseconds, so the watches themselves are
 # stopped as soon as one connects to apply the arrival (seen among the
@@ -26,6 +26,8 @@ trap 'rm -rf "$work"' EXIT
 # The longest an apply may take once the server froze: the bound of
 # one apply (10 s), with room for a busy machine.
 LIMIT_MS=16000
+# The longest SIGTERM may take to end watch, whatever it waits for.
+STOP_LIMIT_MS=3000
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -141,12 +143,11 @@ frozen_case() {
     kill -TERM "$b_pid"
     echo "try $try: frozen at volume $volume"
 
-    check "try $try: the apply under way ends within the bound" \
-      lines_by "$dir/a.out" $((applied + 1)) "$frozen"
     while kill -0 "$b_pid" 2> /dev/null &&
       [ "$(($(now_ms) - frozen))" -lt "$LIMIT_MS" ]; do
       sleep 0.05
     done
+    b_ms=$(($(now_ms) - frozen))
     b_status=0
     if kill -0 "$b_pid" 2> /dev/null; then
       b_status="still running after $LIMIT_MS ms"
@@ -154,10 +155,16 @@ frozen_case() {
     fi
     wait "$b_pid" || [ "$b_status" != 0 ] || b_status=$?
     b_pid=
+    echo "try $try: SIGTERM ended the second watch $b_ms ms after the freeze"
+    check "try $try: the apply under way ends within the bound" \
+      lines_by "$dir/a.out" $((applied + 1)) "$frozen"
     echo "try $try: $(($(now_ms) - frozen)) ms after the freeze"
     kill -CONT "$PRIVATE_SERVER_PID"
     expect "try $try: SIGTERM while the server is frozen ends watch with 0" \
       "$b_status" 0
+    # It leaves the apply under way, whose wait has up to 10 s to go.
+    check "try $try: SIGTERM ends it within a second or two ($b_ms ms)" \
+      test "$b_ms" -lt "$STOP_LIMIT_MS"
     a_line=$(sed -n "$((applied + 1))p" "$dir/a.out")
     b_line=$(sed -n 2p "$dir/b.out")
     echo "watch: $a_line"
