@@ -2,10 +2,10 @@
 # How often a program sent to a device stays there when the file changes
 # the default in the same run, and the user changes it again after: on a
 # private server (PipeWire with its session manager by default), a fresh
-# stream of "Teams" plays on the headset because the headset is the
-# default; a run of a file that makes Speakers the default and sends Teams
-# to the headset follows; then the default goes to the headset and back to
-# Speakers. A round counts as held when Teams is on the headset a second
+# stream of a program named anew each round ("Teams N") plays on the
+# headset because the headset is the default; a run of a file that makes
+# Speakers the default and sends the program to the headset follows; then
+# the default goes to the headset and back to Speakers. A round counts as held when it is on the headset a second
 # after the run and a second after the later change. Several programs
 # (kelvaron builds, say before and after a change) take their rounds in
 # turn, so that the machine's load falls on each alike.
@@ -35,14 +35,12 @@ private_server_env "$WORK/server"
 private_server_start "$KIND"
 add_device "$KIND" sink spk Speakers
 add_device "$KIND" sink headset Headset
-printf '%s\n' "[Playback]" "Speakers" "20000,S" "[Recording]" \
-  "[Applications]" "Teams > Headset" "30000" > "$WORK/pin.txt"
 
-# Whether Teams's streams stay on SINK for a second (bounded: 3 s).
-holds_on() {
+# Whether PROGRAM's streams stay on SINK for a second (bounded: 3 s).
+holds_on() {  # holds_on PROGRAM SINK
   local held=0
   for _ in $(seq 30); do
-    if [ "$(stream_sinks Teams)" = "$1" ]; then
+    if [ "$(stream_sinks "$1")" = "$2" ]; then
       held=$((held + 1))
       [ "$held" -ge 10 ] && return 0
     else
@@ -60,16 +58,21 @@ for program in "${programs[@]}"; do
 done
 for ((round = 1; round <= ROUNDS; round++)); do
   for program in "${programs[@]}"; do
+    # A name of its own each time: the session manager keeps the device of
+    # a program moved before for its next streams.
+    name="Teams $round $RANDOM"
+    printf '%s\n' "[Playback]" "Speakers" "20000,S" "[Recording]" \
+      "[Applications]" "$name > Headset" "30000" > "$WORK/pin.txt"
     pactl set-default-sink headset
-    add_stream Teams
-    holds_on headset || true
+    add_stream "$name"
+    holds_on "$name" headset || true
     "$program" "$WORK/pin.txt"
-    if holds_on headset; then
+    if holds_on "$name" headset; then
       after_run[$program]=$((after_run[$program] + 1))
     fi
     pactl set-default-sink headset
     pactl set-default-sink spk
-    if holds_on headset; then
+    if holds_on "$name" headset; then
       after_change[$program]=$((after_change[$program] + 1))
     fi
     end_stream "$STREAM_PID"
