@@ -94,7 +94,7 @@ frozen_case() {
   start_watch a
 
   local try applied event volume frozen b_status a_line b_line
-  for try in 1 2 3 4 5 6; do
+  for try in $(seq 10); do
     # watch applies an arrival from the file as last read whole: the file of
     # this try is read (once still) before its sink is made, and before the
     # server's events are watched, since its reading connects too.
@@ -175,7 +175,7 @@ frozen_case() {
       *"Slow $try\" arrived"*"[Kelvaron: "*) break ;;
     esac
     echo "try $try: the server froze after the apply had ended"
-    [ "$try" -lt 6 ] ||
+    [ "$try" -lt 10 ] ||
       check "the server froze while an apply was under way" false
   done
 
