@@ -93,8 +93,8 @@ frozen_case() {
   volume() { pactl get-sink-volume "$1" | awk 'NR == 1 { print $3 }'; }
   start_watch a
 
-  local try applied event volume frozen b_status a_line b_line
-  for try in $(seq 10); do
+  local try applied event volume frozen b_status a_line b_line a_in_time
+  for try in $(seq 20); do
     # watch applies an arrival from the file as last read whole: the file of
     # this try is read (once still) before its sink is made, and before the
     # server's events are watched, since its reading connects too.
@@ -156,8 +156,10 @@ frozen_case() {
     wait "$b_pid" || [ "$b_status" != 0 ] || b_status=$?
     b_pid=
     echo "try $try: SIGTERM ended the second watch $b_ms ms after the freeze"
-    check "try $try: the apply under way ends within the bound" \
-      lines_by "$dir/a.out" $((applied + 1)) "$frozen"
+    # Judged below, once it is known whether the freeze caught an apply
+    # (the server may freeze before the first watch hears of the sink).
+    a_in_time=yes
+    lines_by "$dir/a.out" $((applied + 1)) "$frozen" || a_in_time=no
     echo "try $try: $(($(now_ms) - frozen)) ms after the freeze"
     kill -CONT "$PRIVATE_SERVER_PID"
     expect "try $try: SIGTERM while the server is frozen ends watch with 0" \
@@ -172,10 +174,14 @@ frozen_case() {
     # The first watch was waiting for the server when it froze: its line
     # tells the notice of the write that waited.
     case $a_line in
-      *"Slow $try\" arrived"*"[Kelvaron: "*) break ;;
+      *"Slow $try\" arrived"*"[Kelvaron: "*)
+        expect "try $try: the apply under way ends within the bound" \
+          "$a_in_time" yes
+        break
+        ;;
     esac
     echo "try $try: the server froze after the apply had ended"
-    [ "$try" -lt 10 ] ||
+    [ "$try" -lt 20 ] ||
       check "the server froze while an apply was under way" false
   done
 
