@@ -23,6 +23,7 @@
 #include "mixer/mixer_policies.h"
 #include "mixer/platform_mixer.h"
 #include "notice/desktop_notice.h"
+#include "notice/notice_summary_queue.h"
 #include "notice/show_error.h"
 #include "settings/load_settings.h"
 #include "settings/settings_lookup.h"
@@ -179,6 +180,18 @@ int Check(const std::string& path) {
   return report.clean ? 0 : 1;
 }
 
+// The desktop notifications of watch's applies, shown on a thread of their
+// own: a notification service that does not answer holds up no apply. Never
+// destroyed, so that a thread left showing one at the end finds it still.
+NoticeSummaryQueue& WatchNotices() {
+  static NoticeSummaryQueue* const queue =
+      new NoticeSummaryQueue(ShowDesktopNotice);
+  return *queue;
+}
+void ShowWatchNotice(const std::vector<std::string>& notices) {
+  WatchNotices().Show(notices);
+}
+
 // Watching needs a mixer that knows the devices by name and a source of
 // their arrivals: the endpoint mixer. A sound server that is not up yet is
 // waited for.
@@ -191,6 +204,8 @@ int Watch(const SettingsChooser& choose) {
   std::string failure;
   const int status =
       WatchSettings(PlatformApplyMixer, *events, choose, stdout, failure);
+  // What waits for the desktop still has the bound of one notification.
+  WatchNotices().Finish(DESKTOP_NOTICE_BOUND);
   if (status != 0) Error("watch: " + failure);
   return status;
 }
@@ -203,7 +218,7 @@ int Watch(const SettingsChooser& choose) {
 // and watching needs what tells it of programs that start to play.
 void InstallPolicies(bool watching) {
   SetNoticePresenter(PrintNoticeLine);
-  SetNoticeSummaryPresenter(watching ? ShowDesktopNotice : nullptr);
+  SetNoticeSummaryPresenter(watching ? ShowWatchNotice : nullptr);
   InstallMixerPolicies(watching ? UnansweredWaits::kFailTheOperation
                                 : UnansweredWaits::kEndTheRun);
   if (watching) InstallWatchingPolicies();

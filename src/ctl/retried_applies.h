@@ -62,6 +62,20 @@ class RetriedApplies {
     return due;
   }
 
+  // Takes out the first of those that are due, in the order they were
+  // planned; none when none is.
+  std::optional<Retry> TakeFirstDue() {
+    const Clock::time_point now = Clock::now();
+    for (auto it = retries_.begin(); it != retries_.end(); ++it) {
+      if (it->due <= now) {
+        Retry retry = std::move(*it);
+        retries_.erase(it);
+        return retry;
+      }
+    }
+    return std::nullopt;
+  }
+
   // The whole file is applied anew: no earlier one is to be tried again.
   void DropWhole() {
     std::erase_if(retries_, [](const Retry& r) { return !r.arrival; });

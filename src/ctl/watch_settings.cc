@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,8 +109,12 @@ std::string Now() {
 // prints a line until one is answered.
 class Applies {
  public:
-  Applies(const ApplyMixer& mixer_for, std::string path, std::FILE* out)
-      : mixer_for_(mixer_for), path_(std::move(path)), out_(out) {}
+  Applies(const ApplyMixer& mixer_for, const DeviceEvents& events,
+          std::string path, std::FILE* out)
+      : mixer_for_(mixer_for),
+        events_(events),
+        path_(std::move(path)),
+        out_(out) {}
 
   // Reads the file at `path` from now on ("" for none at all: nothing is
   // applied, and nothing told).
@@ -248,6 +253,8 @@ class Applies {
         told_no_retries_ = true;
       }
     }
+    // Cut short by a signal to stop: watch ends, with nothing to tell.
+    if (unanswered && events_.StopAsked()) return false;
     // The apply's notices together, as a run's are, with each line
     // printed: the first try of one left unanswered, and its outcome, but
     // not every try between (a frozen server would raise one at each).
@@ -291,6 +298,7 @@ class Applies {
   }
 
   const ApplyMixer& mixer_for_;
+  const DeviceEvents& events_;
   std::string path_;
   std::FILE* out_;
   bool following_ = false;
@@ -365,7 +373,7 @@ int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
   // runs is applied after it.
   if (!events.Start(failure)) return 1;
   SettingsChoice choice = choose();
-  Applies applies(mixer_for, choice.path, out);
+  Applies applies(mixer_for, events, choice.path, out);
   // A file looked up is named first; with none, what is waited for.
   if (choice.owner == SettingsOwner::kNone) {
     applies.Tell("no settings file yet, waiting for one at " +
@@ -414,11 +422,14 @@ int WatchSettings(const ApplyMixer& mixer_for, DeviceEvents& events,
         applies.Tell("sound server gone, waiting for it");
         break;
       case DeviceEvent::Kind::kIdle:
-        for (RetriedApplies::Retry& retry : retries.TakeDue()) {
-          const bool answered = retry.arrival
-                                    ? applies.ApplyArrival(*retry.arrival, true)
-                                    : applies.ApplyWhole(retry.why, true);
-          if (!answered) retries.Again(std::move(retry));
+        // One at a time: what came meanwhile (SIGTERM above all) is looked
+        // at before the next, each of which may wait out its bound.
+        if (std::optional<RetriedApplies::Retry> retry =
+                retries.TakeFirstDue()) {
+          const bool answered =
+              retry->arrival ? applies.ApplyArrival(*retry->arrival, true)
+                             : applies.ApplyWhole(retry->why, true);
+          if (!answered) retries.Again(std::move(*retry));
         }
         break;
       case DeviceEvent::Kind::kFileChanged: {

@@ -111,6 +111,7 @@ class ScriptedEvents : public DeviceEvents {
   }
 
   bool SystemAnswered() const override { return answered_; }
+  bool StopAsked() const override { return false; }
 
   DeviceEvent NextBefore(std::chrono::steady_clock::time_point until) override {
     // What happens in the system meanwhile, before the time passes.
@@ -122,7 +123,9 @@ class ScriptedEvents : public DeviceEvents {
     }
     if (!script_.empty() && script_.front().kind == Step::kIdle) {
       script_.pop_front();
-      std::this_thread::sleep_until(until);
+      // A little past it, as on a busy machine: whatever was planned
+      // close after is due as well.
+      std::this_thread::sleep_until(until + std::chrono::milliseconds(150));
       DeviceEvent idle;
       idle.kind = DeviceEvent::Kind::kIdle;
       return idle;
@@ -460,6 +463,22 @@ TEST(WatchSettingsTest, Script) {
         R"(Playback "Headset" arrived: [Kelvaron: mixerGetNumDevs error]; the sound server did not answer, trying again)",
         R"(Playback "Headset" arrived, tried again: "Headset" 20000,S)"},
        {{"id-Headset", 20000}}},
+      {"two tries due at once, SIGTERM after the first",
+       "[Playback]\nHeadset\n20000\nPhones\n30000\n",
+       {{Step::kUnanswered, "", 2},
+        {Step::kArrive, "Headset"},
+        {Step::kArrive, "Phones"},
+        {Step::kIdle},
+        {Step::kStop}},
+       "",
+       0,
+       0,
+       "",
+       {"started, the whole file: nothing to apply",
+        R"(Playback "Headset" arrived: [Kelvaron: mixerGetNumDevs error]; the sound server did not answer, trying again)",
+        R"(Playback "Phones" arrived: [Kelvaron: mixerGetNumDevs error]; the sound server did not answer, trying again)",
+        R"(Playback "Headset" arrived, tried again: "Headset" 20000)"},
+       {{"id-Headset", 20000}, {"id-Phones", MAX_LEVEL}}},
       {"the whole file unanswered at start, then answered",
        kSettings,
        {{Step::kStartsUnanswered, "", 1}, {Step::kIdle}, {Step::kStop}},

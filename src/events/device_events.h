@@ -55,6 +55,10 @@ class DeviceEvents {
   // watch waits with while an apply is due to be tried again.
   virtual DeviceEvent NextBefore(
       std::chrono::steady_clock::time_point until) = 0;
+  // Whether the user has asked the program to end (kStop is on its way):
+  // an apply that a signal cut short then ends the watch untold. Asked on
+  // the thread that takes the events.
+  virtual bool StopAsked() const = 0;
   // Whether the sound system answered when the source started; when it did
   // not, it is waited for, and kSystemBack tells when it answers.
   virtual bool SystemAnswered() const = 0;

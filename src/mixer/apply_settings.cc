@@ -115,9 +115,11 @@ WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
       }
       if (observer != nullptr) observer->EntryEnds();
     }
+    // A program sent to a device then lands where the defaults already
+    // are: a server moves the programs that follow the default with it.
+    WriteWhatIsHeld(mixer, device, notices);
   }
 
-  WriteWhatIsHeld(mixer, device, notices);
   if (mixer.Close(device) != MIXER_OK) {
     notices.Notice(NOTICE_CLOSE);
     return WalkResult::kStopped;

@@ -39,8 +39,11 @@ class WalkObserver {
 // in order, the first that has it. A program (KELVARON_LINEF_PROGRAM) that an
 // entry sends to a device is first sent to the playback device of that name
 // (RouteLine), then given the entry's level and mark. An entry that
-// names no line is passed over. Every failure is told by a notice to
-// `notices`. `observer`, when given, is told of each entry.
+// names no line is passed over. What a mixer holds of a destination's
+// writes (MixerApi::WriteHeld) is written once its entries are done,
+// before the next destination's: the defaults a file sets are in place
+// before a program is sent to a device. Every failure is told by a notice
+// to `notices`. `observer`, when given, is told of each entry.
 WalkResult ApplySettings(MixerApi& mixer, const SettingsTable& table,
                          NoticeReporter& notices,
                          WalkObserver* observer = nullptr);

@@ -11,6 +11,9 @@
 namespace {
 
 std::atomic<WaitUnansweredPolicy> policy{EndRunOnUnansweredWait};
+// Set from a signal handler: it must need no lock.
+std::atomic<bool> cut_short{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 }  // namespace
 
@@ -150,3 +153,11 @@ BoundedWait::BoundedWait(const char* notice, std::chrono::milliseconds bound)
 BoundedWait::~BoundedWait() { WaitWatcher::Get().Disarm(*this); }
 
 void BoundedWait::AwaitExpiry() const { WaitWatcher::Get().AwaitExpiry(*this); }
+
+bool BoundedWait::expired() const {
+  return expired_.load() || cut_short.load();
+}
+
+void CutShortEveryWait() { cut_short.store(true); }
+
+bool WaitsCutShort() { return cut_short.load(); }

@@ -35,6 +35,15 @@ using WaitUnansweredPolicy = void (*)(const char* notice);
 // main() chooses it.
 void SetWaitUnansweredPolicy(WaitUnansweredPolicy policy);
 
+// Leaves every wait, open now or opened later, at once as if its bound had
+// run out, without telling the policy: the program is ending (watch asked
+// to stop by a signal), and the call it waits for is not to hold it up.
+// Safe in a signal handler; a waiting loop that sleeps in the system call
+// the signal interrupts sees it at once. WaitsCutShort tells whether it has
+// been called.
+void CutShortEveryWait();
+bool WaitsCutShort();
+
 class BoundedWait {
  public:
   using Clock = std::chrono::steady_clock;
@@ -54,9 +63,9 @@ class BoundedWait {
 
   // When this wait runs out: its own bound, or an outer wait's if earlier.
   Clock::time_point deadline() const { return deadline_; }
-  // Whether the bound has run out and the policy has returned: the wait is
-  // to be left, as failed.
-  bool expired() const { return expired_.load(); }
+  // Whether the bound has run out and the policy has returned, or every
+  // wait has been cut short: the wait is to be left, as failed.
+  bool expired() const;
   // Blocks, without using the processor, until the wait has expired; for a
   // waiting loop that has reached the deadline before the policy has run.
   // Returns at once if the wait has expired already.

@@ -138,6 +138,7 @@ class ServiceRestart : public DeviceEvents {
     return Next();
   }
   bool SystemAnswered() const override { return events_->SystemAnswered(); }
+  bool StopAsked() const override { return events_->StopAsked(); }
 
   bool client_back = false;
   bool sessions_back = false;
@@ -210,6 +211,7 @@ class OneEvent : public DeviceEvents {
     return Next();
   }
   bool SystemAnswered() const override { return events_->SystemAnswered(); }
+  bool StopAsked() const override { return events_->StopAsked(); }
 
  private:
   World& world_;
@@ -362,6 +364,7 @@ class UntilLevel : public DeviceEvents {
   bool Start(std::string& failure) override { return events_->Start(failure); }
   void Post(DeviceEvent event) override { events_->Post(std::move(event)); }
   bool SystemAnswered() const override { return events_->SystemAnswered(); }
+  bool StopAsked() const override { return events_->StopAsked(); }
   DeviceEvent NextBefore(std::chrono::steady_clock::time_point until) override {
     ++waits_with_a_time;
     return events_->NextBefore(until);

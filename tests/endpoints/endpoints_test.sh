@@ -481,6 +481,32 @@ if [ "$KIND" = pipewire ]; then
     "spk spk usb 20000 20000 no|20000 20000 no|20000 20000 no"
 fi
 for pid in "${routed[@]}"; do end_stream "$pid"; done
+echo "== $KIND: a route holds across the run's change of the default, and later"
+# Teams plays on the headset only because it is the default; the file makes
+# Speakers the default and sends Teams to the headset.
+pactl set-default-sink usb
+add_stream Teams
+teams=$STREAM_PID
+await_sinks Teams usb || true
+settings pin.txt "[Playback]" "Speakers" "20000,S" "[Recording]" \
+  "[Applications]" "Teams > Kopfhörer (USB)" "30000"
+run "$KELVARONCTL" check pin.txt
+expect "pin: before the run, check tells the change" \
+  "$(grep -c '^pin.txt: a run changes' "$WORK/out")" 1
+run "$KELVARON" pin.txt
+expect "pin: no output" "$STATUS $OUT$ERR" "0 "
+expect "pin: Speakers the default" "$(pactl get-default-sink)" spk
+check "pin: Teams stays on the headset" await_sinks Teams usb
+run "$KELVARONCTL" check pin.txt
+expect "pin: check finds it in force" \
+  "$STATUS $(grep -c '^pin.txt:6: "Teams": no change$' "$WORK/out")" "0 1"
+# The user clicks another default, then Speakers again: Teams stays.
+pactl set-default-sink usb
+pactl set-default-sink spk
+check "pin: a later change of the default leaves Teams where it is" \
+  await_sinks Teams usb
+end_stream "$teams"
+pactl set-default-sink usb
 echo "== $KIND: a user whose cookie cannot be loaded"
 # The client library complains on stderr; the program must stay silent.
 # Not even root can make a folder in /proc.

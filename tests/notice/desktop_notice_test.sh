@@ -5,7 +5,8 @@
 # entry, what went wrong, and the command that tells more), and a failing
 # apply under kelvaronctl watch one with its notices' texts, whatever the
 # notification service; a run with nothing to tell, and kelvaron --help and
-# --version, send none. With no notification service, with a bus that
+# --version, send none. A notification service that does not answer holds
+# up none of watch's applies, nor its end. With no notification service, with a bus that
 # does not answer, and with no bus at all, a run ends within the bound of the
 # notification and its notices are on stderr all the same.
 #
@@ -227,6 +228,41 @@ For details: kelvaronctl check $work/good.txt
 ."
 expect "one Notify per run, and none for a run without notices" \
   "$(notify_count)" 8
+
+# A notification service that takes the calls and never answers: watch's
+# failing applies keep their pace (each would wait the notification's bound
+# of 1 s), and SIGTERM ends watch within about that bound.
+kill -STOP "$service_pid"
+frozen_file=$work/frozen.txt
+{
+  echo "[Playback]"
+  for i in $(seq 10); do printf 'Slow %s
+70000
+' "$i"; done
+} > "$frozen_file"
+"$ctl" watch "$frozen_file" > "$watch_out" 2>&1 &
+watch_pid=$!
+wait_for "watch's first line" grep -q "nothing to apply" "$watch_out"
+start=$(date +%s%N)
+for i in $(seq 10); do add_device pulseaudio sink "slow$i" "Slow $i"; done
+lines_by_now() { [ "$(wc -l < "$watch_out")" -ge 11 ]; }
+wait_for "the ten arrivals' lines" lines_by_now || true
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+echo "frozen service: ten failing arrivals applied in ${elapsed_ms} ms"
+expect "frozen service: a failing apply per arrival" \
+  "$(grep -c 'arrived: "Slow [0-9]*" 70000 \[Kelvaron: mixerSetControlDetails error\]$' "$watch_out")" 10
+check "frozen service: the applies keep their pace (${elapsed_ms} ms)" \
+  test "$elapsed_ms" -lt 4000
+start=$(date +%s%N)
+kill -TERM "$watch_pid"
+status=0
+wait "$watch_pid" || status=$?
+watch_pid=
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+expect "frozen service: SIGTERM ends watch with 0" "$status" 0
+check "frozen service: within the notification's bound (${elapsed_ms} ms)" \
+  test "$elapsed_ms" -lt 2500
+kill -CONT "$service_pid"
 
 # A bus that takes the connection and never answers.
 kill -STOP "$bus_pid"

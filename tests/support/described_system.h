@@ -18,6 +18,10 @@
 struct DescribedStream {
   StreamFacts facts;
   bool ended = false;  // since it was listed: a write finds it gone
+  // Sent to a device of its own, as the sound servers keep a stream moved
+  // to a device other than the default; one that is not follows the
+  // playback default wherever it goes.
+  bool kept = false;
 };
 
 struct DescribedEndpoint {
@@ -85,10 +89,19 @@ class DescribedSystem : public EndpointSystem {
   bool MakeDefault(const std::string& id) override {
     DescribedEndpoint* e = Find(id);
     if (!Call("MakeDefault") || e == nullptr) return false;
+    std::string previous;
     for (DescribedEndpoint& other : endpoints) {
-      if (other.facts.flow == e->facts.flow) other.facts.is_default = false;
+      if (other.facts.flow != e->facts.flow) continue;
+      if (other.facts.is_default) previous = other.facts.id;
+      other.facts.is_default = false;
     }
     e->facts.is_default = true;
+    for (DescribedStream& stream : streams) {
+      if (!stream.kept && !previous.empty() &&
+          stream.facts.endpoint == previous) {
+        stream.facts.endpoint = id;
+      }
+    }
     if (communications) SetCommunicationsDefault(*e);
     return true;
   }
@@ -140,6 +153,9 @@ class DescribedSystem : public EndpointSystem {
     }
     if (s->ended) return StreamWrite::kGone;
     if (id == refuses_to_move) return StreamWrite::kFailed;
+    // As the servers do: a stream sent to the default follows it from then
+    // on, one sent where it plays already stays as it was.
+    if (s->facts.endpoint != endpoint) s->kept = !e->facts.is_default;
     s->facts.endpoint = endpoint;
     return StreamWrite::kWritten;
   }

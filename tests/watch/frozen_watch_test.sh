@@ -5,7 +5,7 @@
 # with its notices; watch runs on, tries the apply again until the
 # server answers, and once it does the arrival gets its entries, and the
 # next arrival is applied. A second watch, sent SIGTERM while the server is
-# frozen, ends within the bound with status 0.
+# frozen, ends within a second or two with status 0.
 #
 # An apply takes a few milliseconds, so the watches themselves are
 # stopped as soon as one connects to apply the arrival (seen among the
@@ -26,6 +26,8 @@ trap 'rm -rf "$work"' EXIT
 # The longest an apply may take once the server froze: the bound of
 # one apply (10 s), with room for a busy machine.
 LIMIT_MS=16000
+# The longest SIGTERM may take to end watch, whatever it waits for.
+STOP_LIMIT_MS=3000
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -91,8 +93,8 @@ frozen_case() {
   volume() { pactl get-sink-volume "$1" | awk 'NR == 1 { print $3 }'; }
   start_watch a
 
-  local try applied event volume frozen b_status a_line b_line
-  for try in 1 2 3 4 5 6; do
+  local try applied event volume frozen b_status a_line b_line a_in_time
+  for try in $(seq 20); do
     # watch applies an arrival from the file as last read whole: the file of
     # this try is read (once still) before its sink is made, and before the
     # server's events are watched, since its reading connects too.
@@ -141,12 +143,11 @@ frozen_case() {
     kill -TERM "$b_pid"
     echo "try $try: frozen at volume $volume"
 
-    check "try $try: the apply under way ends within the bound" \
-      lines_by "$dir/a.out" $((applied + 1)) "$frozen"
     while kill -0 "$b_pid" 2> /dev/null &&
       [ "$(($(now_ms) - frozen))" -lt "$LIMIT_MS" ]; do
       sleep 0.05
     done
+    b_ms=$(($(now_ms) - frozen))
     b_status=0
     if kill -0 "$b_pid" 2> /dev/null; then
       b_status="still running after $LIMIT_MS ms"
@@ -154,10 +155,18 @@ frozen_case() {
     fi
     wait "$b_pid" || [ "$b_status" != 0 ] || b_status=$?
     b_pid=
+    echo "try $try: SIGTERM ended the second watch $b_ms ms after the freeze"
+    # Judged below, once it is known whether the freeze caught an apply
+    # (the server may freeze before the first watch hears of the sink).
+    a_in_time=yes
+    lines_by "$dir/a.out" $((applied + 1)) "$frozen" || a_in_time=no
     echo "try $try: $(($(now_ms) - frozen)) ms after the freeze"
     kill -CONT "$PRIVATE_SERVER_PID"
     expect "try $try: SIGTERM while the server is frozen ends watch with 0" \
       "$b_status" 0
+    # It leaves the apply under way, whose wait has up to 10 s to go.
+    check "try $try: SIGTERM ends it within a second or two ($b_ms ms)" \
+      test "$b_ms" -lt "$STOP_LIMIT_MS"
     a_line=$(sed -n "$((applied + 1))p" "$dir/a.out")
     b_line=$(sed -n 2p "$dir/b.out")
     echo "watch: $a_line"
@@ -165,10 +174,14 @@ frozen_case() {
     # The first watch was waiting for the server when it froze: its line
     # tells the notice of the write that waited.
     case $a_line in
-      *"Slow $try\" arrived"*"[Kelvaron: "*) break ;;
+      *"Slow $try\" arrived"*"[Kelvaron: "*)
+        expect "try $try: the apply under way ends within the bound" \
+          "$a_in_time" yes
+        break
+        ;;
     esac
     echo "try $try: the server froze after the apply had ended"
-    [ "$try" -lt 6 ] ||
+    [ "$try" -lt 20 ] ||
       check "the server froze while an apply was under way" false
   done
 

@@ -107,6 +107,10 @@ class CoreAudioEvents : public DeviceEvents {
 
   // The service's own answers: Start fails where it cannot be reached.
   bool SystemAnswered() const override { return true; }
+  bool StopAsked() const override {
+    return stop_requested != nullptr &&
+           WaitForSingleObject(stop_requested, 0) == WAIT_OBJECT_0;
+  }
 
   DeviceEvent Next() override { return NextBefore(Clock::time_point::max()); }
 

@@ -10,18 +10,22 @@
 // again, after a pause that doubles from 100 ms up to 2 s (back_off.h), for
 // as long as the program runs; a connection that stood and went is told
 // once, as is its coming back.
+#include <fcntl.h>
 #include <pulse/context.h>
-#include <pulse/mainloop-signal.h>
 #include <pulse/mainloop.h>
 #include <pulse/timeval.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "events/back_off.h"
 #include "events/device_events.h"
@@ -33,6 +37,25 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// The write end of the pipe through which SIGINT and SIGTERM reach the main
+// loop; -1 while no source listens for them.
+std::atomic<int> signal_pipe{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// A stop asked for: the apply under way leaves its wait for the sound
+// system at once (the signal interrupts the poll it sleeps in), and the
+// main loop hears of it through the pipe.
+extern "C" void OnStopSignal(int) {
+  const int saved = errno;
+  CutShortEveryWait();
+  const int fd = signal_pipe.load();
+  if (fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+  }
+  errno = saved;
+}
+
 class PulseEvents : public DeviceEvents, private PulseArrivals {
  public:
   PulseEvents() = default;
@@ -40,7 +63,15 @@ class PulseEvents : public DeviceEvents, private PulseArrivals {
   ~PulseEvents() override {
     Disconnect();
     if (timer_ != nullptr) api_->time_free(timer_);
-    if (signals_) pa_signal_done();  // frees the signal events too
+    if (signal_event_ != nullptr) {
+      sigaction(SIGINT, &previous_[0], nullptr);
+      sigaction(SIGTERM, &previous_[1], nullptr);
+      signal_pipe.store(-1);
+      api_->io_free(signal_event_);
+    }
+    for (int fd : signal_fds_) {
+      if (fd >= 0) close(fd);
+    }
     if (loop_ != nullptr) pa_mainloop_free(loop_);
   }
 
@@ -54,12 +85,9 @@ class PulseEvents : public DeviceEvents, private PulseArrivals {
       return false;
     }
     api_ = pa_mainloop_get_api(loop_);
-    signals_ = pa_signal_init(api_) == 0;
-    for (int signal : {SIGINT, SIGTERM}) {
-      if (!signals_ || pa_signal_new(signal, OnSignal, this) == nullptr) {
-        failure = "SIGINT and SIGTERM could not be caught (pa_signal_new)";
-        return false;
-      }
+    if (!CatchSignals()) {
+      failure = "SIGINT and SIGTERM could not be caught (sigaction)";
+      return false;
     }
     Connect();
     // Until the subscription stands, or the server is found gone (it is then
@@ -73,6 +101,10 @@ class PulseEvents : public DeviceEvents, private PulseArrivals {
 
   bool SystemAnswered() const override { return subscribed_; }
 
+  // The signal cut short the waits of the apply under way before the main
+  // loop has taken it in.
+  bool StopAsked() const override { return stop_ || WaitsCutShort(); }
+
   DeviceEvent Next() override {
     while (!stop_ && failure_.empty() && pending_.empty() && !TakePosted()) {
       Iterate();
@@ -82,10 +114,17 @@ class PulseEvents : public DeviceEvents, private PulseArrivals {
 
   DeviceEvent NextBefore(std::chrono::steady_clock::time_point until) override {
     using std::chrono::steady_clock;
+    bool looked = false;
     while (!stop_ && failure_.empty() && pending_.empty() && !TakePosted()) {
       const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
           until - steady_clock::now());
       if (left.count() <= 0) {
+        // Past the time already (the caller was busy): what came meanwhile,
+        // a signal above all, is taken in first, without waiting.
+        if (!std::exchange(looked, true)) {
+          Iterate(0);
+          continue;
+        }
         DeviceEvent idle;
         idle.kind = DeviceEvent::Kind::kIdle;
         return idle;
@@ -257,13 +296,36 @@ class PulseEvents : public DeviceEvents, private PulseArrivals {
     pending_.push_back(std::move(event));
   }
 
-  static void OnSignal(pa_mainloop_api*, pa_signal_event*, int, void* data) {
+  // SIGINT and SIGTERM, through a pipe the main loop watches.
+  bool CatchSignals() {
+    if (pipe2(signal_fds_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    signal_event_ = api_->io_new(api_, signal_fds_[0], PA_IO_EVENT_INPUT,
+                                 OnSignalPipe, this);
+    if (signal_event_ == nullptr) return false;
+    signal_pipe.store(signal_fds_[1]);
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // The calls a signal interrupts elsewhere go on; a poll is left all
+    // the same.
+    action.sa_flags = SA_RESTART;
+    return sigaction(SIGINT, &action, &previous_[0]) == 0 &&
+           sigaction(SIGTERM, &action, &previous_[1]) == 0;
+  }
+
+  static void OnSignalPipe(pa_mainloop_api*, pa_io_event*, int fd,
+                           pa_io_event_flags_t, void* data) {
+    char bytes[16];
+    while (read(fd, bytes, sizeof bytes) > 0) {
+    }
     static_cast<PulseEvents*>(data)->stop_ = true;
   }
 
   pa_mainloop* loop_ = nullptr;
   pa_mainloop_api* api_ = nullptr;
-  bool signals_ = false;  // pa_signal_init succeeded
+  int signal_fds_[2] = {-1, -1};  // the pipe of SIGINT and SIGTERM
+  pa_io_event* signal_event_ = nullptr;
+  struct sigaction previous_[2]{};  // of SIGINT and SIGTERM, given back
   pa_context* context_ = nullptr;
   pa_time_event* timer_ = nullptr;
   std::deque<DeviceEvent> pending_;

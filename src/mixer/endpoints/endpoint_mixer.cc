@@ -393,8 +393,14 @@ void EndpointMixer::WriteHeldOf(Device& device, NoticeReporter& notices) {
       if (!system_.MakeDefault(endpoints.ids[dest.sources[s]])) {
         notices.Notice(SELECT_NOTICE);
         written[s] = false;
-      } else if (endpoints.model.communications_role) {
-        calls = dest.selected;
+        continue;
+      }
+      if (endpoints.model.communications_role) calls = dest.selected;
+      // The programs that played on the default may have gone with it.
+      if (d == DestinationOf(Flow::kPlayback) && selected >= 0) {
+        DefaultChanged(
+            endpoints.programs,
+            endpoints.ids[dest.sources[static_cast<std::size_t>(selected)]]);
       }
     }
     if (dest.communications >= 0 && dest.communications != calls &&

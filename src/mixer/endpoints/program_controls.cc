@@ -133,6 +133,12 @@ bool RouteProgram(EndpointSystem& system, OpenPrograms& programs,
   return moved;
 }
 
+void DefaultChanged(OpenPrograms& programs, const std::string& previous) {
+  for (StreamFacts& stream : programs.streams) {
+    if (stream.endpoint == previous) stream.endpoint.clear();
+  }
+}
+
 void LeaveOutOtherStreams(const EndpointLine& arrival,
                           std::vector<StreamFacts>& streams) {
   std::erase_if(streams, [&](const StreamFacts& s) {

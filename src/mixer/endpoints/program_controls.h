@@ -17,7 +17,11 @@
 //     reads as the endpoint all the program's streams play to, if they play
 //     to one the device lists, and a write sends each stream to the endpoint
 //     chosen, at once. A stream the system refuses to move fails the write
-//     (and is not asked again), the others being moved all the same.
+//     (and is not asked again), the others being moved all the same. A
+//     stream already there is not moved, unless it played there when the
+//     default changed (DefaultChanged): it is sent there again, so that the
+//     system keeps it there as the program's own device and no later change
+//     of the default takes it along.
 //   - The destination has no selection list.
 #ifndef KELVARON_MIXER_ENDPOINTS_PROGRAM_CONTROLS_H_
 #define KELVARON_MIXER_ENDPOINTS_PROGRAM_CONTROLS_H_
@@ -60,6 +64,12 @@ bool WriteProgramControl(EndpointSystem& system, OpenPrograms& programs,
 // being sent all the same.
 bool RouteProgram(EndpointSystem& system, OpenPrograms& programs,
                   std::size_t line, std::size_t chosen);
+
+// The playback default was `previous` and has changed: each stream listed
+// there may have gone with it (a server moves the streams that follow the
+// default, and keeps where it is each one sent to a device of its own), so
+// where it plays is no longer known, and a route sends it whatever it was.
+void DefaultChanged(OpenPrograms& programs, const std::string& previous);
 
 // Leaves out the streams of the line of `arrival` (a stream's, as
 // LineOfStream makes it) but the one that arrived: in the view for its

@@ -311,6 +311,56 @@ TEST_F(ProgramControlsTest, ARouteInForceMovesNothing) {
   mixer.Close(device);
 }
 
+// A program sent to a device stays there across the run's change of the
+// default and a later one: the defaults come first, and a program that
+// played there only because that device was the default is sent there
+// again, as a device of its own.
+TEST_F(ProgramControlsTest, ARouteHoldsAcrossAChangeOfTheDefault) {
+  struct Case {
+    const char* what;
+    const char* playback;  // the first section
+    const char* fail;      // an operation of the system that fails
+    // Where Player plays after the run, and after the user makes "Other"
+    // the default; how many moves the run asked for.
+    const char* after_run;
+    const char* after_click;
+    long moves;
+  };
+  const Case cases[] = {
+      {"the run makes Speakers the default", "Speakers\n65535,S\n", "",
+       "id-Headset", "id-Headset", 2},
+      {"a failed change of the default moves nothing", "Speakers\n65535,S\n",
+       "MakeDefault", "id-Headset", "id-Other", 0},
+      {"the headset stays the default: nothing to move", "Headset\n65535,S\n",
+       "", "id-Headset", "id-Other", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill();
+    system.Add(Flow::kPlayback, "Headset", true);
+    system["Speakers"].facts.is_default = false;
+    system.Add(Flow::kPlayback, "Other");
+    system.routes = true;
+    // Playing on the headset because it is the default.
+    for (DescribedStream& s : system.streams) s.facts.endpoint = "id-Headset";
+    system.fail = c.fail;
+    EXPECT_EQ(Apply(std::string("[Playback]\n") + c.playback +
+                    "[Recording]\n[Applications]\nPlayer > Headset\n65535\n"),
+              WalkResult::kDone);
+    TakeNotices();
+    EXPECT_EQ(system.streams[0].facts.endpoint, c.after_run);
+    EXPECT_EQ(system.streams[2].facts.endpoint, c.after_run);
+    EXPECT_EQ(
+        std::count(system.calls.begin(), system.calls.end(), "MoveStream"),
+        c.moves);
+    system.fail.clear();
+    ASSERT_TRUE(system.MakeDefault("id-Other"));
+    EXPECT_EQ(system.streams[0].facts.endpoint, c.after_click);
+    EXPECT_EQ(system.streams[2].facts.endpoint, c.after_click);
+    EXPECT_EQ(system.streams[1].facts.endpoint, "id-Other");  // Game follows
+  }
+}
+
 // The view for a stream that began lists the playback devices: the stream
 // is sent where its program's entry says.
 TEST_F(ProgramControlsTest, AStreamThatBeganIsSentWhereItsProgramGoes) {

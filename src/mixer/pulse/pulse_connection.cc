@@ -103,6 +103,20 @@ bool PulseConnection::Finish(pa_operation* operation, const char* notice) {
   return done;
 }
 
+void PulseConnection::Pause(std::chrono::milliseconds pause) {
+  if (context_ == nullptr) return;
+  const auto until = std::chrono::steady_clock::now() + pause;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || Broken(context_)) return;
+    if (pa_mainloop_prepare(loop_, static_cast<int>(left.count())) < 0 ||
+        pa_mainloop_poll(loop_) < 0 || pa_mainloop_dispatch(loop_) < 0) {
+      return;
+    }
+  }
+}
+
 void PulseConnection::OnSuccess(pa_context*, int success, void* userdata) {
   *static_cast<bool*>(userdata) = success != 0;
 }

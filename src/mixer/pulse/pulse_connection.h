@@ -11,6 +11,8 @@
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
 
+#include <chrono>
+
 #include "notice/notice_texts.h"
 
 class BoundedWait;
@@ -52,6 +54,10 @@ class PulseConnection {
   static void OnSuccess(pa_context*, int success, void* userdata);
   void* reply() { return &succeeded_; }
   bool Request(pa_operation* operation, const char* notice);
+
+  // Waits `pause` for nothing but what the server may send meanwhile: the
+  // pause between two questions whose answer is to change.
+  void Pause(std::chrono::milliseconds pause);
 
   // What the server answered about an object listed earlier: `query` asks
   // for what is at its index now, and its callback sets `same` when that is

@@ -160,6 +160,12 @@ std::uint32_t PulseStreams::SinkOf(const std::string& stream) const {
   return PA_INVALID_INDEX;
 }
 
+void PulseStreams::DefaultChanged(std::uint32_t previous) {
+  for (PulseStream& s : streams_) {
+    if (s.sink == previous) s.sink = PA_INVALID_INDEX;
+  }
+}
+
 StreamWrite PulseStreams::Move(const std::string& stream, std::uint32_t sink,
                                const std::function<bool()>& sink_there) {
   PulseStream* s = Find(stream);

@@ -63,6 +63,10 @@ class PulseStreams {
   // kFailed.
   StreamWrite Move(const std::string& stream, std::uint32_t sink,
                    const std::function<bool()>& sink_there);
+  // The default sink was the one at index `previous` and has changed: the
+  // streams listed there may have gone with it, and a move sends them
+  // whatever the server's last list said.
+  void DefaultChanged(std::uint32_t previous);
   // Lets go of every stream listed.
   void Stop() { streams_.clear(); }
 

@@ -3,6 +3,7 @@
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
 
+#include <chrono>
 #include <utility>
 
 #include "mixer/pulse/pulse_volume.h"
@@ -244,13 +245,41 @@ bool PulseSystem::MakeDefault(const std::string& endpoint) {
                                connection_.context(), d->name.c_str(),
                                PulseConnection::OnSuccess, connection_.reply());
   if (!connection_.Request(op, PULSE_DEFAULT_NOTICE)) return false;
+  if (playback) {
+    for (const Device& previous : devices_) {
+      if (previous.facts.flow == Flow::kPlayback && previous.name == current) {
+        streams_.DefaultChanged(previous.index);
+      }
+    }
+    default_sink_taking_ = true;
+  }
   current = d->name;
   return true;
+}
+
+void PulseSystem::AwaitDefaultSink() {
+  if (!std::exchange(default_sink_taking_, false)) return;
+  // PipeWire answers before its session manager has made the sink the
+  // default: a stream sent meanwhile to the sink that is the default
+  // still would be taken for one that follows the default.
+  const auto until = std::chrono::steady_clock::now() + DEFAULT_SINK_BOUND;
+  for (;;) {
+    Gathered g;
+    if (!connection_.Finish(
+            pa_context_get_server_info(connection_.context(), OnServerInfo, &g),
+            PULSE_WRITE_NOTICE) ||
+        g.failed || g.default_sink == default_sink_ ||
+        std::chrono::steady_clock::now() >= until) {
+      return;
+    }
+    connection_.Pause(DEFAULT_SINK_PAUSE);
+  }
 }
 
 void PulseSystem::Stop() {
   devices_.clear();
   streams_.Stop();
+  default_sink_taking_ = false;
   default_sink_.clear();
   default_source_.clear();
   connection_.Close();
@@ -275,6 +304,7 @@ EndpointSystem::StreamWrite PulseSystem::MoveStream(
   if (d == nullptr || d->facts.flow != Flow::kPlayback) {
     return StreamWrite::kFailed;
   }
+  AwaitDefaultSink();
   return streams_.Move(stream, d->index,
                        [&] { return StillThere(*d, PULSE_WRITE_NOTICE); });
 }

@@ -14,7 +14,9 @@
 // alike. Describe asks for the server's defaults and the lists of sinks and
 // sources, with their volumes and mutes, at once; reads are answered from
 // those lists. A write the device already holds is not sent; any other
-// waits for the server's reply, so that its failure is told in order. Every
+// waits for the server's reply, so that its failure is told in order. A
+// stream moved after a change of the default sink is moved once the server
+// tells that sink as its default (DEFAULT_SINK_BOUND). Every
 // wait is bounded, and one that runs out drops the connection: every later
 // request fails at once, and the next Start connects again.
 #ifndef KELVARON_MIXER_PULSE_PULSE_SYSTEM_H_
@@ -22,12 +24,19 @@
 
 #include <pulse/volume.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "mixer/endpoints/endpoint_system.h"
 #include "mixer/pulse/pulse_connection.h"
 #include "mixer/pulse/pulse_streams.h"
+
+// How long a move of a stream waits for a default sink just made to be
+// the server's default, asking every DEFAULT_SINK_PAUSE; it is moved all
+// the same after that.
+constexpr std::chrono::milliseconds DEFAULT_SINK_BOUND{1000};
+constexpr std::chrono::milliseconds DEFAULT_SINK_PAUSE{10};
 
 class PulseSystem : public EndpointSystem {
  public:
@@ -87,10 +96,15 @@ class PulseSystem : public EndpointSystem {
   // answer.
   bool StillThere(Device& device, const char* notice);
 
+  // Waits, bounded, until the server tells the default sink that
+  // MakeDefault made as its default, if one was made since the last wait.
+  void AwaitDefaultSink();
+
   PulseConnection connection_;
   std::vector<Device> devices_;
   std::string default_sink_;
   std::string default_source_;
+  bool default_sink_taking_ = false;  // made the default, not yet told so
   PulseStreams streams_{connection_};
 };
 
