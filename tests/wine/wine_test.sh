@@ -403,7 +403,7 @@ once once-machine
   fail "--once with the machine's file: status $status, the driver was handed: $(driver_writes)"
 printf '[Speakers]\r\nMaster Volume\r\n20000\r\n' >profile/AppData/Kelvaron/sndvol.txt
 once once-user
-[ "$status" = 0 ] && [ "$(driver_writes)" = 'volume 0.305180' ] ||
+[ "$status" = 0 ] && [ "$(driver_writes)" = $'volume 0.305180\nmute 0' ] ||
   fail "--once with the user's file: status $status, the driver was handed: $(driver_writes)"
 echo "ok: kelvaron-watch.exe --once runs kelvaron.exe on the user's file, else the machine's"
 
