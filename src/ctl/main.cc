@@ -1,7 +1,7 @@
 // kelvaronctl: lists the sound devices, programs and lines kelvaron sets,
 // saves their state as a settings file, checks a settings file against them
-// without changing anything, and keeps a settings file applied to devices
-// and programs that arrive later.
+// without changing anything, keeps a settings file applied to devices and
+// programs that arrive later, and tells which settings file is in force.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
@@ -232,7 +232,8 @@ int NotUnderstood(const std::string& word, const CLI::App* command) {
     Error(option
               ? "unknown option \"" + word + "\" (see " + PROGRAM + " --help)"
               : "unknown command \"" + word +
-                    "\"; the commands are list, save, check and watch");
+                    "\"; the commands are list, save, check, watch and "
+                    "where");
   } else {
     const std::string name = command->get_name();
     Error(name + ": " +
@@ -262,8 +263,9 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Lists the sound devices, programs and lines that kelvaron sets, "
       "saves their state as a settings file for kelvaron, checks a "
-      "settings file against them without changing anything, and keeps a "
-      "settings file applied to devices and programs that arrive later.",
+      "settings file against them without changing anything, keeps a "
+      "settings file applied to devices and programs that arrive later, "
+      "and tells which settings file is in force.",
       PROGRAM};
   app.set_version_flag("--version", KELVARON_VERSION);
   app.require_subcommand(0, 1);
@@ -332,7 +334,19 @@ int main(int argc, char** argv) {
       "fails ends it with status 1 and a line saying what failed; with a "
       "mixer other than the endpoint mixer it exits with status 2.");
 
-  for (CLI::App* command : {list, save, check, watch}) command->allow_extras();
+  CLI::App* where = app.add_subcommand(
+      "where",
+      "Print the settings file that is in force: the user's, else the "
+      "machine's");
+  where->footer(
+      "Prints the file's path alone on its line, the one check and watch "
+      "read with no FILE, and exits with status 0; with no file at any "
+      "place, says where it looked on stderr and exits with status 1. "
+      "The logon starters run kelvaron with the file it prints.");
+
+  for (CLI::App* command : {list, save, check, watch, where}) {
+    command->allow_extras();
+  }
 
   try {
     app.parse(argc, argv);
@@ -348,7 +362,7 @@ int main(int argc, char** argv) {
   if (!app.remaining().empty()) {
     return NotUnderstood(app.remaining().front(), nullptr);
   }
-  for (CLI::App* command : {list, save, check, watch}) {
+  for (CLI::App* command : {list, save, check, watch, where}) {
     if (*command && !command->remaining().empty()) {
       return NotUnderstood(command->remaining().front(), command);
     }
@@ -379,8 +393,18 @@ int main(int argc, char** argv) {
     named.followed = {watch_path};
     return Watch([&named] { return named; });
   }
+  if (*where) {
+    const SettingsChoice choice = LookedUp("where");
+    if (choice.path.empty()) return 1;
+    std::printf("%s\n", choice.path.c_str());
+    if (std::fflush(stdout) != 0) {
+      Error("standard output: " + std::string(std::strerror(errno)));
+      return 1;
+    }
+    return 0;
+  }
   if (*list) return List(list_ids);
-  Error("a command is required: list, save, check or watch (see " +
+  Error("a command is required: list, save, check, watch or where (see " +
         std::string(PROGRAM) + " --help)");
   return 2;
 }

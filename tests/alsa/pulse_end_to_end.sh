@@ -168,15 +168,15 @@ while IFS='|' read -r words want; do
   ctl $words
   expect "command line: '$words'" "$STATUS $ERR" "2 kelvaronctl: $want"
 done <<'CASES'
-frob|unknown command "frob"; the commands are list, save, check and watch
+frob|unknown command "frob"; the commands are list, save, check, watch and where
 --frob|unknown option "--frob" (see kelvaronctl --help)
 check --frob|check: unknown option "--frob" (see kelvaronctl check --help)
 check a b|check: unexpected argument "b" (see kelvaronctl check --help)
-|a command is required: list, save, check or watch (see kelvaronctl --help)
+|a command is required: list, save, check, watch or where (see kelvaronctl --help)
 CASES
 ctl --help
-expect "--help: the four commands" \
-  "$STATUS $(grep -cE '^  (list|save|check|watch) ' "$WORK/out")" "0 4"
+expect "--help: the five commands" \
+  "$STATUS $(grep -cE '^  (list|save|check|watch|where) ' "$WORK/out")" "0 5"
 ctl check --help
 expect "check --help: its own notes only" \
   "$STATUS $(grep -c -e 'FILE:LINE' -e 'SIGINT' -e 'cannot hold' "$WORK/out")" "0 1"

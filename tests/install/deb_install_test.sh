@@ -3,8 +3,9 @@
 # throw-away root with its own dpkg database, and checks it against a plain
 # `cmake --install` of the same tree: the same files, kelvaronctl runs, the
 # manual pages render without a warning, the systemd user units pass
-# `systemd-analyze verify` and runs only for a user who has a settings file,
-# and removing the package leaves nothing behind.
+# `systemd-analyze verify`, the one-run unit runs only for a user with a
+# settings file (their own or the machine's), and removing the package
+# leaves nothing behind.
 #
 # Usage: tests/install/deb_install_test.sh build/linux-tests   (as root, for dpkg)
 set -euo pipefail
@@ -122,7 +123,7 @@ echo "== the systemd user units"
 # kelvaron.service runs kelvaron once; kelvaron-watch.service keeps
 # kelvaronctl watching for the session.
 declare -A exec_start=(
-  [kelvaron.service]='/usr/bin/kelvaron %E/kelvaron/sndvol.txt'
+  [kelvaron.service]="/bin/sh -c 'file=\$\$(/usr/bin/kelvaronctl where) && exec /usr/bin/kelvaron \"\$\$file\"'"
   [kelvaron-watch.service]='/usr/bin/kelvaronctl watch'
 )
 # A user manager needs a runtime directory; `verify` needs no running
@@ -136,12 +137,20 @@ unit_condition() {  # unit_condition UNIT [XDG_CONFIG_HOME]
     SYSTEMD_UNIT_PATH=$prefix/lib/systemd/user \
     systemd-analyze --user condition --unit="$1" > /dev/null 2>&1
 }
+# The same for a unit's ExecCondition= line, run as its manager would, with
+# the package's /etc/xdg for the machine's configuration folder.
+unit_exec_condition() {  # unit_exec_condition UNIT [XDG_CONFIG_HOME]
+  local words
+  read -r -a words <<< "$(sed -n 's/^ExecCondition=//p' "$prefix/lib/systemd/user/$1")"
+  env -u XDG_CONFIG_HOME ${2:+XDG_CONFIG_HOME=$2} HOME=$home \
+    XDG_CONFIG_DIRS=$root/etc/xdg "${words[@]}" > /dev/null 2>&1
+}
 for name in kelvaron.service kelvaron-watch.service; do
   unit=lib/systemd/user/$name
   check "$name runs the program where the package puts it" \
-    grep -qx "ExecStart=${exec_start[$name]}" "$root/usr/$unit"
+    grep -qxF "ExecStart=${exec_start[$name]}" "$root/usr/$unit"
   check "the .deb's $name is the installed one, with /usr for the prefix" \
-    diff -u <(sed "s|$prefix/|/usr/|" "$prefix/$unit") "$root/usr/$unit"
+    diff -u <(sed "s|$prefix/|/usr/|g" "$prefix/$unit") "$root/usr/$unit"
   # The unit installed under the prefix names a program that exists, so
   # everything is checked, its manual page included.
   verify_status=0
@@ -156,23 +165,24 @@ check "kelvaron-watch.service is started again when it fails" \
   grep -qx 'Restart=on-failure' "$root/usr/lib/systemd/user/kelvaron-watch.service"
 
 # The units' conditions, evaluated for a user of its own (a home of its
-# own): kelvaron.service runs once the user's settings file is there;
-# kelvaron-watch.service always, since watch waits for a file itself.
+# own): kelvaron.service runs once the user's or the machine's settings
+# file is there; kelvaron-watch.service always, since watch waits for a
+# file itself.
 check "kelvaron-watch.service runs with no settings file at all" \
   unit_condition kelvaron-watch.service
-check "without ~/.config/kelvaron/sndvol.txt kelvaron.service does not run" \
-  eval "! unit_condition kelvaron.service"
+check "without a user's or a machine's file kelvaron.service does not run" \
+  eval "! unit_exec_condition kelvaron.service"
 mkdir -p "$home/.config/kelvaron"
 cp "$prefix/share/doc/kelvaron/sndvol.txt" "$home/.config/kelvaron/"
 check "with ~/.config/kelvaron/sndvol.txt kelvaron.service runs" \
-  unit_condition kelvaron.service
+  unit_exec_condition kelvaron.service
 # A user's configuration folder elsewhere counts, and ~/.config then not.
 mkdir -p "$work/config/kelvaron"
 check "with \$XDG_CONFIG_HOME elsewhere, without its file, kelvaron.service does not run" \
-  eval "! unit_condition kelvaron.service $work/config"
+  eval "! unit_exec_condition kelvaron.service $work/config"
 cp "$prefix/share/doc/kelvaron/sndvol.txt" "$work/config/kelvaron/"
 check "with \$XDG_CONFIG_HOME/kelvaron/sndvol.txt kelvaron.service runs" \
-  unit_condition kelvaron.service "$work/config"
+  unit_exec_condition kelvaron.service "$work/config"
 
 echo "== the machine's settings folder"
 check "the package owns /etc/xdg/kelvaron/" \
@@ -182,6 +192,8 @@ check "and ships no file in it" \
 # An administrator's file there is theirs: a reinstall leaves it, and so
 # does the removal.
 echo "[Playback]" > "$root/etc/xdg/kelvaron/sndvol.txt"
+check "with the machine's file, kelvaron.service runs for a user without one" \
+  unit_exec_condition kelvaron.service "$work/none"
 dpkg --root="$root" --path-include='/*' -i "$deb" > /dev/null
 check "a reinstall keeps the administrator's file" \
   test "$(cat "$root/etc/xdg/kelvaron/sndvol.txt")" = "[Playback]"

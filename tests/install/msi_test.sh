@@ -383,8 +383,10 @@ uninstall "msiexec /x /qn"
 rm "$settings_dir/sndvol.txt"
 msiexec '/i old.msi /qn LOGON=run'
 expect "LOGON=run: exit status" "$status" 0
-run_start="run: Kelvaron|\"C:\\Program Files\\Kelvaron\\kelvaron.exe\" \"$default_settings\""
-expect "LOGON=run: one logon start, of kelvaron.exe with the settings file" \
+# The run is given no file: kelvaron-watch.exe --once runs kelvaron.exe on
+# the user's, else SETTINGS.
+run_start="run: Kelvaron|\"C:\\Program Files\\Kelvaron\\kelvaron-watch.exe\" --once"
+expect "LOGON=run: one logon start, of kelvaron-watch.exe --once, which looks its file up" \
   "$(logon_starts)" "$run_start"
 expect "LOGON=run with no settings file: an empty one" \
   "$(find "$settings_dir" -type f -printf '%f %s\n')" "sndvol.txt 0"
@@ -432,8 +434,7 @@ msiexec "/i old.msi /qn LOGON=watch SETTINGS=\"$custom_settings\""
 msiexec "/i new.msi /qn LOGON=run SETTINGSFILE=$source_file"
 expect "an upgrade given LOGON=run: exit status" "$status" 0
 expect "LOGON given again wins, SETTINGS is remembered" \
-  "$(logon_starts)" \
-  "run: Kelvaron|\"C:\\Program Files\\Kelvaron\\kelvaron.exe\" \"$custom_settings\""
+  "$state" "$(installed_state run "$custom_settings" "$run_start")"
 expect "SETTINGSFILE leaves a settings file that is there alone" \
   "$(tr -d '\r' <"$custom_file")" $'[Playback]\nSpeakers\n2000'
 uninstall "uninstalling after LOGON given again"

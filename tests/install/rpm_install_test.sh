@@ -113,7 +113,7 @@ check "the .rpm installs the same files as cmake --install" \
   diff -u "$work/prefix.txt" "$work/rpm.txt"
 for unit in kelvaron.service kelvaron-watch.service; do
   check "the .rpm's $unit is the installed one, with /usr for the prefix" \
-    diff -u <(sed "s|$prefix/|/usr/|" "$prefix/lib/systemd/user/$unit") \
+    diff -u <(sed "s|$prefix/|/usr/|g" "$prefix/lib/systemd/user/$unit") \
     "$root/usr/lib/systemd/user/$unit"
 done
 check "the .rpm owns /etc/xdg/kelvaron/, empty" \

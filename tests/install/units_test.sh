@@ -3,8 +3,10 @@
 # run `systemd-analyze --user verify` on them): `systemd-analyze security`
 # rates each at an exposure of 6.0 or less, and both programs work against a
 # private sound server under the system call filter made from the unit's own
-# lines (unit_seccomp.py): kelvaron applies a file, kelvaronctl watch applies
-# it, sets a device that arrives and ends with status 0 on SIGTERM.
+# lines (unit_seccomp.py): kelvaron.service's own command lines skip a user
+# with no settings file, apply the machine's file to a user without one of
+# their own and the user's over it; kelvaronctl watch applies a file, sets a
+# device that arrives and ends with status 0 on SIGTERM.
 #
 # Usage: units_test.sh BUILD_DIR
 set -euo pipefail
@@ -41,8 +43,8 @@ for name in kelvaron.service kelvaron-watch.service; do
   check "$name has an exposure of at most 6.0" \
     awk -v e="$exposure" 'BEGIN { exit !(e != "" && e <= 6.0) }'
 done
-check "kelvaron.service reads the settings from the user's configuration folder" \
-  grep -q '^ExecStart=.* %E/kelvaron/sndvol.txt$' "$units/kelvaron.service"
+check "kelvaron.service has no condition on a path: the lookup decides" \
+  eval "! grep -q '^ConditionPathExists=' '$units/kelvaron.service'"
 check "kelvaron-watch.service looks its file up, and starts without one" \
   test "$(grep -c '^ExecStart=.* watch$\|^ConditionPathExists=' \
     "$units/kelvaron-watch.service")" = 1
@@ -65,13 +67,44 @@ under_filter=(/usr/bin/python3 "$here/unit_seccomp.py")
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 volume() { pactl get-sink-volume "$1" | awk 'NR == 1 { print $3 }'; }
 
-status=0
-"${under_filter[@]}" "$units/kelvaron.service" "$prefix/bin/kelvaron" "$file" \
-  > "$work/run.out" 2>&1 || status=$?
-cat "$work/run.out"
-check "kelvaron ends with status 0, silent" \
+# unit_line KEY: runs kelvaron.service's KEY= command line as its manager
+# would (each $$ a $), under the unit's filter, with the machine's
+# configuration folder in $work/xdg; its status in $status, its output in
+# $work/run.out.
+unit_line() {
+  local line
+  line=$(sed -n "s/^$1=//p" "$units/kelvaron.service")
+  line=${line//\$\$/\$}
+  local words
+  eval "words=($line)"
+  status=0
+  XDG_CONFIG_DIRS=$work/xdg \
+    "${under_filter[@]}" "$units/kelvaron.service" "${words[@]}" \
+    > "$work/run.out" 2>&1 || status=$?
+  cat "$work/run.out"
+}
+users=$XDG_CONFIG_HOME/kelvaron/sndvol.txt
+machines=$work/xdg/kelvaron/sndvol.txt
+
+unit_line ExecCondition
+check "kelvaron.service: with no settings file at all its condition skips the run" \
+  test "$status" -ge 1 -a "$status" -le 254
+mkdir -p "$(dirname "$machines")"
+cp "$file" "$machines"
+unit_line ExecCondition
+expect "with the machine's file its condition lets it run" "$status" 0
+unit_line ExecStart
+check "the run ends with status 0, silent" \
   test "$status" = 0 -a ! -s "$work/run.out"
-expect "and set the default sink" "$(volume speakers)" 13107
+expect "and sets the machine's file for a user without one" "$(volume speakers)" 13107
+mkdir -p "$(dirname "$users")"
+printf '[Playback]\nPlayback\n19661\n' > "$users"
+unit_line ExecStart
+expect "a user's own file is set over the machine's" "$(volume speakers)" 19661
+rm "$users" "$machines"
+unit_line ExecStart
+check "a file gone after the condition ends the run with a failure, not a run on no file" \
+  test "$status" = 1 -a "$(volume speakers)" = 19661
 
 pactl set-sink-volume speakers 65536
 "${under_filter[@]}" "$units/kelvaron-watch.service" "$prefix/bin/kelvaronctl" watch "$file" \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Which settings file kelvaronctl reads when none is named, against a
-# private PulseAudio server: check and watch with no file at all (watch
-# waits quietly), the machine's file, then the user's, made by save, taken
+# private PulseAudio server: where, check and watch with no file at all
+# (watch waits quietly), the machine's file, then the user's, made by save, taken
 # over as soon as it appears; watch through a symbolic link (its target
 # edited, the link pointed elsewhere), and a named file whose folder is
 # removed or renamed and comes back, applied whole when it is back.
@@ -73,6 +73,11 @@ status=0
 expect "check: exit status" "$status" 1
 expect "check: it says where it looked" "$(cat "$work/check.err")" \
   "kelvaronctl: check: no settings file: none at \"$user\" nor \"$machine\"; name one, or make one with \"kelvaronctl save\""
+status=0
+"$ctl" where > "$work/where.out" 2> "$work/where.err" || status=$?
+expect "where: exit status, nothing printed" "$status $(wc -c < "$work/where.out")" "1 0"
+expect "where: it says where it looked" "$(cat "$work/where.err")" \
+  "kelvaronctl: where: no settings file: none at \"$user\" nor \"$machine\"; name one, or make one with \"kelvaronctl save\""
 start_watch
 wait_lines 1
 expect "watch: its first line says what it waits for" "$(line 1)" \
@@ -93,6 +98,7 @@ status=0
 expect "check names the machine's file first" "$(head -n 1 "$work/check.out")" \
   "settings file \"$machine\" (the machine's file)"
 expect "and finds it in force" "$status" 0
+expect "where prints the machine's file" "$("$ctl" where)" "$machine"
 
 echo "== the user saves a file of their own"
 status=0
@@ -106,6 +112,7 @@ wait_lines 3
 check "watch takes the user's file over, whole" \
   grep -q "^settings file now \"$user\" (the user's file), the whole file: " \
   <(line 3)
+expect "where prints the user's file" "$("$ctl" where 2>&1)" "$user"
 stop_watch
 
 echo "== the user's file through a symbolic link"

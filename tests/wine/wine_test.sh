@@ -396,10 +396,37 @@ looked_up user
 wine reg delete 'HKLM\Software\Kelvaron' /f >/dev/null 2>&1
 echo "ok: check with no file reads the user's file, else the machine's"
 
+# kelvaron-watch.exe --once, the logon's single run, in the same profile:
+# kelvaron.exe applies the file `kelvaronctl where` prints, the user's over
+# the machine's; with neither, nothing runs and the status is 1. start /wait
+# has cmd wait for a program of the GUI subsystem and end with its status.
+watch_exe=$(dirname "$ctl_exe")/kelvaron-watch.exe
+watch_win="Z:$(tr / '\\' <<<"$watch_exe")"
+once() {  # once NAME: sets status and trace
+  status=0
+  trace=$work/$1.trace
+  WINEDLLOVERRIDES=$base_overrides WINEDEBUG=+winmm,+pulse,+mmdevapi \
+    timeout 60 wine cmd /c \
+    "set APPDATA=$profile_win\\AppData&& set ProgramData=$profile_win\\ProgramData&& start /wait $watch_win --once" \
+    >"$1.out" 2>"$trace" || status=$?
+}
+rm profile/AppData/Kelvaron/sndvol.txt profile/ProgramData/Kelvaron/sndvol.txt
+once once-none
+[ "$status" = 1 ] && [ -z "$(driver_writes)" ] ||
+  fail "--once with no file: status $status, the driver was handed: $(driver_writes)"
+cp wine.txt profile/ProgramData/Kelvaron/sndvol.txt
+once once-machine
+[ "$status" = 0 ] && [ "$(driver_writes)" = $'volume 0.457771\nmute 1' ] ||
+  fail "--once with the machine's file: status $status, the driver was handed: $(driver_writes)"
+printf '[Speakers]\r\nMaster Volume\r\n20000\r\n' >profile/AppData/Kelvaron/sndvol.txt
+once once-user
+[ "$status" = 0 ] && [ "$(driver_writes)" = $'volume 0.305180\nmute 0' ] ||
+  fail "--once with the user's file: status $status, the driver was handed: $(driver_writes)"
+echo "ok: kelvaron-watch.exe --once runs kelvaron.exe on the user's file, else the machine's"
+
 # kelvaron-watch.exe, beside kelvaronctl.exe, runs `kelvaronctl watch` with
 # its arguments and ends with its status: on the WINMM mixer watching is
 # refused with status 2.
-watch_exe=$(dirname "$ctl_exe")/kelvaron-watch.exe
 status=0
 WINEDLLOVERRIDES=$base_overrides wine "$watch_exe" wine.txt \
   >watch.out 2>watch.trace || status=$?
