@@ -5,7 +5,9 @@
 // them in order, each through the presenter given. At most `capacity` wait
 // to be shown: beyond that the oldest waiting is dropped, the later ones
 // telling the state since; a summary equal to the last one waiting is the
-// same notification again, and is not queued twice.
+// same notification again, and is not queued twice. On Windows, where a
+// summary reaches no desktop service, it is handed to the presenter at once
+// (notice_summary_queue_posix.cc, notice_summary_queue_win32.cc).
 #ifndef KELVARON_NOTICE_NOTICE_SUMMARY_QUEUE_H_
 #define KELVARON_NOTICE_NOTICE_SUMMARY_QUEUE_H_
 
