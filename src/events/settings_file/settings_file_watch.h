@@ -18,6 +18,11 @@
 #include "events/device_events.h"
 
 constexpr std::chrono::milliseconds SETTLE_TIME{200};
+// Where the system tells that a file written in place is still open for
+// writing (Linux), the stillness waited for until it is closed: a writer
+// that pauses between two parts is not read in between, and one that
+// keeps the file open is read once it has been still this long.
+constexpr std::chrono::milliseconds OPEN_WRITER_TIME{2000};
 
 // Stops watching when it goes, and calls `settled` no more.
 class SettingsFileWatch {

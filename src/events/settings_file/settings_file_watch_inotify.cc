@@ -133,7 +133,8 @@ class InotifyWatch : public SettingsFileWatch {
         if (seen == Seen::kWayChanged) Rearm();
         if (seen != Seen::kNothing) {
           changed = true;
-          still_until = Clock::now() + SETTLE_TIME;
+          still_until = Clock::now() +
+                        (writer_open_ ? OPEN_WRITER_TIME : SETTLE_TIME);
         }
       }
       if (changed && Clock::now() >= still_until) {
@@ -163,7 +164,10 @@ class InotifyWatch : public SettingsFileWatch {
     for (ssize_t at = 0; at < got;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      if ((event->mask & IN_Q_OVERFLOW) != 0) return Seen::kWayChanged;
+      if ((event->mask & IN_Q_OVERFLOW) != 0) {
+        writer_open_ = false;
+        return Seen::kWayChanged;
+      }
       const auto folder = watches_.names.find(event->wd);
       if (folder == watches_.names.end()) continue;
       // An event of the folder itself (removed, renamed, no longer
@@ -171,8 +175,12 @@ class InotifyWatch : public SettingsFileWatch {
       if (event->len > 0 && folder->second.count(event->name) == 0) continue;
       if (event->len > 0 && (event->mask & ~WRITES) == 0) {
         seen = std::max(seen, Seen::kWrite);
+        // A write in place not yet closed: more parts may follow.
+        if ((event->mask & IN_MODIFY) != 0) writer_open_ = true;
+        if ((event->mask & IN_CLOSE_WRITE) != 0) writer_open_ = false;
       } else {
         seen = Seen::kWayChanged;
+        writer_open_ = false;  // a file put in place by a rename is whole
       }
     }
     return seen;
@@ -183,6 +191,7 @@ class InotifyWatch : public SettingsFileWatch {
   int stop_write_;
   fs::path path_;
   std::function<void()> settled_;
+  bool writer_open_ = false;  // the file was written in place, not closed
   std::thread thread_;  // last: it starts once the rest is made
 };
 
