@@ -24,11 +24,7 @@ source "$(dirname "$0")/../tests/endpoints/private_server.sh"
 WORK=$(mktemp -d /tmp/kelvaron-bench-XXXXXX)
 bus_pid= service_pid= watch_pid=
 cleanup() {
-  for pid in $watch_pid $service_pid $bus_pid; do
-    kill -CONT "$pid" 2> /dev/null || true
-    kill "$pid" 2> /dev/null || true
-    wait "$pid" 2> /dev/null || true
-  done
+  end_processes $watch_pid $service_pid $bus_pid
   private_server_stop
   rm -rf "$WORK"
 }
@@ -37,10 +33,19 @@ private_server_env "$WORK/server"
 dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" \
   > /dev/null 2>&1 &
 bus_pid=$!
-until [ -S "$PRIVATE_SERVER_DIR/run/bus" ]; do sleep 0.05; done
+# Waits until COMMAND succeeds, asking every 50 ms, for at most 60 s.
+within_a_minute() {
+  local tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 1200 ] || { echo "not within a minute: $*" >&2; exit 1; }
+    sleep 0.05
+  done
+}
+within_a_minute test -S "$PRIVATE_SERVER_DIR/run/bus"
 "$service" "$WORK/notifications" 2> /dev/null &
 service_pid=$!
-until [ -e "$WORK/notifications" ]; do sleep 0.05; done
+within_a_minute test -e "$WORK/notifications"
 private_server_start pulseaudio
 {
   echo "[Playback]"
@@ -54,13 +59,14 @@ twenty_applies() {  # twenty_applies KELVARONCTL
   local out=$WORK/watch.out start i
   "$1" watch "$WORK/sndvol.txt" > "$out" 2>&1 &
   watch_pid=$!
-  until grep -q "nothing to apply" "$out"; do sleep 0.05; done
+  within_a_minute grep -q "nothing to apply" "$out"
   start=$(now_ms)
   for i in $(seq 20); do
     pactl load-module module-null-sink sink_name="slow$i" \
       "sink_properties=\"device.description='Slow $i'\"" > /dev/null
   done
-  until [ "$(wc -l < "$out")" -ge 21 ]; do sleep 0.02; done
+  lines_of_twenty() { [ "$(wc -l < "$out")" -ge 21 ]; }
+  within_a_minute lines_of_twenty
   echo $(($(now_ms) - start))
   kill "$watch_pid"
   wait "$watch_pid" || true

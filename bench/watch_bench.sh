@@ -24,11 +24,7 @@ WATCH_PID=
 SUBSCRIBE_PID=
 PLAYER_PID=
 _watch_bench_cleanup() {
-  local pid
-  for pid in $PLAYER_PID $WATCH_PID $SUBSCRIBE_PID; do
-    kill "$pid" 2> /dev/null || true
-    wait "$pid" 2> /dev/null || true
-  done
+  end_processes $PLAYER_PID $WATCH_PID $SUBSCRIBE_PID
   private_server_stop
   rm -rf "$WORK"
 }

@@ -9,6 +9,8 @@
 #                              it answers; PRIVATE_SERVER_PID is the process
 #                              clients talk to, PRIVATE_SERVER_PIDS all of them
 #   private_server_stop        stop them, by their PIDs, last started first
+#   end_processes PID...       stops processes the caller started, by their
+#                              PIDs (stopped ones too), and waits for them
 #   add_device KIND sink|source NAME DESCRIPTION
 #                              a stereo device, there when this returns
 #   remove_device KIND sink|source NAME
@@ -90,13 +92,19 @@ private_server_start() {
   _private_server_wait "the server" pactl info
 }
 
-private_server_stop() {
-  local i pid
-  for ((i = ${#PRIVATE_SERVER_PIDS[@]} - 1; i >= 0; i--)); do
-    pid=${PRIVATE_SERVER_PIDS[$i]}
+end_processes() {
+  local pid
+  for pid in "$@"; do
     kill -CONT "$pid" 2> /dev/null || true
     kill "$pid" 2> /dev/null || true
     wait "$pid" 2> /dev/null || true
+  done
+}
+
+private_server_stop() {
+  local i
+  for ((i = ${#PRIVATE_SERVER_PIDS[@]} - 1; i >= 0; i--)); do
+    end_processes "${PRIVATE_SERVER_PIDS[$i]}"
   done
   PRIVATE_SERVER_PIDS=()
   PRIVATE_SERVER_PID=

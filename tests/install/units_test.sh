@@ -13,21 +13,18 @@ set -euo pipefail
 
 build=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-watch_pid=
-cleanup() {
-  if [ -n "$watch_pid" ]; then
-    kill "$watch_pid" 2> /dev/null || true
-    wait "$watch_pid" 2> /dev/null || true
-  fi
-  private_server_stop 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 # shellcheck source=../checks.sh
 source "$here/../checks.sh"
 # shellcheck source=../endpoints/private_server.sh
 . "$here/../endpoints/private_server.sh"
+work=$(mktemp -d)
+watch_pid=
+cleanup() {
+  end_processes $watch_pid
+  private_server_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" > /dev/null

@@ -17,10 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 watch_pid=
 cleanup() {
-  if [ -n "$watch_pid" ]; then
-    kill "$watch_pid" 2> /dev/null || true
-    wait "$watch_pid" 2> /dev/null || true
-  fi
+  end_processes $watch_pid
   private_server_stop
   rm -rf "$work"
 }
@@ -29,23 +26,11 @@ trap cleanup EXIT
 # shellcheck source=../checks.sh
 source "$here/../checks.sh"
 
-volume_of_level() { echo $((($1 * 65536 * 2 + 65535) / (65535 * 2))); }
 volume() { pactl get-sink-volume "$1" | awk 'NR == 1 { print $3 }'; }
 
 out=$work/watch.out
-# Waits (bounded) until watch has printed N lines.
-wait_lines() {
-  local tries=0
-  until [ "$(wc -l < "$out")" -ge "$1" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -ge 200 ] || ! kill -0 "$watch_pid" 2> /dev/null; then
-      echo "watch did not print line $1; it printed:" >&2
-      cat "$out" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
-}
+# shellcheck source=watch_output.sh
+. "$here/watch_output.sh"
 # Line N without its time.
 line() { sed -n "${1}p" "$out" | sed 's/^[0-9-]* [0-9:]* //'; }
 start_watch() {

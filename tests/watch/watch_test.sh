@@ -26,10 +26,7 @@ work=$(mktemp -d)
 watch_pid=
 many_pid=
 cleanup() {
-  for pid in $watch_pid $many_pid; do
-    kill "$pid" 2> /dev/null || true
-    wait "$pid" 2> /dev/null || true
-  done
+  end_processes $watch_pid $many_pid
   private_server_stop
   rm -rf "$work"
 }
@@ -38,26 +35,13 @@ trap cleanup EXIT
 # shellcheck source=../checks.sh
 source "$here/../checks.sh"
 
-# The server's volume for a level: round(level * 65536 / 65535).
-volume_of_level() { echo $((($1 * 65536 * 2 + 65535) / (65535 * 2))); }
 # The first channel's volume of a sink or source, as pactl tells it.
 volume() { pactl "get-$1-volume" "$2" | awk 'NR == 1 { print $3 }'; }
 mute() { pactl "get-$1-mute" "$2" | awk '{ print $2 }'; }
 
-# Waits (bounded) until watch has printed N lines: one per apply.
 out=$work/watch.out
-wait_lines() {
-  local tries=0
-  until [ "$(wc -l < "$out")" -ge "$1" ]; do
-    tries=$((tries + 1))
-    if [ "$tries" -ge 200 ] || ! kill -0 "$watch_pid" 2> /dev/null; then
-      echo "watch did not print line $1; it printed:" >&2
-      cat "$out" >&2
-      return 1
-    fi
-    sleep 0.05
-  done
-}
+# shellcheck source=watch_output.sh
+. "$here/watch_output.sh"
 line() { sed -n "${1}p" "$out"; }
 
 # Whether COMMAND's output becomes WANT within 2 s: a stream's move reaches
