@@ -13,7 +13,7 @@ struct Capabilities {
   // Lists the programs playing sound, each stream with its level and mute:
   // DescribeStreams, WriteStreamVolume, WriteStreamMute.
   bool stream_descriptions = false;
-  // Sends a program's streams to another playback device: MoveStream.
+  // Routes a program's streams to another playback device: RouteStream.
   bool routes = false;
   // Tells when it left a call unanswered (Unanswered), a failure that may
   // pass: an apply it left so can be tried again. Known where the system is

@@ -272,7 +272,7 @@ TEST(CoreAudioRoutesTest, MoveStreamOutcomes) {
       EXPECT_EQ(system.capabilities().routes, c.routes);
       if (c.expired) router.state = AudioSessionStateExpired;
       if (c.refused) route_faults.fail_at = route_faults.calls + 1;
-      EXPECT_EQ(system.MoveStream(c.session, c.endpoint), c.want);
+      EXPECT_EQ(system.RouteStream(c.session, c.endpoint), c.want);
     }
     EXPECT_EQ(factory.sets.size(), c.sets);
     EXPECT_TRUE(factory.Balanced());

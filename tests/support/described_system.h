@@ -143,11 +143,11 @@ class DescribedSystem : public EndpointSystem {
     return WriteStream("WriteStreamMute", id,
                        [&](StreamFacts& s) { s.muted = muted; });
   }
-  StreamWrite MoveStream(const std::string& id,
-                         const std::string& endpoint) override {
+  StreamWrite RouteStream(const std::string& id,
+                          const std::string& endpoint) override {
     DescribedStream* s = FindStream(id);
     DescribedEndpoint* e = Find(endpoint);
-    if (!Call("MoveStream") || s == nullptr || e == nullptr ||
+    if (!Call("RouteStream") || s == nullptr || e == nullptr ||
         e->facts.flow != Flow::kPlayback) {
       return StreamWrite::kFailed;
     }

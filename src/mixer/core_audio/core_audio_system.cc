@@ -265,7 +265,7 @@ EndpointSystem::StreamWrite CoreAudioSystem::WriteStreamMute(
   return sessions_.WriteMute(stream, muted);
 }
 
-EndpointSystem::StreamWrite CoreAudioSystem::MoveStream(
+EndpointSystem::StreamWrite CoreAudioSystem::RouteStream(
     const std::string& stream, const std::string& endpoint) {
   // Where there are no routes, CoreAudioProgramRoutes::Route does nothing:
   // here that is no success.

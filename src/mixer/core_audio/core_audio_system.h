@@ -88,8 +88,8 @@ class CoreAudioSystem : public EndpointSystem {
   // Gives the program of the session the playback endpoint as its device:
   // every session it has moves there, on every endpoint. The system's
   // sounds belong to no program and cannot be moved.
-  StreamWrite MoveStream(const std::string& stream,
-                         const std::string& endpoint) override;
+  StreamWrite RouteStream(const std::string& stream,
+                          const std::string& endpoint) override;
   // Registers `notification` for the sessions created on each playback
   // endpoint the last Describe listed (at each call, those it was not
   // registered with yet, and again those of `arrived`, identifiers as

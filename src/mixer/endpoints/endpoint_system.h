@@ -82,12 +82,12 @@ class EndpointSystem {
                                         std::uint32_t level) = 0;
   virtual StreamWrite WriteStreamMute(const std::string& stream,
                                       bool muted) = 0;
-  // Sends the stream to playback endpoint `endpoint`, one the last Describe
+  // Routes the stream to playback endpoint `endpoint`, one the last Describe
   // listed (StreamFacts::endpoint tells where it plays;
-  // Capabilities::routes). A stream that the system refuses to move (one
+  // Capabilities::routes). A stream that the system refuses to route (one
   // that asked to stay where it is) is kFailed.
-  virtual StreamWrite MoveStream(const std::string& stream,
-                                 const std::string& endpoint) = 0;
+  virtual StreamWrite RouteStream(const std::string& stream,
+                                  const std::string& endpoint) = 0;
 
  protected:
   Capabilities capabilities_;

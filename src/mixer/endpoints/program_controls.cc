@@ -120,7 +120,7 @@ bool RouteProgram(EndpointSystem& system, OpenPrograms& programs,
     // moves nothing.
     const StreamWrite result = stream.endpoint == endpoint
                                    ? StreamWrite::kWritten
-                                   : system.MoveStream(stream.id, endpoint);
+                                   : system.RouteStream(stream.id, endpoint);
     if (result == StreamWrite::kGone) continue;
     playing.push_back(i);
     if (result == StreamWrite::kFailed) {

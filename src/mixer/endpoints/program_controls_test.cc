@@ -264,7 +264,7 @@ TEST_F(ProgramControlsTest, ARouteMovesTheStreamsBeforeTheirLevel) {
     // Every move comes before the first level written.
     const auto first_level = std::find(system.calls.begin(), system.calls.end(),
                                        "WriteStreamVolume");
-    EXPECT_EQ(std::find(first_level, system.calls.end(), "MoveStream"),
+    EXPECT_EQ(std::find(first_level, system.calls.end(), "RouteStream"),
               system.calls.end());
   }
 }
@@ -282,7 +282,7 @@ TEST_F(ProgramControlsTest, ARouteInForceMovesNothing) {
                   "Player > Headset\n65535\n"),
             WalkResult::kDone);
   EXPECT_EQ(TakeNotices(), Notices{});
-  EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "MoveStream"),
+  EXPECT_EQ(std::count(system.calls.begin(), system.calls.end(), "RouteStream"),
             0);
 
   EndpointMixer mixer(system);
@@ -351,7 +351,7 @@ TEST_F(ProgramControlsTest, ARouteHoldsAcrossAChangeOfTheDefault) {
     EXPECT_EQ(system.streams[0].facts.endpoint, c.after_run);
     EXPECT_EQ(system.streams[2].facts.endpoint, c.after_run);
     EXPECT_EQ(
-        std::count(system.calls.begin(), system.calls.end(), "MoveStream"),
+        std::count(system.calls.begin(), system.calls.end(), "RouteStream"),
         c.moves);
     system.fail.clear();
     ASSERT_TRUE(system.MakeDefault("id-Other"));

@@ -298,7 +298,7 @@ bool PulseSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
   return true;
 }
 
-EndpointSystem::StreamWrite PulseSystem::MoveStream(
+EndpointSystem::StreamWrite PulseSystem::RouteStream(
     const std::string& stream, const std::string& endpoint) {
   Device* d = Find(endpoint);
   if (d == nullptr || d->facts.flow != Flow::kPlayback) {

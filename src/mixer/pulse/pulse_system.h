@@ -75,8 +75,8 @@ class PulseSystem : public EndpointSystem {
     return streams_.WriteMute(stream, muted);
   }
   // Sends a sink input to another sink.
-  StreamWrite MoveStream(const std::string& stream,
-                         const std::string& endpoint) override;
+  StreamWrite RouteStream(const std::string& stream,
+                          const std::string& endpoint) override;
 
   // One sink or source as the server described it.
   struct Device {

@@ -196,9 +196,9 @@ EndpointSystem::StreamWrite BoundedEndpointSystem::WriteStreamMute(
   });
 }
 
-EndpointSystem::StreamWrite BoundedEndpointSystem::MoveStream(
+EndpointSystem::StreamWrite BoundedEndpointSystem::RouteStream(
     const std::string& stream, const std::string& endpoint) {
   return Ask(StreamWrite::kFailed, [stream, endpoint](EndpointSystem& s) {
-    return s.MoveStream(stream, endpoint);
+    return s.RouteStream(stream, endpoint);
   });
 }

@@ -47,8 +47,8 @@ class BoundedEndpointSystem : public EndpointSystem {
   StreamWrite WriteStreamVolume(const std::string& stream,
                                 std::uint32_t level) override;
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override;
-  StreamWrite MoveStream(const std::string& stream,
-                         const std::string& endpoint) override;
+  StreamWrite RouteStream(const std::string& stream,
+                          const std::string& endpoint) override;
 
   // Whether a call was left unanswered past the bound, its thread left to
   // itself.
