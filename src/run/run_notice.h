@@ -9,7 +9,6 @@
 #ifndef KELVARON_RUN_RUN_NOTICE_H_
 #define KELVARON_RUN_RUN_NOTICE_H_
 
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,18 @@ class PlainNotices;
 
 // `text` as the run shows it, `log_text` (its plain words) for the log.
 void ShowRunNotice(const char* text, const std::string& log_text);
+
+// Holds the run's kept notices from other threads for as long as it lives:
+// a std::mutex on POSIX, a slim reader/writer lock on Windows (whose
+// toolchain's C++ library has no std::mutex). A thread that finds them held
+// sleeps until they are let go.
+class RunNoticesHold {
+ public:
+  RunNoticesHold();
+  ~RunNoticesHold();
+  RunNoticesHold(const RunNoticesHold&) = delete;
+  RunNoticesHold& operator=(const RunNoticesHold&) = delete;
+};
 
 // Shows each notice of the run with ShowRunNotice as it comes, and keeps
 // its plain words (`plain`'s) for ShowTogether. Safe on any thread.
@@ -42,10 +53,7 @@ class RunNotices final : public NoticeReporter {
   void Keep(const char* text, const std::string& explained);
 
   const PlainNotices& plain_;
-  // Held while kept_ or shown_ is used. A flag, not a mutex: the Windows
-  // toolchain's C++ library may have no std::mutex, and what it guards takes
-  // a few instructions.
-  std::atomic_flag busy_;
+  // Used under a RunNoticesHold.
   std::vector<std::string> kept_;
   bool shown_ = false;
 };

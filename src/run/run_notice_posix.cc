@@ -1,3 +1,5 @@
+#include <mutex>
+
 #include "notice/journal_line.h"
 #include "notice/show_error.h"
 #include "run/run_notice.h"
@@ -6,3 +8,10 @@ void ShowRunNotice(const char* text, const std::string& log_text) {
   PrintNoticeLine(text);
   WriteJournalLine(log_text);
 }
+
+namespace {
+std::mutex run_notices;
+}  // namespace
+
+RunNoticesHold::RunNoticesHold() { run_notices.lock(); }
+RunNoticesHold::~RunNoticesHold() { run_notices.unlock(); }

@@ -10,3 +10,10 @@ void ShowRunNotice(const char* text, const std::string& log_text) {
   // No owner window: the box is modal to the program and blocks until OK.
   MessageBoxA(nullptr, text, NOTICE_CAPTION, MB_OK);
 }
+
+namespace {
+SRWLOCK run_notices = SRWLOCK_INIT;
+}  // namespace
+
+RunNoticesHold::RunNoticesHold() { AcquireSRWLockExclusive(&run_notices); }
+RunNoticesHold::~RunNoticesHold() { ReleaseSRWLockExclusive(&run_notices); }
