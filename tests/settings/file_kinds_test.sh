@@ -29,9 +29,13 @@ awk 'BEGIN { print "[Playback]"; for (i = 0; i < 1000000; i++) print "Spk\n1" }'
 # machine always does.
 bound_ms=5000
 memory_kb=51200
-# A sanitized build's shadow memory alone is larger than that; the plain
-# build holds the bound.
-[ -z "${KELVARON_SANITIZED:-}" ] || memory_kb=1048576
+# A sanitized build's shadow memory alone is larger than that, and its
+# check of the big file takes about 2 s on a quiet machine, some times that
+# on a busy one; the plain build holds both bounds (0.15 s).
+if [ -n "${KELVARON_SANITIZED:-}" ]; then
+  memory_kb=1048576
+  bound_ms=15000
+fi
 
 # run NAME MAX-KB COMMAND...: runs it (ended after 20 s at the latest), and
 # prints its exit status, whether it ended within the bound, and whether
