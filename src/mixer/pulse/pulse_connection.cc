@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 
 #include "mixer/bounded_wait.h"
 #include "mixer/pulse/pulse_client.h"
 
 namespace {
+
+// How often a wait for the server looks whether a signal cut it short.
+constexpr std::chrono::milliseconds CUT_SHORT_LOOK{100};
 
 bool Broken(pa_context* context) {
   return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context));
@@ -65,8 +67,11 @@ bool PulseConnection::Iterate(const BoundedWait& wait) {
     wait.AwaitExpiry();
     return false;
   }
-  const int timeout =
-      static_cast<int>(std::min<long long>(INT_MAX, left.count()));
+  // A signal that cuts the wait short interrupts the poll; one that lands
+  // between the check above and the poll is seen at the next look, at most
+  // CUT_SHORT_LOOK later, not at the bound.
+  const int timeout = static_cast<int>(std::min<long long>(
+      std::chrono::microseconds(CUT_SHORT_LOOK).count(), left.count()));
   if (pa_mainloop_prepare(loop_, timeout) < 0 || pa_mainloop_poll(loop_) < 0 ||
       pa_mainloop_dispatch(loop_) < 0) {
     return false;
