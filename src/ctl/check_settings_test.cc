@@ -122,6 +122,27 @@ TEST_F(CheckSettingsTest, ReportsTheTraps) {
        "f:4: \"Speakers\": volume 100 -> 2, mute off -> on\n"
        "f:5: warning: the mark \"Mute\" is not exactly \"M\" or \"S\": it is "
        "read as \"M\"\n"},
+      {"held entries, and marks around an H",
+       "[a]\nWave\n1,MH\nSpeakers\n2,H\nCD Audio\n3,MHx\nWave\n4,HM\n",
+       "f:2: \"Wave\": volume 200 -> 1 (undone by line 8), mute off -> on "
+       "(undone by line 8)\n"
+       "f:3: held: watch puts back what this entry sets when another "
+       "program changes it\n"
+       "f:4: \"Speakers\": volume 100 -> 2\n"
+       "f:5: held: watch puts back what this entry sets when another "
+       "program changes it\n"
+       "f:6: \"CD Audio\": volume 300 -> 3\n"
+       "f:6: warning: \"CD Audio\" has no mute control: the mark \"M\" does "
+       "nothing\n"
+       "f:7: warning: the mark \"MHx\" is not exactly \"M\" or \"S\": it is "
+       "read as \"M\", held\n"
+       "f:7: held: watch puts back what this entry sets when another "
+       "program changes it\n"
+       "f:8: \"Wave\": volume 1 -> 4, mute on -> off\n"
+       "f:9: warning: the mark \"HM\" is not exactly \"M\" or \"S\": it is "
+       "read as no mark, held\n"
+       "f:9: held: watch puts back what this entry sets when another "
+       "program changes it\n"},
       {"a blank line after the header", "[a]\n\nWave\n200\n",
        "f:2: warning: a blank line is read as a line name, and the line after "
        "it as its level\n"

@@ -304,14 +304,23 @@ void FileLint::ReportValues() {
     const std::size_t comma = stored.value_text.find(',');
     if (comma != std::string::npos) {
       ReportMark(line, stored.value_text.substr(comma + 1), entry.mode,
-                 key.first);
+                 entry.held, key.first);
+    }
+    if (entry.held) {
+      findings_.Add(line,
+                    "held: watch puts back what this entry sets when another "
+                    "program changes it");
     }
   }
 }
 
-// A mark other than "M" or "S", or "C" where it does nothing.
-void FileLint::ReportMark(int line, const std::string& mark, LineMode mode,
-                          int section) {
+// A mark other than "M" or "S", or "C" where it does nothing. A held entry's
+// "H" (after the mark, or alone) is read apart from the mark.
+void FileLint::ReportMark(int line, const std::string& text, LineMode mode,
+                          bool held, int section) {
+  std::string mark = text;
+  if (held && !mark.empty() && mark.back() == 'H') mark.pop_back();
+  if (held && mark.empty()) return;
   // Whether the destination has a communications list, where that is
   // known: "C" does nothing without one.
   const DestinationState* dest = DestinationIn(device_, section);
@@ -330,9 +339,9 @@ void FileLint::ReportMark(int line, const std::string& mark, LineMode mode,
                         : mode == MODE_COMMUNICATIONS && !no_calls ? "\"C\""
                                                                    : "no mark";
   findings_.Warn(line,
-                 "the mark " + Quoted(mark) + " is not exactly " +
+                 "the mark " + Quoted(text) + " is not exactly " +
                      (calls ? "\"M\", \"S\" or \"C\"" : "\"M\" or \"S\"") +
-                     ": it is read as " + read_as);
+                     ": it is read as " + read_as + (held ? ", held" : ""));
 }
 
 void FileLint::FileLoaded() {

@@ -61,7 +61,7 @@ class FileLint : public LoadObserver, public NoticeReporter {
   void Event(int line);
   void ReportLongLines();
   void ReportValues();
-  void ReportMark(int line, const std::string& mark, LineMode mode,
+  void ReportMark(int line, const std::string& text, LineMode mode, bool held,
                   int section);
 
   CheckFindings& findings_;

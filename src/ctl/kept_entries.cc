@@ -83,10 +83,59 @@ std::string EntryText(const LineEntry& entry) {
     case MODE_COMMUNICATIONS: text += ",C"; break;
     case MODE_NONE: break;
   }
+  if (entry.held) text += entry.mode == MODE_NONE ? ",H" : "H";
   return text + "\n";
 }
 
+// Whether a held entry of `section` sets the line `line` of `dest`.
+bool HeldIn(const SettingsSection& section, const EntryDestination& dest,
+            std::string_view line) {
+  for (std::int32_t k = 0; k < section.count; ++k) {
+    const LineEntry& entry = section.entries[k];
+    if (entry.held && MeaningOf(entry.name, dest).line == line) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string KeepHeldMarks(const std::string& saved, const SettingsTable& old,
+                          const DeviceState& state) {
+  std::vector<std::string> sections = Sections(saved);
+  std::string result;
+  for (std::size_t s = 0; s < sections.size(); ++s) {
+    const std::string& section = sections[s];
+    if (s >= static_cast<std::size_t>(MAX_SECTIONS) ||
+        s >= state.destinations.size()) {
+      result += section;
+      continue;
+    }
+    const EntryDestination dest = EntryDestinationOf(state.destinations[s]);
+    std::size_t at = section.find('\n') + 1;  // past the header
+    result += section.substr(0, at);
+    // Save writes pairs of whole lines: a name, then a level and a mark of
+    // one letter at most.
+    while (at < section.size()) {
+      const std::size_t name_end = section.find('\n', at);
+      const std::size_t value_end = name_end == std::string::npos
+                                        ? name_end
+                                        : section.find('\n', name_end + 1);
+      if (value_end == std::string::npos) {
+        result += section.substr(at);
+        break;
+      }
+      const std::string name = section.substr(at, name_end - at);
+      std::string value =
+          section.substr(name_end + 1, value_end - name_end - 1);
+      if (HeldIn(old.sections[s], dest, MeaningOf(name, dest).line)) {
+        value += value.find(',') == std::string::npos ? ",H" : "H";
+      }
+      result += name + "\n" + value + "\n";
+      at = value_end + 1;
+    }
+  }
+  return result;
+}
 
 KeptEntries KeepAbsentEntries(const std::string& saved,
                               const SettingsTable& old,

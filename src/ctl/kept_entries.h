@@ -30,4 +30,12 @@ KeptEntries KeepAbsentEntries(const std::string& saved,
                               const SettingsTable& old,
                               const DeviceState& state);
 
+// `saved` as SaveSettings wrote it for `state`, with "H" added to each
+// entry that sets a line which a held entry of `old` sets in the same
+// section (by MeaningOf, so "Player" and "Player > Headset" set the same
+// program): a save over a file keeps what the file holds, and holds nothing
+// more.
+std::string KeepHeldMarks(const std::string& saved, const SettingsTable& old,
+                          const DeviceState& state);
+
 #endif  // KELVARON_CTL_KEPT_ENTRIES_H_

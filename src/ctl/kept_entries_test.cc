@@ -131,4 +131,38 @@ TEST(KeptEntriesTest, AKeptRouteOutlastsTheDeviceTheProgramPlaysOnNow) {
   EXPECT_TRUE(kept.lost.empty());
 }
 
+// A save over a file holds what the file held, by what each entry sets,
+// and nothing more; an absent held entry is kept with its "H", and a held
+// route to an absent device stays held.
+TEST(KeptEntriesTest, KeepsTheHeldMarks) {
+  DeviceState desk = Desk();
+  desk.destinations[1].sources.resize(1);
+  desk.destinations[1].sources[0].name = "Microphone";
+  desk.destinations[2].sources.resize(2);
+  desk.destinations[2].sources[0].name = "Player";
+  desk.destinations[2].sources[1].name = "Call";
+  const std::string saved =
+      "[Playback]\nSpeakers\n65535,S\nSpeakers\n65535,M\n"
+      "[Recording]\nMicrophone\n45875\n"
+      "[Applications]\nPlayer > Speakers\n30000\nCall\n40000\n";
+  const auto old = TableFromText(
+      "[Playback]\nSpeakers\n20000,SH\nDock\n1000,CH\n"
+      "[Recording]\nMicrophone\n45875,H\nMicrophone\n45875\n"
+      "[Applications]\nPlayer > Headset\n1,MH\nCall\n40000,M\n");
+  const std::string held = KeepHeldMarks(saved, *old, desk);
+  EXPECT_EQ(held,
+            "[Playback]\nSpeakers\n65535,SH\nSpeakers\n65535,MH\n"
+            "[Recording]\nMicrophone\n45875,H\n"
+            "[Applications]\nPlayer > Speakers\n30000,H\nCall\n40000\n");
+  EXPECT_EQ(KeepAbsentEntries(held, *old, desk).text,
+            "[Playback]\nSpeakers\n65535,SH\nSpeakers\n65535,MH\n"
+            "Dock\n1000,CH\n"
+            "[Recording]\nMicrophone\n45875,H\n"
+            "[Applications]\nPlayer > Headset\n30000,H\nCall\n40000\n");
+  // A file without "H" gives none.
+  EXPECT_EQ(
+      KeepHeldMarks(saved, *TableFromText("[Playback]\nSpeakers\n1,S\n"), desk),
+      saved);
+}
+
 }  // namespace

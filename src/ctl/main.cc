@@ -76,6 +76,16 @@ bool KeepWhatIsNotPresent(const std::string& path, const DeviceState& state,
   return kept.lost.empty();
 }
 
+// `saved` with "H" on the entries that set what a held entry of the file at
+// `path` sets: a save keeps what the file holds.
+void KeepHeld(const std::string& path, const DeviceState& state,
+              std::string& saved) {
+  auto old = std::make_unique<SettingsTable>();
+  NoticeCollector notices;
+  LoadSettings(path.c_str(), *old, notices);
+  saved = KeepHeldMarks(saved, *old, state);
+}
+
 int Save(const std::string& path, bool only_present) {
   DeviceState state;
   if (!ReadDevice(state)) return 1;
@@ -92,6 +102,9 @@ int Save(const std::string& path, bool only_present) {
   for (const std::string& message : saved.evened) Error(message);
   const bool to_stdout = path == "-";
   bool kept_all = true;
+  // Held marks first, so that only the entries written anew are given one;
+  // the entries kept below keep their own.
+  if (!to_stdout) KeepHeld(path, state, saved.text);
   if (!to_stdout && !only_present && SourcesComeAndGo(state)) {
     kept_all = KeepWhatIsNotPresent(path, state, saved.text);
   }

@@ -16,11 +16,17 @@ bool TakeValue(const char* value, LineEntry& entry) {
   std::memcpy(entry.level, value, level_length);
   entry.level[level_length] = '\0';
   entry.mode = MODE_NONE;
+  entry.held = false;
   if (value[level_length] == ',') {
-    char mark = value[level_length + 1];
+    const char mark = value[level_length + 1];
     if (mark == 'M') entry.mode = MODE_MUTE;
     if (mark == 'S') entry.mode = MODE_SELECT;
     if (mark == 'C') entry.mode = MODE_COMMUNICATIONS;
+    // "H" in the mark's place holds an entry without a mark; right after
+    // "M", "S" or "C", holds that entry. Any other character is no mark,
+    // and what follows it is not read.
+    entry.held = mark == 'H' ||
+                 (entry.mode != MODE_NONE && value[level_length + 2] == 'H');
   }
   return true;
 }

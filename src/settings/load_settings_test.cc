@@ -20,7 +20,7 @@
 namespace {
 
 // The table as text: one "section:name=level/mark" a line, mark one of
-// "-", "M", "S", "C".
+// "-", "M", "S", "C", followed by "H" for a held entry.
 std::string Dump(const SettingsTable& table) {
   std::string text;
   for (int s = 0; s < MAX_SECTIONS; ++s) {
@@ -28,7 +28,7 @@ std::string Dump(const SettingsTable& table) {
     for (int k = 0; k < section.count; ++k) {
       const LineEntry& e = section.entries[k];
       text += std::to_string(s) + ":" + e.name + "=" + e.level + "/" +
-              "-MSC"[e.mode] + "\n";
+              "-MSC"[e.mode] + (e.held ? "H" : "") + "\n";
     }
   }
   return text;
@@ -88,6 +88,16 @@ TEST(LoadSettings, Format) {
       {"mark C", "[a]\nA\n800,C\nB\n1,c\n", "0:A=800/C\n0:B=1/-\n"},
       {"anything after the mark is ignored", "[a]\nA\n1,Sxyz,M\n", "0:A=1/S\n"},
       {"comma at the end of the text", "[a]\nA\n1,", "0:A=1/-\n"},
+      {"H after a mark, or alone, holds the entry",
+       "[a]\nA\n30000,SH\nB\n20000,MH\nC\n40000,CH\nD\n20000,H\n",
+       "0:A=30000/SH\n0:B=20000/MH\n0:C=40000/CH\n0:D=20000/-H\n"},
+      {"H elsewhere holds nothing",
+       "[a]\nA\n1,h\nB\n2,Sh\nC\n3, H\nD\n4,SxH\nE\nH\nF\n6,M\nH\n7\n",
+       "0:A=1/-\n0:B=2/S\n0:C=3/-\n0:D=4/S\n0:E=H/-\n0:F=6/M\n0:H=7/-\n"},
+      {"what follows the H is ignored", "[a]\nA\n1,SHx\nB\n2,HS\n",
+       "0:A=1/SH\n0:B=2/-H\n"},
+      {"H at the text's end and before a CR LF",
+       "[a]\r\nA\r\n1,MH\r\nB\r\n2,SH", "0:A=1/MH\n0:B=2/SH\n"},
       {"CR LF file", "[a]\r\nMaster\r\n80,M\r\nWave\r\n5\r\n",
        "0:Master=80/M\n0:Wave=5/-\n"},
       {"a CR alone stays in the name", "[a]\nMa\rster\n1\n",

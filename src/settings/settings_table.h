@@ -25,6 +25,10 @@ struct LineEntry {
   // Kept as written; converted by LevelOf just before the line is written.
   char level[LEVEL_SIZE];
   LineMode mode;
+  // Mark "H" right after the mark, or in its place ("30000,SH", "20000,H"):
+  // under watch, what the entry sets is put back when anything else changes
+  // it. A run applies a held entry exactly as the same entry without "H".
+  bool held = false;
 };
 
 struct SettingsSection {

@@ -160,6 +160,29 @@ run "$KELVARONCTL" save again.txt
 expect "second save is identical" "$STATUS $(cmp saved.txt again.txt && echo same)" \
   "0 same"
 
+echo "== $KIND: H (held): a run reads the entry without it, save keeps it"
+settings plain.txt "[Playback]" "Speakers" "20000,S" "[Recording]" \
+  "Microphone" "30000,M"
+settings held.txt "[Playback]" "Speakers" "20000,SH" "[Recording]" \
+  "Microphone" "30000,MH"
+run "$KELVARON" plain.txt
+plain="$(pactl get-default-sink) $(state sink spk) $(state source mic)"
+pactl set-default-sink usb
+pactl set-sink-volume spk 50000
+pactl set-source-mute mic 0
+run "$KELVARON" held.txt
+expect "H: a run as without it" \
+  "$STATUS $OUT$ERR$(pactl get-default-sink) $(state sink spk) $(state source mic)" \
+  "0 $plain"
+run "$KELVARONCTL" save held.txt
+expect "H: save keeps it on what the file held, and adds none" \
+  "$STATUS $(grep --no-group-separator -A1 -E '^(Speakers|Microphone)$' held.txt | paste -sd'|') $(grep -c 'H$' held.txt)" \
+  "0 Speakers|20000,SH|Microphone|30000,MH 2"
+run "$KELVARONCTL" check held.txt
+expect "H: check shows the held entries" \
+  "$(grep -c ': held: ' "$WORK/out")" "2"
+run "$KELVARON" saved.txt
+
 echo "== $KIND: save past 100 %, through a link, onto a FIFO, after a kill"
 # The desktop's slider goes to 150 %: the file holds 65535 at most, which
 # save writes, naming the device, with exit status 1; check warns that a
