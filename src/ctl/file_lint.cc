@@ -308,8 +308,8 @@ void FileLint::ReportValues() {
     }
     if (entry.held) {
       findings_.Add(line,
-                    "held: watch puts back what this entry sets when another "
-                    "program changes it");
+                    "held: marked to be kept (this version's watch applies it "
+                    "as any entry, without putting it back)");
     }
   }
 }
