@@ -55,7 +55,8 @@
 //     endpoint mixer, where the system can move its streams) has a route
 //     control (KELVARON_CONTROLTYPE_ROUTE, mixer_codes.h): cMultipleItems is
 //     the number of sources of destination 0, its items theirs in their
-//     order. A read selects (nonzero) the one item of the device all the
+//     order; for a line flagged KELVARON_LINEF_RECORDING (a program
+//     recording), of destination 1, the recording devices. A read selects (nonzero) the one item of the device all the
 //     line's streams play on, or none when they play on several or it is not
 //     known. A write must select exactly one item, else it is a failure; it
 //     sends every stream of the line to that device, and fails when one of

@@ -10,10 +10,11 @@
 
 TableDestination TableOfPrograms(const OpenPrograms& programs) {
   const std::vector<ProgramLine>& lines = programs.lines;
-  const auto playback = static_cast<std::uint32_t>(programs.playback.size());
-  const std::uint32_t base = APPLICATIONS_DESTINATION * LINE_STRIDE;
+  const auto devices = static_cast<std::uint32_t>(programs.devices.size());
+  const std::uint32_t d = ProgramsDestinationOf(programs.flow);
+  const std::uint32_t base = d * LINE_STRIDE;
   TableDestination dest;
-  dest.line = {APPLICATIONS_DESTINATION_NAME, base, {}};
+  dest.line = {ENDPOINT_DESTINATION_NAMES[d], base, {}};
   for (std::size_t s = 0; s < lines.size(); ++s) {
     const auto id = base + static_cast<std::uint32_t>(s) + 1;
     dest.sources.push_back(
@@ -24,10 +25,10 @@ TableDestination TableOfPrograms(const OpenPrograms& programs) {
           {id * CONTROL_KINDS + KIND_MUTE, MIXERCONTROL_CONTROLTYPE_MUTE, 0},
           {id * CONTROL_KINDS + KIND_LIST, KELVARON_CONTROLTYPE_STREAMS,
            static_cast<std::uint32_t>(2 * lines[s].streams.size())}}});
-    if (playback > 0) {
+    if (devices > 0) {
       dest.sources.back().controls.push_back({id * CONTROL_KINDS + KIND_ROUTE,
                                               KELVARON_CONTROLTYPE_ROUTE,
-                                              playback});
+                                              devices});
     }
   }
   return dest;
@@ -58,8 +59,8 @@ void ReadProgramControl(const OpenPrograms& programs, std::size_t line,
       return;
     }
     const auto at =
-        std::find(programs.playback.begin(), programs.playback.end(), first);
-    const auto item = static_cast<std::size_t>(at - programs.playback.begin());
+        std::find(programs.devices.begin(), programs.devices.end(), first);
+    const auto item = static_cast<std::size_t>(at - programs.devices.begin());
     if (!first.empty() && item < control.items) items[item] = 1;
     return;
   }
@@ -110,17 +111,19 @@ bool WriteProgramControl(EndpointSystem& system, OpenPrograms& programs,
 bool RouteProgram(EndpointSystem& system, OpenPrograms& programs,
                   std::size_t line, std::size_t chosen) {
   using StreamWrite = EndpointSystem::StreamWrite;
-  if (chosen >= programs.playback.size()) return false;
-  const std::string& endpoint = programs.playback[chosen];
+  if (chosen >= programs.devices.size()) return false;
+  const std::string& endpoint = programs.devices[chosen];
   bool moved = true;
   std::vector<std::size_t> playing;
   for (std::size_t i : programs.lines[line].streams) {
     StreamFacts& stream = programs.streams[i];
     // One already there is not asked again: a run of a file in force
-    // moves nothing.
-    const StreamWrite result = stream.endpoint == endpoint
-                                   ? StreamWrite::kWritten
-                                   : system.RouteStream(stream.id, endpoint);
+    // moves nothing. One recording what a playback device plays would
+    // record another thing altogether from a microphone: it stays.
+    const StreamWrite result =
+        stream.records_playback       ? StreamWrite::kFailed
+        : stream.endpoint == endpoint ? StreamWrite::kWritten
+                                      : system.RouteStream(stream.id, endpoint);
     if (result == StreamWrite::kGone) continue;
     playing.push_back(i);
     if (result == StreamWrite::kFailed) {
