@@ -117,13 +117,18 @@ bool RouteProgram(EndpointSystem& system, OpenPrograms& programs,
   std::vector<std::size_t> playing;
   for (std::size_t i : programs.lines[line].streams) {
     StreamFacts& stream = programs.streams[i];
+    // One recording what a playback device plays would record another
+    // thing altogether from a microphone: it stays, and is still the
+    // program's.
+    if (stream.records_playback) {
+      playing.push_back(i);
+      continue;
+    }
     // One already there is not asked again: a run of a file in force
-    // moves nothing. One recording what a playback device plays would
-    // record another thing altogether from a microphone: it stays.
-    const StreamWrite result =
-        stream.records_playback       ? StreamWrite::kFailed
-        : stream.endpoint == endpoint ? StreamWrite::kWritten
-                                      : system.RouteStream(stream.id, endpoint);
+    // moves nothing.
+    const StreamWrite result = stream.endpoint == endpoint
+                                   ? StreamWrite::kWritten
+                                   : system.RouteStream(stream.id, endpoint);
     if (result == StreamWrite::kGone) continue;
     playing.push_back(i);
     if (result == StreamWrite::kFailed) {

@@ -24,7 +24,8 @@
 //     system keeps it there as the program's own device and no later change
 //     of the default takes it along. A recording stream that records a
 //     playback endpoint (StreamFacts::records_playback) is never sent to a
-//     recording endpoint: it stays where it is, and the write fails.
+//     recording endpoint: it stays where it is, quietly (its program's
+//     other streams are moved).
 //   - The destination has no selection list.
 #ifndef KELVARON_MIXER_ENDPOINTS_PROGRAM_CONTROLS_H_
 #define KELVARON_MIXER_ENDPOINTS_PROGRAM_CONTROLS_H_
