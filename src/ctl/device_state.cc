@@ -233,7 +233,8 @@ DeviceState DevicesByName(const DeviceState& state) {
     // A route list's items are the sources of destination 0 (1 for a
     // program recording): they move with them, on whichever destination's
     // lines.
-    const auto index = static_cast<std::size_t>(&dest - sorted.destinations.data());
+    const auto index =
+        static_cast<std::size_t>(&dest - sorted.destinations.data());
     if (index > 1) continue;
     const bool recording = index == 1;
     const auto reorder = [&](LineState& line) {

@@ -108,7 +108,8 @@ KeptEntries KeepAbsentEntries(const std::string& saved,
         // route stays kept while its device is away.
         if (meaning.present) {
           if (!meaning.device.empty() &&
-              !DevicePresent(state, dest, meaning.device) && s < sections.size() &&
+              !DevicePresent(state, dest, meaning.device) &&
+              s < sections.size() &&
               Reroute(sections[s], dest, meaning.line, entry.name)) {
             result.kept.push_back(Quoted(entry.name) +
                                   ": its device is not present now");

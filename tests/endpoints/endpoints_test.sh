@@ -74,7 +74,7 @@ run "$KELVARONCTL" list
 expect "list: exit status" "$STATUS" "0"
 expect "list: names in order" "$(listed_names | paste -sd'|')" \
   "Kopfhörer (USB)|Speakers|Microphone|Webcam-Mikrofon"
-expect "list: destinations" "$(grep -c '^destination' "$WORK/out")" "3"
+expect "list: destinations" "$(grep -c '^destination' "$WORK/out")" "4"
 
 echo "== $KIND: volume, balance, mute and S"
 pactl set-sink-volume usb 65536 32768
@@ -711,6 +711,104 @@ if [ "$KIND" = pipewire ]; then
       't.txt:8: "Hub Headphones": volume 65535 -> 40000' \
       't.txt: a run changes "Dock Speakers": volume 65535 -> 20000; "Hub Headphones": volume 65535 -> 40000')"
 fi
+
+echo "== $KIND: programs recording"
+# pacat recording streams: PROGRAM's streams' states ("LEFT RIGHT MUTE"), and
+# the sources they record from, "|" between them, in the server's order.
+recording_states() {  # recording_states PROGRAM
+  pactl list source-outputs | awk -v p="$1" '
+    function done_() { if (name == p) { out = out sep vol " " mute; sep = "|" } }
+    /^Source Output #/ { done_(); name = "" }
+    $1 == "Mute:" { mute = $2 }
+    $1 == "Volume:" { vol = $3 " " $10 }
+    $1 == "application.name" { name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name) }
+    END { done_(); print out }'
+}
+recording_sources() {  # recording_sources PROGRAM
+  local sources
+  sources=$(pactl list short sources | cut -f1,2)
+  pactl list source-outputs | awk -v p="$1" -v sources="$sources" '
+    BEGIN { n = split(sources, l, "\n"); for (i = 1; i <= n; i++) { split(l[i], f, "\t"); by[f[1]] = f[2] } }
+    function done_() { if (name == p) { out = out sep by[source]; sep = "|" } }
+    /^Source Output #/ { done_(); name = "" }
+    $1 == "Source:" { source = $2 }
+    $1 == "application.name" { name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name) }
+    END { done_(); print out }'
+}
+recordings_of() {  # recordings_of PROGRAM: how many streams it records on
+  pactl list source-outputs | grep -cF "application.name = \"$1\"" || true
+}
+add_recording() {  # add_recording PROGRAM [PACAT-OPTION...]
+  local program=$1 before
+  shift
+  before=$(recordings_of "$program")
+  _private_server_spawn "stream-${#PRIVATE_SERVER_PIDS[@]}" pacat --record \
+    --raw "--property=application.name=$program" "$@" /dev/null
+  recorded+=("${PRIVATE_SERVER_PIDS[-1]}")
+  _private_server_wait "the recording of $program" \
+    sh -c "[ \"\$(pactl list source-outputs | grep -cF 'application.name = \"$program\"')\" -gt $before ]"
+}
+# As await_sinks, for the sources of PROGRAM's recording streams.
+await_sources() {  # await_sources PROGRAM SOURCES
+  local held=0
+  for _ in $(seq 100); do
+    if [ "$(recording_sources "$1")" = "$2" ]; then
+      held=$((held + 1))
+      [ "$held" -ge 10 ] && return
+    else
+      held=0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+recorded=()
+pactl set-default-source mic
+pactl set-source-mute mic 0
+add_recording Caller
+add_recording Caller
+add_recording Taper
+# Caller plays as well, and records what the speakers play (their monitor).
+add_stream Caller
+recorded+=("$STREAM_PID")
+add_recording Caller --device=spk.monitor
+settings rec.txt "[Playback]" "[Recording]" "[Applications]" \
+  "[Recording applications]" "Caller > Webcam-Mikrofon" "30000" \
+  "Taper" "20000,M"
+run "$KELVARON" rec.txt
+expect "recording: no output" "$STATUS $OUT$ERR" "0 "
+await_sources Caller "cam|cam|spk.monitor" || {
+  echo "note: rec.txt: Caller's recording relinked after the run, which runs again"
+  "$KELVARON" rec.txt
+  await_sources Caller "cam|cam|spk.monitor" || true
+}
+expect "recording: Caller's microphone streams moved and set, its monitor's stays" \
+  "$(recording_sources Caller) $(recording_states Caller)" \
+  "cam|cam|spk.monitor 30000 30000 no|30000 30000 no|30000 30000 no"
+expect "recording: a plain entry sets level and mute where it records" \
+  "$(recording_sources Taper) $(recording_states Taper)" \
+  "mic 20000 20000 yes"
+expect "recording: the program's playing stream is left alone" \
+  "$(stream_sinks Caller) $(stream_states Caller)" "spk 65536 65536 no"
+settings play.txt "[Playback]" "[Recording]" "[Applications]" \
+  "Caller > Kopfhörer (USB)" "10000"
+"$KELVARON" play.txt
+await_sinks Caller usb || true
+expect "recording: the playing program's entry leaves its recording alone" \
+  "$(stream_sinks Caller) $(recording_sources Caller) $(recording_states Caller)" \
+  "usb cam|cam|spk.monitor 30000 30000 no|30000 30000 no|30000 30000 no"
+run "$KELVARONCTL" list
+expect "recording: list shows each recording program's device" \
+  "$STATUS $(sed -n '/^destination 3 /,$p' "$WORK/out" | sed -nE 's/^  source [0-9]+ +"(Caller|Taper)" +volume [0-9]+, (not )?muted//p' | paste -sd'|')" \
+  '0 , device "Webcam-Mikrofon"|, device "Microphone"'
+run "$KELVARONCTL" save -
+expect "recording: save writes the section" \
+  "$STATUS $(sed -n '/^\[Recording applications\]$/,$p' "$WORK/out" | paste -sd'|')" \
+  "0 [Recording applications]|Caller > Webcam-Mikrofon|30000|Taper|20000,M"
+run "$KELVARONCTL" check rec.txt
+expect "recording: check finds it in force" \
+  "$STATUS $(grep -c '^rec.txt:5: "Caller": no change$' "$WORK/out")" "0 1"
+for pid in "${recorded[@]}"; do end_stream "$pid"; done
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 

@@ -282,7 +282,8 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
       }
       programs.lines = BuildProgramLines(programs.streams);
       if (!can.routes) continue;
-      for (std::size_t e : device->model.destinations[DestinationOf(flow)].sources) {
+      for (std::size_t e :
+           device->model.destinations[DestinationOf(flow)].sources) {
         programs.devices.push_back(device->ids[e]);
       }
     }

@@ -49,11 +49,16 @@ void ReadProgramControl(const OpenPrograms& programs, std::size_t line,
     return;
   }
   if (type == KELVARON_CONTROLTYPE_ROUTE) {
-    // The one endpoint all the streams play to, if the device lists it.
+    // The one endpoint all the streams play to, if the device lists it;
+    // those recording a playback endpoint go nowhere else, and do not count.
     std::fill_n(items, control.items, 0);
-    if (streams.empty()) return;
-    const std::string& first = programs.streams[streams.front()].endpoint;
-    if (std::any_of(streams.begin(), streams.end(), [&](std::size_t i) {
+    std::vector<std::size_t> sent;
+    for (std::size_t i : streams) {
+      if (!programs.streams[i].records_playback) sent.push_back(i);
+    }
+    if (sent.empty()) return;
+    const std::string& first = programs.streams[sent.front()].endpoint;
+    if (std::any_of(sent.begin(), sent.end(), [&](std::size_t i) {
           return programs.streams[i].endpoint != first;
         })) {
       return;

@@ -70,9 +70,9 @@ bool WriteProgramControl(EndpointSystem& system, OpenPrograms& programs,
 bool RouteProgram(EndpointSystem& system, OpenPrograms& programs,
                   std::size_t line, std::size_t chosen);
 
-// The default of the programs' flow was `previous` and has changed: each stream listed
-// there may have gone with it (a server moves the streams that follow the
-// default, and keeps where it is each one sent to a device of its own), so
+// The default of the programs' flow was `previous` and has changed: each stream
+// listed there may have gone with it (a server moves the streams that follow
+// the default, and keeps where it is each one sent to a device of its own), so
 // where it plays is no longer known, and a route sends it whatever it was.
 void DefaultChanged(OpenPrograms& programs, const std::string& previous);
 

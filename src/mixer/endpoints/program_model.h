@@ -2,10 +2,10 @@
 // the programs playing sound now, one line per program, whatever number of
 // streams (Linux) or sessions (Windows) it plays on and whatever devices
 // they play to. The fourth, "Recording applications", is the same for the
-// programs recording: their streams of the recording flow. A line is named by what users recognise the program by and
-// what stays the same from run to run, which each system tells
-// (StreamFacts::program); the system's own sounds are one line of their
-// own, SYSTEM_SOUNDS_LINE.
+// programs recording: their streams of the recording flow. A line is named by
+// what users recognise the program by and what stays the same from run to run,
+// which each system tells (StreamFacts::program); the system's own sounds are
+// one line of their own, SYSTEM_SOUNDS_LINE.
 //
 // Like the endpoint model, it is built from a plain description of the
 // streams, gathered once when the device is opened.
@@ -49,9 +49,9 @@ struct ProgramLine {
   std::vector<std::size_t> streams;
 };
 
-// The lines of `streams` (all of one flow), by name (byte order). A stream whose line would
-// have no name is in none. At most MAX_PROGRAM_LINES lines, the first by
-// name: the room line identifiers have.
+// The lines of `streams` (all of one flow), by name (byte order). A stream
+// whose line would have no name is in none. At most MAX_PROGRAM_LINES lines,
+// the first by name: the room line identifiers have.
 std::vector<ProgramLine> BuildProgramLines(
     const std::vector<StreamFacts>& streams);
 constexpr std::size_t MAX_PROGRAM_LINES = 0xFFFF;

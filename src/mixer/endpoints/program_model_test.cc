@@ -49,9 +49,8 @@ TEST(ProgramModelTest, OneLinePerProgramByName) {
   EXPECT_EQ(line.name, SYSTEM_SOUNDS_LINE);
   EXPECT_STREQ(EndpointMixerDestinationName(APPLICATIONS_DESTINATION),
                "Applications");
-  EXPECT_STREQ(
-      EndpointMixerDestinationName(RECORDING_APPLICATIONS_DESTINATION),
-      "Recording applications");
+  EXPECT_STREQ(EndpointMixerDestinationName(RECORDING_APPLICATIONS_DESTINATION),
+               "Recording applications");
   EXPECT_STREQ(
       EndpointMixerDestinationName(RECORDING_APPLICATIONS_DESTINATION + 1), "");
 }

@@ -72,8 +72,7 @@ PulseStream StreamOf(const Info& info, Flow flow, const char* kind,
 }  // namespace
 
 PulseStream PulseStreamOf(const pa_sink_input_info& info) {
-  PulseStream stream =
-      StreamOf(info, Flow::kPlayback, "sink-input", info.sink);
+  PulseStream stream = StreamOf(info, Flow::kPlayback, "sink-input", info.sink);
   stream.facts.system_sounds =
       Property(info.proplist, PA_PROP_MEDIA_ROLE) == "event";
   return stream;
@@ -84,10 +83,9 @@ PulseStream PulseStreamOf(const pa_source_output_info& info) {
       StreamOf(info, Flow::kRecording, "source-output", info.source);
   // PulseAudio resamples a peak-detect stream by its "peaks" method;
   // pipewire-pulse marks it as a monitoring stream.
-  stream.level_meter =
-      (info.resample_method != nullptr &&
-       std::string_view(info.resample_method) == "peaks") ||
-      Property(info.proplist, "stream.monitor") == "true";
+  stream.level_meter = (info.resample_method != nullptr &&
+                        std::string_view(info.resample_method) == "peaks") ||
+                       Property(info.proplist, "stream.monitor") == "true";
   return stream;
 }
 
@@ -134,9 +132,8 @@ StreamWrite PulseStreams::StillThere(const PulseStream& stream) {
   pa_context* context = connection_.context();
   pa_operation* asked =
       stream.facts.flow == Flow::kPlayback
-          ? pa_context_get_sink_input_info(context, stream.index,
-                                           OnStreamNow<pa_sink_input_info>,
-                                           &found)
+          ? pa_context_get_sink_input_info(
+                context, stream.index, OnStreamNow<pa_sink_input_info>, &found)
           : pa_context_get_source_output_info(
                 context, stream.index, OnStreamNow<pa_source_output_info>,
                 &found);
@@ -172,14 +169,13 @@ StreamWrite PulseStreams::WriteVolume(const std::string& stream,
   StreamWrite result = StillThere(*s);
   if (result != StreamWrite::kWritten) return result;
   pa_context* context = connection_.context();
-  result = Request(
-      s->facts.flow == Flow::kPlayback
-          ? pa_context_set_sink_input_volume(context, s->index, &volume,
-                                             PulseConnection::OnSuccess,
-                                             connection_.reply())
-          : pa_context_set_source_output_volume(context, s->index, &volume,
-                                                PulseConnection::OnSuccess,
-                                                connection_.reply()));
+  result = Request(s->facts.flow == Flow::kPlayback
+                       ? pa_context_set_sink_input_volume(
+                             context, s->index, &volume,
+                             PulseConnection::OnSuccess, connection_.reply())
+                       : pa_context_set_source_output_volume(
+                             context, s->index, &volume,
+                             PulseConnection::OnSuccess, connection_.reply()));
   if (result == StreamWrite::kWritten) s->volume = volume;
   return result;
 }
@@ -191,14 +187,13 @@ StreamWrite PulseStreams::WriteMute(const std::string& stream, bool muted) {
   StreamWrite result = StillThere(*s);
   if (result != StreamWrite::kWritten) return result;
   pa_context* context = connection_.context();
-  result = Request(
-      s->facts.flow == Flow::kPlayback
-          ? pa_context_set_sink_input_mute(context, s->index, muted,
-                                           PulseConnection::OnSuccess,
-                                           connection_.reply())
-          : pa_context_set_source_output_mute(context, s->index, muted,
-                                              PulseConnection::OnSuccess,
-                                              connection_.reply()));
+  result = Request(s->facts.flow == Flow::kPlayback
+                       ? pa_context_set_sink_input_mute(
+                             context, s->index, muted,
+                             PulseConnection::OnSuccess, connection_.reply())
+                       : pa_context_set_source_output_mute(
+                             context, s->index, muted,
+                             PulseConnection::OnSuccess, connection_.reply()));
   if (result == StreamWrite::kWritten) s->facts.muted = muted;
   return result;
 }
@@ -234,14 +229,13 @@ StreamWrite PulseStreams::Move(const std::string& stream, std::uint32_t device,
   if (result != StreamWrite::kWritten) return result;
   if (!device_there()) return StreamWrite::kFailed;
   pa_context* context = connection_.context();
-  result = Request(
-      s->facts.flow == Flow::kPlayback
-          ? pa_context_move_sink_input_by_index(context, s->index, device,
-                                                PulseConnection::OnSuccess,
-                                                connection_.reply())
-          : pa_context_move_source_output_by_index(context, s->index, device,
-                                                   PulseConnection::OnSuccess,
-                                                   connection_.reply()));
+  result = Request(s->facts.flow == Flow::kPlayback
+                       ? pa_context_move_sink_input_by_index(
+                             context, s->index, device,
+                             PulseConnection::OnSuccess, connection_.reply())
+                       : pa_context_move_source_output_by_index(
+                             context, s->index, device,
+                             PulseConnection::OnSuccess, connection_.reply()));
   if (result == StreamWrite::kWritten) s->device = device;
   return result;
 }

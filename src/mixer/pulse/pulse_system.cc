@@ -1,10 +1,9 @@
 #include "mixer/pulse/pulse_system.h"
 
-#include <algorithm>
-
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -299,10 +298,9 @@ bool PulseSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
         stream.endpoint = d.facts.id;
       }
     }
-    stream.records_playback =
-        stream.flow == Flow::kRecording &&
-        std::find(monitors_.begin(), monitors_.end(), device) !=
-            monitors_.end();
+    stream.records_playback = stream.flow == Flow::kRecording &&
+                              std::find(monitors_.begin(), monitors_.end(),
+                                        device) != monitors_.end();
   }
   return true;
 }

@@ -36,8 +36,8 @@ void OnStream(pa_context*, const pa_sink_input_info* info, int eol,
   if (!line.name.empty()) static_cast<PulseArrivals*>(arrivals)->Arrived(line);
 }
 
-void OnRecordingStream(pa_context*, const pa_source_output_info* info,
-                       int eol, void* arrivals) {
+void OnRecordingStream(pa_context*, const pa_source_output_info* info, int eol,
+                       void* arrivals) {
   if (eol != 0 || info == nullptr) return;
   const PulseStream stream = PulseStreamOf(*info);
   const EndpointLine line = LineOfStream(stream.facts);
@@ -79,10 +79,9 @@ bool WatchServer(pa_context* context, PulseArrivals* arrivals,
   pa_context_set_subscribe_callback(context, OnNews, arrivals);
   pa_operation* op = pa_context_subscribe(
       context,
-      static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
-                                          PA_SUBSCRIPTION_MASK_SOURCE |
-                                          PA_SUBSCRIPTION_MASK_SINK_INPUT |
-                                          PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
+      static_cast<pa_subscription_mask_t>(
+          PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+          PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
       subscribed, userdata);
   if (op == nullptr) return false;
   pa_operation_unref(op);
