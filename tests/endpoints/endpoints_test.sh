@@ -132,7 +132,7 @@ expect "save: no output" "$OUT$ERR" ""
 expect "save: the devices, no destination line" "$(cat saved.txt)" \
   "$(printf '%s\n' '[Playback]' 'Kopfhörer (USB)' '30000,S' 'Kopfhörer (USB)' \
     '30000,M' 'Speakers' '49999,M' '[Recording]' 'Microphone' '16384,M' \
-    'Webcam-Mikrofon' '65535,S' '[Applications]')"
+    'Webcam-Mikrofon' '65535,S' '[Applications]' '[Recording applications]')"
 before="$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)"
 pactl set-sink-volume usb 1000
 pactl set-sink-mute usb 0
@@ -285,7 +285,7 @@ radio=${streams[0]}
 pactl set-sink-input-volume "$(stream_index "$radio")" 65536 32768
 run "$KELVARONCTL" list
 expect "list: one line per program, the event sounds as one" \
-  "$(sed -n '/^destination 2/,$p' "$WORK/out")" \
+  "$(sed -n '/^destination 2/,/^destination 3/p' "$WORK/out" | sed '$d')" \
   "$(printf '%s\n' 'destination 2 "Applications"' \
     '  line      "Applications"   no volume' \
     '  source 0  "Chat"           volume 65535, not muted, device "Kopfhörer (USB)"' \
@@ -312,7 +312,7 @@ pactl set-sink-input-mute "$(stream_index "$radio")" 0
 run "$KELVARONCTL" save programs.txt
 expect "save: the programs playing" \
   "$STATUS $(sed -n '/^\[Applications\]$/,$p' programs.txt | paste -sd'|')" \
-  "0 [Applications]|Chat|100|Radio Player|20000|System sounds|6553"
+  "0 [Applications]|Chat|100|Radio Player|20000|System sounds|6553|[Recording applications]"
 pactl set-sink-input-volume "$(stream_index "$radio")" 1000 500
 run "$KELVARON" programs.txt
 run "$KELVARONCTL" save again.txt
@@ -446,7 +446,7 @@ expect "route: list shows the device each program plays on" \
 run "$KELVARONCTL" save -
 expect "route: save sends Router to its device, Stayer on the default plain" \
   "$STATUS $(sed -n '/^\[Applications\]$/,$p' "$WORK/out" | paste -sd'|')" \
-  "0 [Applications]|Router > Kopfhörer (USB)|30000|Stayer|30000"
+  "0 [Applications]|Router > Kopfhörer (USB)|30000|Stayer|30000|[Recording applications]"
 settings back.txt "[Playback]" "[Recording]" "[Applications]" \
   "Router > Speakers" "30000"
 route_run back.txt "spk|spk"
@@ -771,6 +771,7 @@ add_recording Taper
 # Caller plays as well, and records what the speakers play (their monitor).
 add_stream Caller
 recorded+=("$STREAM_PID")
+caller_sink=$(stream_sinks Caller)
 add_recording Caller --device=spk.monitor
 settings rec.txt "[Playback]" "[Recording]" "[Applications]" \
   "[Recording applications]" "Caller > Webcam-Mikrofon" "30000" \
@@ -789,7 +790,7 @@ expect "recording: a plain entry sets level and mute where it records" \
   "$(recording_sources Taper) $(recording_states Taper)" \
   "mic 20000 20000 yes"
 expect "recording: the program's playing stream is left alone" \
-  "$(stream_sinks Caller) $(stream_states Caller)" "spk 65536 65536 no"
+  "$(stream_sinks Caller) $(stream_states Caller)" "$caller_sink 65536 65536 no"
 settings play.txt "[Playback]" "[Recording]" "[Applications]" \
   "Caller > Kopfhörer (USB)" "10000"
 "$KELVARON" play.txt
