@@ -155,6 +155,8 @@ void DefaultChanged(OpenPrograms& programs, const std::string& previous) {
 void LeaveOutOtherStreams(const EndpointLine& arrival,
                           std::vector<StreamFacts>& streams) {
   std::erase_if(streams, [&](const StreamFacts& s) {
-    return s.id != arrival.id && LineOfStream(s).name == arrival.name;
+    const EndpointLine line = LineOfStream(s);
+    return s.id != arrival.id && line.destination == arrival.destination &&
+           line.name == arrival.name;
   });
 }
