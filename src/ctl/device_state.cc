@@ -126,6 +126,7 @@ class Reader {
     state.name = NameOf(line);
     state.line_id = line.dwLineID;
     state.c_controls = line.cControls;
+    state.recording = (line.fdwKind & KELVARON_LINEF_RECORDING) != 0;
     // A program's streams are told apart where they can be: one with more
     // than the items a control may hold is seen as a whole.
     ReadControl(line, KELVARON_CONTROLTYPE_STREAMS, state.streams, false);
@@ -184,8 +185,9 @@ bool SourcesComeAndGo(const DeviceState& state) {
 
 const LineState* RoutedTo(const DeviceState& state, const LineState& line) {
   const ControlState& route = line.route;
-  if (!route.present || state.destinations.empty()) return nullptr;
-  const std::vector<LineState>& devices = state.destinations[0].sources;
+  const std::size_t d = line.recording ? 1 : 0;
+  if (!route.present || state.destinations.size() <= d) return nullptr;
+  const std::vector<LineState>& devices = state.destinations[d].sources;
   std::size_t item = 0;
   if (SelectedItems(route.items.data(), route.items.size(), &item) != 1 ||
       item >= devices.size()) {
@@ -228,19 +230,27 @@ DeviceState DevicesByName(const DeviceState& state) {
         dest.line_stands_for = static_cast<std::ptrdiff_t>(k);
       }
     }
-    // A route list's items are the sources of destination 0: they move
-    // with them, on whichever destination's lines.
-    if (&dest != &sorted.destinations[0]) continue;
-    const auto reorder = [&](ControlState& route) {
-      if (!route.present || route.items.size() != order.size()) return;
+    // A route list's items are the sources of destination 0 (1 for a
+    // program recording): they move with them, on whichever destination's
+    // lines.
+    const auto index =
+        static_cast<std::size_t>(&dest - sorted.destinations.data());
+    if (index > 1) continue;
+    const bool recording = index == 1;
+    const auto reorder = [&](LineState& line) {
+      ControlState& route = line.route;
+      if (line.recording != recording || !route.present ||
+          route.items.size() != order.size()) {
+        return;
+      }
       const std::vector<std::uint32_t> items = route.items;
       for (std::size_t k = 0; k < order.size(); ++k) {
         route.items[k] = items[order[k]];
       }
     };
     for (DestinationState& other : sorted.destinations) {
-      reorder(other.line.route);
-      for (LineState& source : other.sources) reorder(source.route);
+      reorder(other.line);
+      for (LineState& source : other.sources) reorder(source);
     }
   }
   return sorted;

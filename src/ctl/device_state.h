@@ -28,9 +28,11 @@ struct LineState {
   // A program's streams, each its level and mute (mixer_codes.h), where
   // the line tells them apart.
   ControlState streams;
-  // The playback device a program's streams play on (mixer_codes.h), where
-  // they can be sent to another.
+  // The device a program's streams play on or record from (mixer_codes.h),
+  // where they can be sent to another: a source of destination 0, or of
+  // destination 1 for a program recording.
   ControlState route;
+  bool recording = false;  // a program recording (KELVARON_LINEF_RECORDING)
 
   bool muted() const { return mute.present && mute.items[0] != 0; }
   // The streams' states, one pair each, where there are several.

@@ -33,11 +33,13 @@ std::size_t EntriesIn(const std::string& section) {
   return lines > 0 ? (lines - 1) / 2 : 0;
 }
 
-// Whether a playback device of that name is present now: where a program
-// is sent.
-bool DevicePresent(const DeviceState& state, std::string_view name) {
-  if (state.destinations.empty()) return false;
-  const std::vector<LineState>& devices = state.destinations[0].sources;
+// Whether a device of that name is present now where a program of `dest`
+// is sent: a playback device, or a recording one for programs recording.
+bool DevicePresent(const DeviceState& state, const DestinationState& dest,
+                   std::string_view name) {
+  const std::size_t d = dest.line.recording ? 1 : 0;
+  if (state.destinations.size() <= d) return false;
+  const std::vector<LineState>& devices = state.destinations[d].sources;
   return std::any_of(
       devices.begin(), devices.end(),
       [&](const LineState& device) { return device.name == name; });
@@ -155,7 +157,8 @@ KeptEntries KeepAbsentEntries(const std::string& saved,
         // route stays kept while its device is away.
         if (meaning.present) {
           if (!meaning.device.empty() &&
-              !DevicePresent(state, meaning.device) && s < sections.size() &&
+              !DevicePresent(state, dest, meaning.device) &&
+              s < sections.size() &&
               Reroute(sections[s], dest, meaning.line, entry.name)) {
             result.kept.push_back(Quoted(entry.name) +
                                   ": its device is not present now");

@@ -122,7 +122,9 @@ class Saver {
   // puts them. A route that a name line cannot hold is told, and left out.
   std::string NameLine(const Planned& p) {
     const LineState* device = RoutedTo(state_, *p.line);
-    if (device == nullptr || device == DefaultPlayback()) return p.line->name;
+    if (device == nullptr || device == DefaultOf(p.line->recording ? 1 : 0)) {
+      return p.line->name;
+    }
     std::string routed;
     const RouteSpelling spelling = SpellRoute(
         p.line->name, device->name, EntryDestinationOf(*dest_), &routed);
@@ -151,19 +153,19 @@ class Saver {
     return routed;
   }
 
-  // The playback device selected in the list of destination 0 (the
-  // default), or nullptr.
-  const LineState* DefaultPlayback() const {
-    if (state_.destinations.empty()) return nullptr;
-    const DestinationState& playback = state_.destinations[0];
-    const ControlState& list = playback.single_list;
+  // The device selected in the list of destination `d` (its default: 0
+  // for playback, 1 for recording), or nullptr.
+  const LineState* DefaultOf(std::size_t d) const {
+    if (state_.destinations.size() <= d) return nullptr;
+    const DestinationState& devices = state_.destinations[d];
+    const ControlState& list = devices.single_list;
     std::size_t item = 0;
     if (!list.present ||
         SelectedItems(list.items.data(), list.items.size(), &item) != 1 ||
-        item >= playback.sources.size()) {
+        item >= devices.sources.size()) {
       return nullptr;
     }
-    return &playback.sources[item];
+    return &devices.sources[item];
   }
 
   static std::string StreamState(std::uint32_t level, bool muted) {

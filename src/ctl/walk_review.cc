@@ -139,8 +139,12 @@ void WalkReview::ReportRoute(int line, int section) {
   if (sent_to_.empty()) return;
   const std::string& target = sent_to_;
   const LineState* program = LineOf(section, matched_->dwLineID);
-  const DestinationState* playback = DestinationIn(device_, 0);
-  if (program == nullptr || playback == nullptr) return;  // unknown
+  if (program == nullptr) return;  // unknown
+  // A program playing goes to a playback device, one recording to a
+  // recording device.
+  const int own = program->recording ? 1 : 0;
+  const DestinationState* devices_there = DestinationIn(device_, own);
+  if (devices_there == nullptr) return;  // unknown
   if (!program->route.present) {
     if (!told_no_routes_) {
       findings_.Warn(
@@ -153,20 +157,29 @@ void WalkReview::ReportRoute(int line, int section) {
     return;
   }
   std::vector<std::string> devices;
-  for (const LineState& device : playback->sources) {
+  for (const LineState& device : devices_there->sources) {
     if (device.name == target) return;
     devices.push_back(device.name);
   }
-  // A program's sound goes to a playback device only: a recording device
-  // of that name is no place it is ever sent, now or when it arrives.
-  if (const DestinationState* recording = DestinationIn(device_, 1)) {
-    for (const LineState& device : recording->sources) {
+  // A program's sound goes to a device of its own direction only: one of
+  // the other direction of that name is no place it is ever sent, now or
+  // when it arrives.
+  if (const DestinationState* other = DestinationIn(device_, 1 - own)) {
+    for (const LineState& device : other->sources) {
       if (device.name != target) continue;
-      findings_.Warn(line, Quoted(target) +
+      findings_.Warn(
+          line, own == 0 ? Quoted(target) +
                                " is a recording device: a program's sound "
                                "goes only to a playback device, so a run "
                                "leaves " +
-                               Quoted(matched_->szName) + " where it plays");
+                               Quoted(matched_->szName) + " where it plays"
+                         : Quoted(target) +
+                               " is a playback device: a program records "
+                               "only from a recording device, so a run "
+                               "leaves " +
+                               Quoted(matched_->szName) +
+                               " where it records (a program recording what "
+                               "a playback device plays is never moved)");
       return;
     }
   }

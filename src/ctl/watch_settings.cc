@@ -170,7 +170,9 @@ class Applies {
     const char* line_name = EndpointMixerDestinationName(section);
     const std::string event_text =
         std::string(line_name) + " " + Quoted(endpoint.name) +
-        (section == APPLICATIONS_DESTINATION ? " started playing" : " arrived");
+        (section == APPLICATIONS_DESTINATION             ? " started playing"
+         : section == RECORDING_APPLICATIONS_DESTINATION ? " started recording"
+                                                         : " arrived");
     NoticeCollector notices;
     if (!following_ || file_ == nullptr) Read(notices);
     auto table = std::make_unique<SettingsTable>();
@@ -181,7 +183,7 @@ class Applies {
       // has the lines: for a device, those of all its twins (the view has it
       // alone among them, under the name of its number); for a program, its
       // entries, "PROGRAM > DEVICE" ones too.
-      const bool programs = section == APPLICATIONS_DESTINATION;
+      const bool programs = IsProgramsDestination(section);
       EntryDestination arriving;
       arriving.holds_programs = programs;
       arriving.holds = [&](std::string_view name) {
@@ -195,12 +197,12 @@ class Applies {
           *file_, static_cast<int>(section),
           [&](const char* name) { return MeaningOf(name, arriving).present; },
           *table);
-      // A playback device also takes the programs sent to it: their
-      // streams already playing move to it (the view has it under the name
-      // of its number among its twins, and the programs playing).
-      if (section == DestinationOf(Flow::kPlayback)) {
+      // A device also takes the programs sent to it: their streams already
+      // playing (or recording) move to it (the view has it under the name
+      // of its number among its twins, and the programs).
+      if (!programs) {
         EntriesNaming(
-            *file_, static_cast<int>(APPLICATIONS_DESTINATION),
+            *file_, static_cast<int>(ProgramsDestinationOf(endpoint.flow)),
             [&](const char* name) {
               const EntryMeaning meaning = MeaningOf(name, true);
               return !meaning.device.empty() &&

@@ -13,7 +13,11 @@ struct Capabilities {
   // Lists the programs playing sound, each stream with its level and mute:
   // DescribeStreams, WriteStreamVolume, WriteStreamMute.
   bool stream_descriptions = false;
-  // Routes a program's streams to another playback device: RouteStream.
+  // Lists the programs recording as well: DescribeStreams gives their
+  // streams too (Flow::kRecording), and the stream operations reach them.
+  bool recording_streams = false;
+  // Routes a program's streams to another device of their flow:
+  // RouteStream.
   bool routes = false;
   // Tells when it left a call unanswered (Unanswered), a failure that may
   // pass: an apply it left so can be tried again. Known where the system is

@@ -55,13 +55,14 @@
 //     endpoint mixer, where the system can move its streams) has a route
 //     control (KELVARON_CONTROLTYPE_ROUTE, mixer_codes.h): cMultipleItems is
 //     the number of sources of destination 0, its items theirs in their
-//     order. A read selects (nonzero) the one item of the device all the
-//     line's streams play on, or none when they play on several or it is not
-//     known. A write must select exactly one item, else it is a failure; it
-//     sends every stream of the line to that device, and fails when one of
-//     them is refused (the others are sent all the same). A line without one
-//     cannot be routed, and the core then applies the rest of an entry that
-//     asks for a route.
+//     order; for a line flagged KELVARON_LINEF_RECORDING (a program
+//     recording), of destination 1, the recording devices. A read selects
+//     (nonzero) the one item of the device all the line's streams play on, or
+//     none when they play on several or it is not known. A write must select
+//     exactly one item, else it is a failure; it sends every stream of the line
+//     to that device, and fails when one of them is refused (the others are
+//     sent all the same). A line without one cannot be routed, and the core
+//     then applies the rest of an entry that asks for a route.
 #ifndef KELVARON_MIXER_MIXER_API_H_
 #define KELVARON_MIXER_MIXER_API_H_
 

@@ -69,5 +69,9 @@ constexpr std::uint32_t KELVARON_LINEF_SOURCES_COME_AND_GO = 0x00000002u;
 // A line that is a program playing sound, not a device; on a destination
 // line: its sources are programs.
 constexpr std::uint32_t KELVARON_LINEF_PROGRAM = 0x00000004u;
+// A program line (or a destination line of programs) whose sound is
+// recorded, not played: its route list is over the sources of destination 1,
+// the recording devices, not destination 0's.
+constexpr std::uint32_t KELVARON_LINEF_RECORDING = 0x00000008u;
 
 #endif  // KELVARON_MIXER_MIXER_CODES_H_

@@ -128,14 +128,18 @@ void RouteLine(MixerApi& mixer, MixerHandle device, const MixerLine& line,
   if (!FindControl(mixer, device, line, KELVARON_CONTROLTYPE_ROUTE, route)) {
     return;  // a line that cannot be sent anywhere
   }
-  MixerLine playback;
-  if (!QueryDestination(mixer, device, 0, playback)) {
+  // A program playing is sent to a playback device, one recording to a
+  // recording device.
+  const std::uint32_t devices =
+      (line.fdwKind & KELVARON_LINEF_RECORDING) != 0 ? 1 : 0;
+  MixerLine destination;
+  if (!QueryDestination(mixer, device, devices, destination)) {
     notices.Notice(NOTICE_LINE_INFO);
     return;
   }
-  for (std::uint32_t s = 0; s < playback.cConnections; ++s) {
+  for (std::uint32_t s = 0; s < destination.cConnections; ++s) {
     MixerLine source;
-    if (!QuerySource(mixer, device, 0, s, source)) {
+    if (!QuerySource(mixer, device, devices, s, source)) {
       notices.Notice(NOTICE_LINE_INFO);
       return;
     }

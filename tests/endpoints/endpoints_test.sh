@@ -74,7 +74,7 @@ run "$KELVARONCTL" list
 expect "list: exit status" "$STATUS" "0"
 expect "list: names in order" "$(listed_names | paste -sd'|')" \
   "Kopfhörer (USB)|Speakers|Microphone|Webcam-Mikrofon"
-expect "list: destinations" "$(grep -c '^destination' "$WORK/out")" "3"
+expect "list: destinations" "$(grep -c '^destination' "$WORK/out")" "4"
 
 echo "== $KIND: volume, balance, mute and S"
 pactl set-sink-volume usb 65536 32768
@@ -132,7 +132,7 @@ expect "save: no output" "$OUT$ERR" ""
 expect "save: the devices, no destination line" "$(cat saved.txt)" \
   "$(printf '%s\n' '[Playback]' 'Kopfhörer (USB)' '30000,S' 'Kopfhörer (USB)' \
     '30000,M' 'Speakers' '49999,M' '[Recording]' 'Microphone' '16384,M' \
-    'Webcam-Mikrofon' '65535,S' '[Applications]')"
+    'Webcam-Mikrofon' '65535,S' '[Applications]' '[Recording applications]')"
 before="$(state sink usb) $(state sink spk) $(state source cam) $(state source mic)"
 pactl set-sink-volume usb 1000
 pactl set-sink-mute usb 0
@@ -308,7 +308,7 @@ radio=${streams[0]}
 pactl set-sink-input-volume "$(stream_index "$radio")" 65536 32768
 run "$KELVARONCTL" list
 expect "list: one line per program, the event sounds as one" \
-  "$(sed -n '/^destination 2/,$p' "$WORK/out")" \
+  "$(sed -n '/^destination 2/,/^destination 3/p' "$WORK/out" | sed '$d')" \
   "$(printf '%s\n' 'destination 2 "Applications"' \
     '  line      "Applications"   no volume' \
     '  source 0  "Chat"           volume 65535, not muted, device "Kopfhörer (USB)"' \
@@ -335,7 +335,7 @@ pactl set-sink-input-mute "$(stream_index "$radio")" 0
 run "$KELVARONCTL" save programs.txt
 expect "save: the programs playing" \
   "$STATUS $(sed -n '/^\[Applications\]$/,$p' programs.txt | paste -sd'|')" \
-  "0 [Applications]|Chat|100|Radio Player|20000|System sounds|6553"
+  "0 [Applications]|Chat|100|Radio Player|20000|System sounds|6553|[Recording applications]"
 pactl set-sink-input-volume "$(stream_index "$radio")" 1000 500
 run "$KELVARON" programs.txt
 run "$KELVARONCTL" save again.txt
@@ -469,7 +469,7 @@ expect "route: list shows the device each program plays on" \
 run "$KELVARONCTL" save -
 expect "route: save sends Router to its device, Stayer on the default plain" \
   "$STATUS $(sed -n '/^\[Applications\]$/,$p' "$WORK/out" | paste -sd'|')" \
-  "0 [Applications]|Router > Kopfhörer (USB)|30000|Stayer|30000"
+  "0 [Applications]|Router > Kopfhörer (USB)|30000|Stayer|30000|[Recording applications]"
 settings back.txt "[Playback]" "[Recording]" "[Applications]" \
   "Router > Speakers" "30000"
 route_run back.txt "spk|spk"
@@ -734,6 +734,116 @@ if [ "$KIND" = pipewire ]; then
       't.txt:8: "Hub Headphones": volume 65535 -> 40000' \
       't.txt: a run changes "Dock Speakers": volume 65535 -> 20000; "Hub Headphones": volume 65535 -> 40000')"
 fi
+
+echo "== $KIND: programs recording"
+# pacat recording streams: PROGRAM's streams' states ("LEFT RIGHT MUTE"), and
+# the sources they record from, "|" between them, in the server's order.
+recording_states() {  # recording_states PROGRAM
+  pactl list source-outputs | awk -v p="$1" '
+    function done_() { if (name == p) { out = out sep vol " " mute; sep = "|" } }
+    /^Source Output #/ { done_(); name = "" }
+    $1 == "Mute:" { mute = $2 }
+    $1 == "Volume:" { vol = $3 " " $10 }
+    $1 == "application.name" { name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name) }
+    END { done_(); print out }'
+}
+recording_sources() {  # recording_sources PROGRAM
+  local sources
+  sources=$(pactl list short sources | cut -f1,2)
+  pactl list source-outputs | awk -v p="$1" -v sources="$sources" '
+    BEGIN { n = split(sources, l, "\n"); for (i = 1; i <= n; i++) { split(l[i], f, "\t"); by[f[1]] = f[2] } }
+    function done_() { if (name == p) { out = out sep by[source]; sep = "|" } }
+    /^Source Output #/ { done_(); name = "" }
+    $1 == "Source:" { source = $2 }
+    $1 == "application.name" { name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name) }
+    END { done_(); print out }'
+}
+recordings_of() {  # recordings_of PROGRAM: how many streams it records on
+  pactl list source-outputs | grep -cF "application.name = \"$1\"" || true
+}
+add_recording() {  # add_recording PROGRAM [PACAT-OPTION...]
+  local program=$1 before
+  shift
+  before=$(recordings_of "$program")
+  _private_server_spawn "stream-${#PRIVATE_SERVER_PIDS[@]}" pacat --record \
+    --raw "--property=application.name=$program" "$@" /dev/null
+  recorded+=("${PRIVATE_SERVER_PIDS[-1]}")
+  _private_server_wait "the recording of $program" \
+    sh -c "[ \"\$(pactl list source-outputs | grep -cF 'application.name = \"$program\"')\" -gt $before ]"
+}
+# As await_sinks, for the sources of PROGRAM's recording streams.
+await_sources() {  # await_sources PROGRAM SOURCES
+  local held=0
+  for _ in $(seq 100); do
+    if [ "$(recording_sources "$1")" = "$2" ]; then
+      held=$((held + 1))
+      [ "$held" -ge 10 ] && return
+    else
+      held=0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+recorded=()
+pactl set-default-source mic
+pactl set-source-mute mic 0
+add_recording Caller
+add_recording Caller
+add_recording Taper
+# Caller plays as well, and records what the speakers play (their monitor).
+add_stream Caller
+caller_playing=$STREAM_PID
+caller_sink=$(stream_sinks Caller)
+add_recording Caller --device=spk.monitor
+settings rec.txt "[Playback]" "[Recording]" "[Applications]" \
+  "[Recording applications]" "Caller > Webcam-Mikrofon" "30000" \
+  "Taper" "20000,M"
+run "$KELVARON" rec.txt
+expect "recording: no output" "$STATUS $OUT$ERR" "0 "
+await_sources Caller "cam|cam|spk.monitor" || {
+  echo "note: rec.txt: Caller's recording relinked after the run, which runs again"
+  "$KELVARON" rec.txt
+  await_sources Caller "cam|cam|spk.monitor" || true
+}
+expect "recording: Caller's microphone streams moved and set, its monitor's stays" \
+  "$(recording_sources Caller) $(recording_states Caller)" \
+  "cam|cam|spk.monitor 30000 30000 no|30000 30000 no|30000 30000 no"
+expect "recording: a plain entry sets level and mute where it records" \
+  "$(recording_sources Taper) $(recording_states Taper)" \
+  "mic 20000 20000 yes"
+expect "recording: the program's playing stream is left alone" \
+  "$(stream_sinks Caller) $(stream_states Caller)" "$caller_sink 65536 65536 no"
+settings play.txt "[Playback]" "[Recording]" "[Applications]" \
+  "Caller > Kopfhörer (USB)" "10000"
+"$KELVARON" play.txt
+await_sinks Caller usb || true
+expect "recording: the playing program's entry leaves its recording alone" \
+  "$(stream_sinks Caller) $(recording_sources Caller) $(recording_states Caller)" \
+  "usb cam|cam|spk.monitor 30000 30000 no|30000 30000 no|30000 30000 no"
+run "$KELVARONCTL" list
+expect "recording: list shows each recording program's device" \
+  "$STATUS $(sed -n '/^destination 3 /,$p' "$WORK/out" | sed -nE 's/^  source [0-9]+ +"(Caller|Taper)" +volume [0-9]+, (not )?muted//p' | paste -sd'|')" \
+  '0 , device "Webcam-Mikrofon"|, device "Microphone"'
+run "$KELVARONCTL" save -
+expect "recording: save writes the section" \
+  "$STATUS $(sed -n '/^\[Recording applications\]$/,$p' "$WORK/out" | paste -sd'|')" \
+  "0 [Recording applications]|Caller > Webcam-Mikrofon|30000|Taper|20000,M"
+run "$KELVARONCTL" check rec.txt
+expect "recording: check finds it in force" \
+  "$STATUS $(grep -c '^rec.txt:5: "Caller": no change$' "$WORK/out")" "0 1"
+end_stream "$caller_playing"
+for pid in "${recorded[@]}"; do
+  count=$(pactl list short source-outputs | wc -l)
+  kill "$pid" 2> /dev/null || true
+  wait "$pid" 2> /dev/null || true
+  for i in "${!PRIVATE_SERVER_PIDS[@]}"; do
+    [ "${PRIVATE_SERVER_PIDS[$i]}" = "$pid" ] && unset "PRIVATE_SERVER_PIDS[$i]"
+  done
+  PRIVATE_SERVER_PIDS=("${PRIVATE_SERVER_PIDS[@]}")
+  _private_server_wait "the end of recording $pid" \
+    sh -c "[ \"\$(pactl list short source-outputs | wc -l)\" -lt $count ]"
+done
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 

@@ -1,6 +1,7 @@
 // For the tests: a system's endpoints held in memory, for the endpoint
 // mixer, and the streams of programs playing sound once one is added (till
-// then it has none to list, like a system without them). What it can do is
+// then it has none to list, like a system without them), and of programs
+// recording once one of those is added. What it can do is
 // set in its fields, and stated in its capabilities when it starts. `fail`
 // names an operation that fails every time; `calls` records the operations
 // asked for, in order.
@@ -53,6 +54,7 @@ class DescribedSystem : public EndpointSystem {
   bool Start() override {
     capabilities_.communications_default = communications;
     capabilities_.stream_descriptions = lists_streams;
+    capabilities_.recording_streams = lists_recording;
     capabilities_.routes = routes;
     return Call("Start");
   }
@@ -126,6 +128,19 @@ class DescribedSystem : public EndpointSystem {
     streams.push_back(s);
     return streams.back();
   }
+  // A stream of `program` recording, at full level, from the recording
+  // default (none where there is none).
+  DescribedStream& AddRecordingStream(const char* program) {
+    lists_recording = true;
+    DescribedStream& s = AddStream(program);
+    s.facts.flow = Flow::kRecording;
+    for (const DescribedEndpoint& e : endpoints) {
+      if (e.facts.flow == Flow::kRecording && e.facts.is_default) {
+        s.facts.endpoint = e.facts.id;
+      }
+    }
+    return s;
+  }
   bool DescribeStreams(std::vector<StreamFacts>* facts) override {
     facts->clear();
     if (!Call("DescribeStreams")) return false;
@@ -148,7 +163,7 @@ class DescribedSystem : public EndpointSystem {
     DescribedStream* s = FindStream(id);
     DescribedEndpoint* e = Find(endpoint);
     if (!Call("RouteStream") || s == nullptr || e == nullptr ||
-        e->facts.flow != Flow::kPlayback) {
+        e->facts.flow != s->facts.flow) {
       return StreamWrite::kFailed;
     }
     if (s->ended) return StreamWrite::kGone;
@@ -177,6 +192,7 @@ class DescribedSystem : public EndpointSystem {
 
   std::vector<DescribedEndpoint> endpoints;
   bool lists_streams = false;
+  bool lists_recording = false;  // the programs recording too
   std::vector<DescribedStream> streams;
   // Whether the system keeps a default for calls apart (as Windows does).
   bool communications = false;

@@ -411,6 +411,49 @@ done
 expect "every device loaded as watch starts was set (tries that missed)" \
   "$missed" ""
 
+echo "== a program that starts to record later"
+add_device "$kind" source recmic "Rec Mic"
+recfile=$work/recording.txt
+printf '%s\n' "[Playback]" "[Recording]" "[Applications]" \
+  "[Recording applications]" "Taper > Rec Mic" "30000" > "$recfile"
+# Where Taper's recording streams record from, and their volumes.
+taper_state() {
+  local sources
+  sources=$(pactl list short sources | cut -f1,2)
+  pactl list source-outputs | awk -v sources="$sources" '
+    BEGIN { n = split(sources, l, "\n"); for (i = 1; i <= n; i++) { split(l[i], f, "\t"); by[f[1]] = f[2] } }
+    function done_() { if (name == "Taper") { out = out sep by[source] " " vol; sep = "|" } }
+    /^Source Output #/ { done_(); name = "" }
+    $1 == "Source:" { source = $2 }
+    $1 == "Volume:" { vol = $3 " " $10 }
+    $1 == "application.name" { name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name) }
+    END { done_(); print out }'
+}
+"$ctl" watch "$recfile" > "$work/rec.out" 2> "$work/rec.err" &
+watch_pid=$!
+tries=0
+until [ -s "$work/rec.out" ] || [ "$tries" -ge 100 ]; do
+  sleep 0.05
+  tries=$((tries + 1))
+done
+_private_server_spawn "recording-taper" pacat --record --raw \
+  --property=application.name=Taper /dev/null
+taper_pid=${PRIVATE_SERVER_PIDS[-1]}
+check_moved "the recording stream is moved to its device and set" \
+  becomes "recmic $(volume_of_level 30000) $(volume_of_level 30000)" taper_state
+check "watch tells of it" \
+  grep -q ' Recording applications "Taper" started recording: "Taper > Rec Mic" 30000$' \
+  "$work/rec.out"
+kill -TERM "$watch_pid"
+wait "$watch_pid" || true
+watch_pid=
+kill "$taper_pid" 2> /dev/null || true
+wait "$taper_pid" 2> /dev/null || true
+for i in "${!PRIVATE_SERVER_PIDS[@]}"; do
+  [ "${PRIVATE_SERVER_PIDS[$i]}" = "$taper_pid" ] && unset "PRIVATE_SERVER_PIDS[$i]"
+done
+PRIVATE_SERVER_PIDS=("${PRIVATE_SERVER_PIDS[@]}")
+
 echo "== the ALSA mixer"
 status=0
 KELVARON_MIXER=alsa "$ctl" watch "$file" > "$out" 2> "$work/watch.err" ||

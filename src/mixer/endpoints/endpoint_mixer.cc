@@ -38,10 +38,17 @@ struct EndpointDevice : TableMixer::Device {
   // last asked of the system.
   long written_selected[DEVICE_DESTINATIONS] = {-1, -1};
   long written_communications[DEVICE_DESTINATIONS] = {-1, -1};
-  // The programs playing sound, when the system could list them.
-  bool has_programs = false;
-  OpenPrograms programs;
+  // The programs playing sound, and those recording, when the system could
+  // list them (by Flow).
+  bool has_programs[2] = {false, false};
+  OpenPrograms programs[2];
 };
+
+// The programs of destination `d`, one of programs.
+OpenPrograms& ProgramsAt(TableMixer::Device& device, std::size_t d) {
+  return static_cast<EndpointDevice&>(device)
+      .programs[static_cast<std::size_t>(FlowOfPrograms(d))];
+}
 
 // The volume and mute controls of the endpoint that line `owner` stands for.
 void AddEndpointControls(std::uint32_t owner, TableLine* line) {
@@ -115,16 +122,18 @@ std::size_t EndpointAt(const EndpointDevice& device, const TablePlace& place) {
 }
 
 // The table of the device: the endpoints' two destinations, then the
-// programs' where there is one.
+// programs' where there are: those playing, then those recording.
 MixerTable TableOf(const EndpointDevice& device) {
   MixerTable table = TableOfModel(device.model);
-  if (device.has_programs) {
-    TableDestination programs = TableOfPrograms(device.programs);
-    programs.line.kind =
-        KELVARON_LINEF_PROGRAM | KELVARON_LINEF_SOURCES_COME_AND_GO;
-    for (TableLine& program : programs.sources) {
-      program.kind = KELVARON_LINEF_PROGRAM;
-    }
+  for (const Flow flow : {Flow::kPlayback, Flow::kRecording}) {
+    const auto f = static_cast<std::size_t>(flow);
+    if (!device.has_programs[f]) break;
+    TableDestination programs = TableOfPrograms(device.programs[f]);
+    const std::uint32_t kind =
+        KELVARON_LINEF_PROGRAM |
+        (flow == Flow::kRecording ? KELVARON_LINEF_RECORDING : 0);
+    programs.line.kind = kind | KELVARON_LINEF_SOURCES_COME_AND_GO;
+    for (TableLine& program : programs.sources) program.kind = kind;
     table.destinations.push_back(std::move(programs));
   }
   return table;
@@ -257,17 +266,25 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
         device->model.destinations[d].communications;
   }
   std::vector<StreamFacts> streams;
-  device->has_programs = system_.capabilities().stream_descriptions &&
-                         system_.DescribeStreams(&streams);
-  if (device->has_programs) {
-    if (arrival_ && arrival_->destination == APPLICATIONS_DESTINATION) {
+  const Capabilities& can = system_.capabilities();
+  if (can.stream_descriptions && system_.DescribeStreams(&streams)) {
+    if (arrival_ && IsProgramsDestination(arrival_->destination)) {
       LeaveOutOtherStreams(*arrival_, streams);
     }
-    device->programs.lines = BuildProgramLines(streams);
-    device->programs.streams = std::move(streams);
-    if (system_.capabilities().routes) {
-      for (std::size_t e : device->model.destinations[0].sources) {
-        device->programs.playback.push_back(device->ids[e]);
+    for (const Flow flow : {Flow::kPlayback, Flow::kRecording}) {
+      const auto f = static_cast<std::size_t>(flow);
+      if (flow == Flow::kRecording && !can.recording_streams) break;
+      device->has_programs[f] = true;
+      OpenPrograms& programs = device->programs[f];
+      programs.flow = flow;
+      for (const StreamFacts& stream : streams) {
+        if (stream.flow == flow) programs.streams.push_back(stream);
+      }
+      programs.lines = BuildProgramLines(programs.streams);
+      if (!can.routes) continue;
+      for (std::size_t e :
+           device->model.destinations[DestinationOf(flow)].sources) {
+        programs.devices.push_back(device->ids[e]);
       }
     }
   }
@@ -278,8 +295,8 @@ std::unique_ptr<TableMixer::Device> EndpointMixer::OpenDevice(
 bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
                                 std::uint32_t* items) {
   auto& endpoints = static_cast<EndpointDevice&>(device);
-  if (place.destination == APPLICATIONS_DESTINATION) {
-    ReadProgramControl(endpoints.programs,
+  if (IsProgramsDestination(place.destination)) {
+    ReadProgramControl(ProgramsAt(device, place.destination),
                        static_cast<std::size_t>(place.source),
                        ControlAt(device.table, place), items);
     return true;
@@ -326,9 +343,8 @@ bool EndpointMixer::ReadControl(Device& device, const TablePlace& place,
 
 bool EndpointMixer::WriteControl(Device& device, const TablePlace& place,
                                  const std::uint32_t* items) {
-  if (place.destination == APPLICATIONS_DESTINATION) {
-    return WriteProgramControl(system_,
-                               static_cast<EndpointDevice&>(device).programs,
+  if (IsProgramsDestination(place.destination)) {
+    return WriteProgramControl(system_, ProgramsAt(device, place.destination),
                                static_cast<std::size_t>(place.source),
                                ControlAt(device.table, place).type, items);
   }
@@ -346,10 +362,10 @@ bool EndpointMixer::WriteControl(Device& device, const TablePlace& place,
 
 bool EndpointMixer::SelectItem(Device& device, const TablePlace& place,
                                std::size_t chosen) {
-  if (place.destination == APPLICATIONS_DESTINATION) {
+  if (IsProgramsDestination(place.destination)) {
     // A program's route: its streams move at once, before the writes that
     // follow reach them.
-    return RouteProgram(system_, static_cast<EndpointDevice&>(device).programs,
+    return RouteProgram(system_, ProgramsAt(device, place.destination),
                         static_cast<std::size_t>(place.source), chosen);
   }
   // Exactly one endpoint is the default of a direction; from now on the
@@ -396,10 +412,11 @@ void EndpointMixer::WriteHeldOf(Device& device, NoticeReporter& notices) {
         continue;
       }
       if (endpoints.model.communications_role) calls = dest.selected;
-      // The programs that played on the default may have gone with it.
-      if (d == DestinationOf(Flow::kPlayback) && selected >= 0) {
+      // The programs that played on (or recorded from) the default may have
+      // gone with it.
+      if (selected >= 0) {
         DefaultChanged(
-            endpoints.programs,
+            endpoints.programs[d],
             endpoints.ids[dest.sources[static_cast<std::size_t>(selected)]]);
       }
     }

@@ -18,7 +18,11 @@
 //   - destination 2 "Applications", where the system can list the programs
 //     playing sound: one line per program, with a volume and a mute, and a
 //     route list over the playback endpoints where the system can move
-//     streams (program_controls.h), flagged as programs that come and go.
+//     streams (program_controls.h), flagged as programs that come and go;
+//   - destination 3 "Recording applications", where the system lists the
+//     programs recording as well: the same over the recording streams, with
+//     a route list over the recording endpoints, its lines flagged
+//     KELVARON_LINEF_RECORDING too.
 // The device is opened once at a time, and the endpoints are described when
 // it opens: the sources keep their order until it is closed. Every line
 // reaches the endpoint it stood for when the device opened, by the system's

@@ -65,15 +65,19 @@ struct EndpointDestination {
 
 // The endpoint mixer's destinations: one per direction of devices, then
 // "Applications", the programs playing sound (program_model.h), where the
-// system can list them.
+// system can list them, then "Recording applications", the programs
+// recording, where it can list those too.
 constexpr std::uint32_t DEVICE_DESTINATIONS = 2;
 constexpr std::uint32_t APPLICATIONS_DESTINATION = DEVICE_DESTINATIONS;
-constexpr std::uint32_t ENDPOINT_DESTINATIONS = APPLICATIONS_DESTINATION + 1;
+constexpr std::uint32_t RECORDING_APPLICATIONS_DESTINATION =
+    APPLICATIONS_DESTINATION + 1;
+constexpr std::uint32_t ENDPOINT_DESTINATIONS =
+    RECORDING_APPLICATIONS_DESTINATION + 1;
 
 // Their names, in this order; the line of a direction's destination is
 // named after it and stands for the direction's default endpoint.
 constexpr const char* ENDPOINT_DESTINATION_NAMES[ENDPOINT_DESTINATIONS] = {
-    "Playback", "Recording", "Applications"};
+    "Playback", "Recording", "Applications", "Recording applications"};
 constexpr const char* APPLICATIONS_DESTINATION_NAME =
     ENDPOINT_DESTINATION_NAMES[APPLICATIONS_DESTINATION];
 
@@ -81,6 +85,20 @@ constexpr const char* APPLICATIONS_DESTINATION_NAME =
 const char* EndpointMixerDestinationName(std::uint32_t d);
 constexpr std::uint32_t DestinationOf(Flow flow) {
   return flow == Flow::kPlayback ? 0 : 1;
+}
+// The destination of the programs whose sound goes that way.
+constexpr std::uint32_t ProgramsDestinationOf(Flow flow) {
+  return flow == Flow::kPlayback ? APPLICATIONS_DESTINATION
+                                 : RECORDING_APPLICATIONS_DESTINATION;
+}
+// Whether destination `d` holds programs.
+constexpr bool IsProgramsDestination(std::size_t d) {
+  return d == APPLICATIONS_DESTINATION ||
+         d == RECORDING_APPLICATIONS_DESTINATION;
+}
+constexpr Flow FlowOfPrograms(std::size_t d) {
+  return d == RECORDING_APPLICATIONS_DESTINATION ? Flow::kRecording
+                                                 : Flow::kPlayback;
 }
 
 struct EndpointModel {

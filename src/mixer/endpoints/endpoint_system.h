@@ -10,9 +10,10 @@
 // and so does one on an endpoint that has gone since: it never reaches
 // another.
 //
-// The streams (Linux) or sessions (Windows) of the programs playing sound
-// are addressed the same way, by StreamFacts::id; a system that cannot list
-// them has no "Applications" destination (program_model.h).
+// The streams (Linux) or sessions (Windows) of the programs playing sound,
+// and of those recording, are addressed the same way, by StreamFacts::id; a
+// system that cannot list them has no "Applications" destination, nor
+// "Recording applications" (program_model.h).
 //
 // What a system can do beyond the operations every one has is its
 // capabilities (mixer/capabilities.h), filled in by the system where it is
@@ -69,7 +70,8 @@ class EndpointSystem {
   virtual bool Unanswered() const { return false; }
 
   // The streams of the programs playing sound now, with their levels and
-  // mutes; false when they cannot be listed
+  // mutes, and of those recording where the system lists them
+  // (Capabilities::recording_streams); false when they cannot be listed
   // (Capabilities::stream_descriptions).
   virtual bool DescribeStreams(std::vector<StreamFacts>* streams) = 0;
   // What became of a write to a stream that the last DescribeStreams listed.
@@ -82,9 +84,9 @@ class EndpointSystem {
                                         std::uint32_t level) = 0;
   virtual StreamWrite WriteStreamMute(const std::string& stream,
                                       bool muted) = 0;
-  // Routes the stream to playback endpoint `endpoint`, one the last Describe
-  // listed (StreamFacts::endpoint tells where it plays;
-  // Capabilities::routes). A stream that the system refuses to route (one
+  // Routes the stream to endpoint `endpoint` of its flow, one the last
+  // Describe listed (StreamFacts::endpoint tells where it plays or records
+  // from; Capabilities::routes). A stream that the system refuses to route (one
   // that asked to stay where it is) is kFailed.
   virtual StreamWrite RouteStream(const std::string& stream,
                                   const std::string& endpoint) = 0;

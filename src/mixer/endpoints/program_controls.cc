@@ -10,10 +10,11 @@
 
 TableDestination TableOfPrograms(const OpenPrograms& programs) {
   const std::vector<ProgramLine>& lines = programs.lines;
-  const auto playback = static_cast<std::uint32_t>(programs.playback.size());
-  const std::uint32_t base = APPLICATIONS_DESTINATION * LINE_STRIDE;
+  const auto devices = static_cast<std::uint32_t>(programs.devices.size());
+  const std::uint32_t d = ProgramsDestinationOf(programs.flow);
+  const std::uint32_t base = d * LINE_STRIDE;
   TableDestination dest;
-  dest.line = {APPLICATIONS_DESTINATION_NAME, base, {}};
+  dest.line = {ENDPOINT_DESTINATION_NAMES[d], base, {}};
   for (std::size_t s = 0; s < lines.size(); ++s) {
     const auto id = base + static_cast<std::uint32_t>(s) + 1;
     dest.sources.push_back(
@@ -24,10 +25,10 @@ TableDestination TableOfPrograms(const OpenPrograms& programs) {
           {id * CONTROL_KINDS + KIND_MUTE, MIXERCONTROL_CONTROLTYPE_MUTE, 0},
           {id * CONTROL_KINDS + KIND_LIST, KELVARON_CONTROLTYPE_STREAMS,
            static_cast<std::uint32_t>(2 * lines[s].streams.size())}}});
-    if (playback > 0) {
+    if (devices > 0) {
       dest.sources.back().controls.push_back({id * CONTROL_KINDS + KIND_ROUTE,
                                               KELVARON_CONTROLTYPE_ROUTE,
-                                              playback});
+                                              devices});
     }
   }
   return dest;
@@ -48,18 +49,23 @@ void ReadProgramControl(const OpenPrograms& programs, std::size_t line,
     return;
   }
   if (type == KELVARON_CONTROLTYPE_ROUTE) {
-    // The one endpoint all the streams play to, if the device lists it.
+    // The one endpoint all the streams play to, if the device lists it;
+    // those recording a playback endpoint go nowhere else, and do not count.
     std::fill_n(items, control.items, 0);
-    if (streams.empty()) return;
-    const std::string& first = programs.streams[streams.front()].endpoint;
-    if (std::any_of(streams.begin(), streams.end(), [&](std::size_t i) {
+    std::vector<std::size_t> sent;
+    for (std::size_t i : streams) {
+      if (!programs.streams[i].records_playback) sent.push_back(i);
+    }
+    if (sent.empty()) return;
+    const std::string& first = programs.streams[sent.front()].endpoint;
+    if (std::any_of(sent.begin(), sent.end(), [&](std::size_t i) {
           return programs.streams[i].endpoint != first;
         })) {
       return;
     }
     const auto at =
-        std::find(programs.playback.begin(), programs.playback.end(), first);
-    const auto item = static_cast<std::size_t>(at - programs.playback.begin());
+        std::find(programs.devices.begin(), programs.devices.end(), first);
+    const auto item = static_cast<std::size_t>(at - programs.devices.begin());
     if (!first.empty() && item < control.items) items[item] = 1;
     return;
   }
@@ -110,12 +116,19 @@ bool WriteProgramControl(EndpointSystem& system, OpenPrograms& programs,
 bool RouteProgram(EndpointSystem& system, OpenPrograms& programs,
                   std::size_t line, std::size_t chosen) {
   using StreamWrite = EndpointSystem::StreamWrite;
-  if (chosen >= programs.playback.size()) return false;
-  const std::string& endpoint = programs.playback[chosen];
+  if (chosen >= programs.devices.size()) return false;
+  const std::string& endpoint = programs.devices[chosen];
   bool moved = true;
   std::vector<std::size_t> playing;
   for (std::size_t i : programs.lines[line].streams) {
     StreamFacts& stream = programs.streams[i];
+    // One recording what a playback device plays would record another
+    // thing altogether from a microphone: it stays, and is still the
+    // program's.
+    if (stream.records_playback) {
+      playing.push_back(i);
+      continue;
+    }
     // One already there is not asked again: a run of a file in force
     // moves nothing.
     const StreamWrite result = stream.endpoint == endpoint
@@ -142,6 +155,8 @@ void DefaultChanged(OpenPrograms& programs, const std::string& previous) {
 void LeaveOutOtherStreams(const EndpointLine& arrival,
                           std::vector<StreamFacts>& streams) {
   std::erase_if(streams, [&](const StreamFacts& s) {
-    return s.id != arrival.id && LineOfStream(s).name == arrival.name;
+    const EndpointLine line = LineOfStream(s);
+    return s.id != arrival.id && line.destination == arrival.destination &&
+           line.name == arrival.name;
   });
 }

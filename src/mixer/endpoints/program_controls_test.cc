@@ -361,6 +361,75 @@ TEST_F(ProgramControlsTest, ARouteHoldsAcrossAChangeOfTheDefault) {
   }
 }
 
+// The programs recording are the fourth destination's, over the recording
+// devices: its entries move and set the recording streams alone, the third
+// section's the playing ones alone; a stream recording what a playback
+// device plays stays where it is. A system that does not list them has no
+// fourth destination, and its section is passed over.
+TEST_F(ProgramControlsTest, ProgramsRecordingHaveTheirOwnDestination) {
+  struct Case {
+    const char* what;
+    const char* sections;  // the third and fourth
+    bool lists_recording;
+    // Where Player's recording streams record from after the run (the
+    // second records a monitor), and every stream's state.
+    std::vector<std::string> endpoints;
+    std::vector<std::string> streams;
+  };
+  const Case cases[] = {
+      {"moved to a recording device, then set",
+       "[Applications]\n[Recording applications]\nPlayer > Desk mic\n"
+       "20000,M\n",
+       true,
+       {"id-Desk mic", ""},
+       {"65535", "65535", "65535", "65535", "20000,M", "65535", "20000,M"}},
+      {"a plain entry: level and mute where they record",
+       "[Applications]\n[Recording applications]\nPlayer\n100,M\n",
+       true,
+       {"id-Mic", ""},
+       {"65535", "65535", "65535", "65535", "100,M", "65535", "100,M"}},
+      {"the playing program's entry leaves its recording alone",
+       "[Applications]\nPlayer > Headset\n300\n[Recording applications]\n",
+       true,
+       {"id-Mic", ""},
+       {"300", "65535", "300", "65535", "65535", "65535", "65535"}},
+      {"a playback device is no place to record from: the level alone",
+       "[Applications]\n[Recording applications]\nPlayer > Headset\n200\n",
+       true,
+       {"id-Mic", ""},
+       {"65535", "65535", "65535", "65535", "200", "65535", "200"}},
+      {"a system without programs recording passes the section over",
+       "[Applications]\n[Recording applications]\nPlayer > Desk mic\n200\n",
+       false,
+       {"id-Mic", ""},
+       {"65535", "65535", "65535", "65535", "65535", "65535", "65535"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill();
+    system.Add(Flow::kPlayback, "Headset");
+    system.Add(Flow::kRecording, "Mic", true);
+    system.Add(Flow::kRecording, "Desk mic");
+    system.routes = true;
+    for (std::size_t s = 0; s < 4; ++s) {
+      system.streams[s].facts.endpoint = "id-Speakers";
+    }
+    system.AddRecordingStream("Player");  // stream-5
+    system.AddRecordingStream("Recorder");
+    DescribedStream& monitor = system.AddRecordingStream("Player");
+    monitor.facts.endpoint.clear();
+    monitor.facts.records_playback = true;
+    system.lists_recording = c.lists_recording;
+    EXPECT_EQ(Apply(std::string("[Playback]\n[Recording]\n") + c.sections),
+              WalkResult::kDone);
+    EXPECT_EQ(TakeNotices(), Notices{});
+    EXPECT_EQ(system.streams[4].facts.endpoint, c.endpoints[0]);
+    EXPECT_EQ(system.streams[6].facts.endpoint, c.endpoints[1]);
+    EXPECT_EQ(system.streams[5].facts.endpoint, "id-Mic");  // Recorder
+    EXPECT_EQ(Streams(), c.streams);
+  }
+}
+
 // The view for a stream that began lists the playback devices: the stream
 // is sent where its program's entry says.
 TEST_F(ProgramControlsTest, AStreamThatBeganIsSentWhereItsProgramGoes) {

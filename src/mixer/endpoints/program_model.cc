@@ -19,10 +19,11 @@ std::vector<ProgramLine> BuildProgramLines(
 
 EndpointLine LineOfStream(const StreamFacts& stream) {
   EndpointLine line;
-  line.flow = Flow::kPlayback;
-  line.destination = APPLICATIONS_DESTINATION;
+  line.flow = stream.flow;
+  line.destination = ProgramsDestinationOf(stream.flow);
   line.id = stream.id;
-  line.name =
-      LineNameOf(stream.system_sounds ? SYSTEM_SOUNDS_LINE : stream.program);
+  const bool system_sounds =
+      stream.system_sounds && stream.flow == Flow::kPlayback;
+  line.name = LineNameOf(system_sounds ? SYSTEM_SOUNDS_LINE : stream.program);
   return line;
 }

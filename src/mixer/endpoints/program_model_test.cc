@@ -49,7 +49,21 @@ TEST(ProgramModelTest, OneLinePerProgramByName) {
   EXPECT_EQ(line.name, SYSTEM_SOUNDS_LINE);
   EXPECT_STREQ(EndpointMixerDestinationName(APPLICATIONS_DESTINATION),
                "Applications");
-  EXPECT_STREQ(EndpointMixerDestinationName(APPLICATIONS_DESTINATION + 1), "");
+  EXPECT_STREQ(EndpointMixerDestinationName(RECORDING_APPLICATIONS_DESTINATION),
+               "Recording applications");
+  EXPECT_STREQ(
+      EndpointMixerDestinationName(RECORDING_APPLICATIONS_DESTINATION + 1), "");
+}
+
+// A recording stream is a line of "Recording applications", named by its
+// program: the system's own sounds only play.
+TEST(ProgramModelTest, ARecordingStreamIsAProgramRecording) {
+  StreamFacts recording = Stream("r1", "Recorder", true);
+  recording.flow = Flow::kRecording;
+  const EndpointLine line = LineOfStream(recording);
+  EXPECT_EQ(line.destination, RECORDING_APPLICATIONS_DESTINATION);
+  EXPECT_EQ(line.flow, Flow::kRecording);
+  EXPECT_EQ(line.name, "Recorder");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <pulse/error.h>
 
+#include <string_view>
 #include <utility>
 
 #include "mixer/pulse/pulse_connection.h"
@@ -22,12 +23,13 @@ struct GatheredStreams {
   bool failed = false;
 };
 
-void OnStream(pa_context*, const pa_sink_input_info* info, int eol,
-              void* userdata) {
+template <typename Info>
+void OnStream(pa_context*, const Info* info, int eol, void* userdata) {
   auto* g = static_cast<GatheredStreams*>(userdata);
   if (eol < 0) g->failed = true;
   if (eol != 0 || info == nullptr) return;
-  g->streams.push_back(PulseStreamOf(*info));
+  PulseStream stream = PulseStreamOf(*info);
+  if (!stream.level_meter) g->streams.push_back(std::move(stream));
 }
 
 // Whether what the server has at an index now is the stream looked for.
@@ -36,37 +38,60 @@ struct Found {
   bool same = false;
 };
 
-void OnStreamNow(pa_context*, const pa_sink_input_info* info, int eol,
-                 void* userdata) {
+template <typename Info>
+void OnStreamNow(pa_context*, const Info* info, int eol, void* userdata) {
   auto* found = static_cast<Found*>(userdata);
   if (eol == 0 && info != nullptr) {
     found->same = SameStream(*found->stream, PulseStreamOf(*info));
   }
 }
 
-}  // namespace
-
-PulseStream PulseStreamOf(const pa_sink_input_info& info) {
+// What a sink input and a source output have alike: `kind` starts the
+// identifier, so that the two never share one.
+template <typename Info>
+PulseStream StreamOf(const Info& info, Flow flow, const char* kind,
+                     std::uint32_t device) {
   PulseStream stream;
   stream.index = info.index;
   stream.serial = Property(info.proplist, "object.serial");
   stream.volume = info.volume;
-  stream.sink = info.sink;
+  stream.device = device;
   StreamFacts& facts = stream.facts;
-  facts.id = "sink-input#" + std::to_string(info.index);
+  facts.flow = flow;
+  facts.id = std::string(kind) + "#" + std::to_string(info.index);
   if (!stream.serial.empty()) facts.id += "/" + stream.serial;
   facts.program = Property(info.proplist, PA_PROP_APPLICATION_NAME);
   if (facts.program.empty()) {
     facts.program = Property(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
   }
-  facts.system_sounds = Property(info.proplist, PA_PROP_MEDIA_ROLE) == "event";
   facts.level = LevelOfPulseVolume(pa_cvolume_max(&info.volume));
   facts.muted = info.mute != 0;
   return stream;
 }
 
+}  // namespace
+
+PulseStream PulseStreamOf(const pa_sink_input_info& info) {
+  PulseStream stream = StreamOf(info, Flow::kPlayback, "sink-input", info.sink);
+  stream.facts.system_sounds =
+      Property(info.proplist, PA_PROP_MEDIA_ROLE) == "event";
+  return stream;
+}
+
+PulseStream PulseStreamOf(const pa_source_output_info& info) {
+  PulseStream stream =
+      StreamOf(info, Flow::kRecording, "source-output", info.source);
+  // PulseAudio resamples a peak-detect stream by its "peaks" method;
+  // pipewire-pulse marks it as a monitoring stream.
+  stream.level_meter = (info.resample_method != nullptr &&
+                        std::string_view(info.resample_method) == "peaks") ||
+                       Property(info.proplist, "stream.monitor") == "true";
+  return stream;
+}
+
 bool SameStream(const PulseStream& stream, const PulseStream& now) {
   return now.index == stream.index && now.serial == stream.serial &&
+         now.facts.flow == stream.facts.flow &&
          now.facts.program == stream.facts.program &&
          now.facts.system_sounds == stream.facts.system_sounds;
 }
@@ -75,13 +100,18 @@ bool PulseStreams::Describe(std::vector<StreamFacts>* streams) {
   streams_.clear();
   pa_context* context = connection_.context();
   if (context == nullptr) return false;
+  // Both requests go out together and are answered in order.
   GatheredStreams g;
-  if (!connection_.Finish(
-          pa_context_get_sink_input_info_list(context, OnStream, &g),
-          PULSE_DESCRIBE_NOTICE) ||
-      g.failed) {
-    return false;
-  }
+  pa_operation* playing = pa_context_get_sink_input_info_list(
+      context, OnStream<pa_sink_input_info>, &g);
+  pa_operation* recording = pa_context_get_source_output_info_list(
+      context, OnStream<pa_source_output_info>, &g);
+  // Each is finished (and let go of), whether or not the other was.
+  const bool playing_answered =
+      connection_.Finish(playing, PULSE_DESCRIBE_NOTICE);
+  const bool recording_answered =
+      connection_.Finish(recording, PULSE_DESCRIBE_NOTICE);
+  if (!playing_answered || !recording_answered || g.failed) return false;
   streams_ = std::move(g.streams);
   streams->clear();
   for (const PulseStream& s : streams_) streams->push_back(s.facts);
@@ -99,10 +129,15 @@ PulseStream* PulseStreams::Find(const std::string& stream) {
 StreamWrite PulseStreams::StillThere(const PulseStream& stream) {
   Found found;
   found.stream = &stream;
-  switch (connection_.StillThere(
-      pa_context_get_sink_input_info(connection_.context(), stream.index,
-                                     OnStreamNow, &found),
-      found.same, PULSE_WRITE_NOTICE)) {
+  pa_context* context = connection_.context();
+  pa_operation* asked =
+      stream.facts.flow == Flow::kPlayback
+          ? pa_context_get_sink_input_info(
+                context, stream.index, OnStreamNow<pa_sink_input_info>, &found)
+          : pa_context_get_source_output_info(
+                context, stream.index, OnStreamNow<pa_source_output_info>,
+                &found);
+  switch (connection_.StillThere(asked, found.same, PULSE_WRITE_NOTICE)) {
     case PulseConnection::Presence::kThere: return StreamWrite::kWritten;
     case PulseConnection::Presence::kGone: return StreamWrite::kGone;
     case PulseConnection::Presence::kUnanswered: break;
@@ -133,9 +168,14 @@ StreamWrite PulseStreams::WriteVolume(const std::string& stream,
   pa_cvolume_scale(&volume, target);
   StreamWrite result = StillThere(*s);
   if (result != StreamWrite::kWritten) return result;
-  result = Request(pa_context_set_sink_input_volume(
-      connection_.context(), s->index, &volume, PulseConnection::OnSuccess,
-      connection_.reply()));
+  pa_context* context = connection_.context();
+  result = Request(s->facts.flow == Flow::kPlayback
+                       ? pa_context_set_sink_input_volume(
+                             context, s->index, &volume,
+                             PulseConnection::OnSuccess, connection_.reply())
+                       : pa_context_set_source_output_volume(
+                             context, s->index, &volume,
+                             PulseConnection::OnSuccess, connection_.reply()));
   if (result == StreamWrite::kWritten) s->volume = volume;
   return result;
 }
@@ -146,37 +186,56 @@ StreamWrite PulseStreams::WriteMute(const std::string& stream, bool muted) {
   if (s->facts.muted == muted) return StreamWrite::kWritten;
   StreamWrite result = StillThere(*s);
   if (result != StreamWrite::kWritten) return result;
-  result = Request(pa_context_set_sink_input_mute(
-      connection_.context(), s->index, muted, PulseConnection::OnSuccess,
-      connection_.reply()));
+  pa_context* context = connection_.context();
+  result = Request(s->facts.flow == Flow::kPlayback
+                       ? pa_context_set_sink_input_mute(
+                             context, s->index, muted,
+                             PulseConnection::OnSuccess, connection_.reply())
+                       : pa_context_set_source_output_mute(
+                             context, s->index, muted,
+                             PulseConnection::OnSuccess, connection_.reply()));
   if (result == StreamWrite::kWritten) s->facts.muted = muted;
   return result;
 }
 
-std::uint32_t PulseStreams::SinkOf(const std::string& stream) const {
+std::uint32_t PulseStreams::DeviceOf(const std::string& stream) const {
   for (const PulseStream& s : streams_) {
-    if (s.facts.id == stream) return s.sink;
+    if (s.facts.id == stream) return s.device;
   }
   return PA_INVALID_INDEX;
 }
 
-void PulseStreams::DefaultChanged(std::uint32_t previous) {
+Flow PulseStreams::FlowOf(const std::string& stream) const {
+  for (const PulseStream& s : streams_) {
+    if (s.facts.id == stream) return s.facts.flow;
+  }
+  return Flow::kPlayback;
+}
+
+void PulseStreams::DefaultChanged(Flow flow, std::uint32_t previous) {
   for (PulseStream& s : streams_) {
-    if (s.sink == previous) s.sink = PA_INVALID_INDEX;
+    if (s.facts.flow == flow && s.device == previous) {
+      s.device = PA_INVALID_INDEX;
+    }
   }
 }
 
-StreamWrite PulseStreams::Move(const std::string& stream, std::uint32_t sink,
-                               const std::function<bool()>& sink_there) {
+StreamWrite PulseStreams::Move(const std::string& stream, std::uint32_t device,
+                               const std::function<bool()>& device_there) {
   PulseStream* s = Find(stream);
   if (s == nullptr) return StreamWrite::kFailed;
-  if (s->sink == sink) return StreamWrite::kWritten;
+  if (s->device == device) return StreamWrite::kWritten;
   StreamWrite result = StillThere(*s);
   if (result != StreamWrite::kWritten) return result;
-  if (!sink_there()) return StreamWrite::kFailed;
-  result = Request(pa_context_move_sink_input_by_index(
-      connection_.context(), s->index, sink, PulseConnection::OnSuccess,
-      connection_.reply()));
-  if (result == StreamWrite::kWritten) s->sink = sink;
+  if (!device_there()) return StreamWrite::kFailed;
+  pa_context* context = connection_.context();
+  result = Request(s->facts.flow == Flow::kPlayback
+                       ? pa_context_move_sink_input_by_index(
+                             context, s->index, device,
+                             PulseConnection::OnSuccess, connection_.reply())
+                       : pa_context_move_source_output_by_index(
+                             context, s->index, device,
+                             PulseConnection::OnSuccess, connection_.reply()));
+  if (result == StreamWrite::kWritten) s->device = device;
   return result;
 }

@@ -3,6 +3,7 @@
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -15,6 +16,7 @@ struct Gathered {
   std::vector<PulseSystem::Device> devices;
   std::string default_sink;
   std::string default_source;
+  std::vector<std::uint32_t> monitors;  // the sinks' monitor sources
   bool failed = false;
 };
 
@@ -67,7 +69,10 @@ void OnSource(pa_context*, const pa_source_info* info, int eol,
   if (eol < 0) g->failed = true;
   if (eol != 0 || info == nullptr) return;
   // A sink's monitor records what the sink plays; it is no microphone.
-  if (info->monitor_of_sink != PA_INVALID_INDEX) return;
+  if (info->monitor_of_sink != PA_INVALID_INDEX) {
+    g->monitors.push_back(info->index);
+    return;
+  }
   Add(g, Flow::kRecording, info->index, info->name, info->description,
       info->proplist, info->volume, info->mute);
 }
@@ -135,6 +140,7 @@ bool PulseSystem::Describe(std::vector<EndpointFacts>* endpoints) {
     return false;
   }
   devices_ = std::move(g.devices);
+  monitors_ = std::move(g.monitors);
   default_sink_ = std::move(g.default_sink);
   default_source_ = std::move(g.default_source);
   std::vector<EndpointFacts> facts;
@@ -245,14 +251,12 @@ bool PulseSystem::MakeDefault(const std::string& endpoint) {
                                connection_.context(), d->name.c_str(),
                                PulseConnection::OnSuccess, connection_.reply());
   if (!connection_.Request(op, PULSE_DEFAULT_NOTICE)) return false;
-  if (playback) {
-    for (const Device& previous : devices_) {
-      if (previous.facts.flow == Flow::kPlayback && previous.name == current) {
-        streams_.DefaultChanged(previous.index);
-      }
+  for (const Device& previous : devices_) {
+    if (previous.facts.flow == d->facts.flow && previous.name == current) {
+      streams_.DefaultChanged(d->facts.flow, previous.index);
     }
-    default_sink_taking_ = true;
   }
+  if (playback) default_sink_taking_ = true;
   current = d->name;
   return true;
 }
@@ -288,12 +292,15 @@ void PulseSystem::Stop() {
 bool PulseSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
   if (!streams_.Describe(streams)) return false;
   for (StreamFacts& stream : *streams) {
-    const std::uint32_t sink = streams_.SinkOf(stream.id);
+    const std::uint32_t device = streams_.DeviceOf(stream.id);
     for (const Device& d : devices_) {
-      if (d.facts.flow == Flow::kPlayback && d.index == sink) {
+      if (d.facts.flow == stream.flow && d.index == device) {
         stream.endpoint = d.facts.id;
       }
     }
+    stream.records_playback = stream.flow == Flow::kRecording &&
+                              std::find(monitors_.begin(), monitors_.end(),
+                                        device) != monitors_.end();
   }
   return true;
 }
@@ -301,10 +308,11 @@ bool PulseSystem::DescribeStreams(std::vector<StreamFacts>* streams) {
 EndpointSystem::StreamWrite PulseSystem::RouteStream(
     const std::string& stream, const std::string& endpoint) {
   Device* d = Find(endpoint);
-  if (d == nullptr || d->facts.flow != Flow::kPlayback) {
+  // A stream goes only to a device of its own flow.
+  if (d == nullptr || d->facts.flow != streams_.FlowOf(stream)) {
     return StreamWrite::kFailed;
   }
-  AwaitDefaultSink();
+  if (d->facts.flow == Flow::kPlayback) AwaitDefaultSink();
   return streams_.Move(stream, d->index,
                        [&] { return StillThere(*d, PULSE_WRITE_NOTICE); });
 }

@@ -45,6 +45,7 @@ class PulseSystem : public EndpointSystem {
   // one that refuses.
   PulseSystem() {
     capabilities_.stream_descriptions = true;
+    capabilities_.recording_streams = true;
     capabilities_.routes = true;
     capabilities_.retries = true;
     capabilities_.lasting_ids = true;
@@ -64,8 +65,9 @@ class PulseSystem : public EndpointSystem {
   void Stop() override;
   bool Unanswered() const override { return connection_.unanswered(); }
 
-  // The sink inputs (pulse_streams.h).
-  // Each with the sink it plays to, among those the last Describe listed.
+  // The sink inputs and source outputs (pulse_streams.h), each with the
+  // sink it plays to or source it records from, among those the last
+  // Describe listed; one recording a sink's monitor is told so.
   bool DescribeStreams(std::vector<StreamFacts>* streams) override;
   StreamWrite WriteStreamVolume(const std::string& stream,
                                 std::uint32_t level) override {
@@ -74,7 +76,7 @@ class PulseSystem : public EndpointSystem {
   StreamWrite WriteStreamMute(const std::string& stream, bool muted) override {
     return streams_.WriteMute(stream, muted);
   }
-  // Sends a sink input to another sink.
+  // Sends a sink input to another sink, a source output to another source.
   StreamWrite RouteStream(const std::string& stream,
                           const std::string& endpoint) override;
 
@@ -102,6 +104,9 @@ class PulseSystem : public EndpointSystem {
 
   PulseConnection connection_;
   std::vector<Device> devices_;
+  // The server indexes of the sinks' monitor sources, which the last
+  // Describe found and left out.
+  std::vector<std::uint32_t> monitors_;
   std::string default_sink_;
   std::string default_source_;
   bool default_sink_taking_ = false;  // made the default, not yet told so

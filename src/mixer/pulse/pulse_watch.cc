@@ -36,6 +36,16 @@ void OnStream(pa_context*, const pa_sink_input_info* info, int eol,
   if (!line.name.empty()) static_cast<PulseArrivals*>(arrivals)->Arrived(line);
 }
 
+void OnRecordingStream(pa_context*, const pa_source_output_info* info, int eol,
+                       void* arrivals) {
+  if (eol != 0 || info == nullptr) return;
+  const PulseStream stream = PulseStreamOf(*info);
+  const EndpointLine line = LineOfStream(stream.facts);
+  if (!stream.level_meter && !line.name.empty()) {
+    static_cast<PulseArrivals*>(arrivals)->Arrived(line);
+  }
+}
+
 void OnNews(pa_context* context, pa_subscription_event_type_t type,
             std::uint32_t index, void* arrivals) {
   if ((type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_NEW) {
@@ -53,6 +63,10 @@ void OnNews(pa_context* context, pa_subscription_event_type_t type,
     case PA_SUBSCRIPTION_EVENT_SINK_INPUT:
       op = pa_context_get_sink_input_info(context, index, OnStream, arrivals);
       break;
+    case PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT:
+      op = pa_context_get_source_output_info(context, index, OnRecordingStream,
+                                             arrivals);
+      break;
     default: break;
   }
   if (op != nullptr) pa_operation_unref(op);
@@ -65,9 +79,9 @@ bool WatchServer(pa_context* context, PulseArrivals* arrivals,
   pa_context_set_subscribe_callback(context, OnNews, arrivals);
   pa_operation* op = pa_context_subscribe(
       context,
-      static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SINK |
-                                          PA_SUBSCRIPTION_MASK_SOURCE |
-                                          PA_SUBSCRIPTION_MASK_SINK_INPUT),
+      static_cast<pa_subscription_mask_t>(
+          PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
+          PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT),
       subscribed, userdata);
   if (op == nullptr) return false;
   pa_operation_unref(op);
