@@ -431,10 +431,12 @@ expect "route: check finds it in force" \
 # stream, and the session manager may relink a program's streams again
 # shortly after: the sinks of PROGRAM's streams are waited for until they
 # have held for a second, up to 10 s.
-await_sinks() {  # await_sinks PROGRAM SINKS
+await_sinks() { await_held stream_sinks "$@"; }  # PROGRAM SINKS
+# Waits until `DEVICES_OF PROGRAM` has printed WANT for a second.
+await_held() {  # await_held DEVICES_OF PROGRAM WANT
   local held=0
   for _ in $(seq 100); do
-    if [ "$(stream_sinks "$1")" = "$2" ]; then
+    if [ "$("$1" "$2")" = "$3" ]; then
       held=$((held + 1))
       [ "$held" -ge 10 ] && return
     else
@@ -747,17 +749,6 @@ recording_states() {  # recording_states PROGRAM
     $1 == "application.name" { name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name) }
     END { done_(); print out }'
 }
-recording_sources() {  # recording_sources PROGRAM
-  local sources
-  sources=$(pactl list short sources | cut -f1,2)
-  pactl list source-outputs | awk -v p="$1" -v sources="$sources" '
-    BEGIN { n = split(sources, l, "\n"); for (i = 1; i <= n; i++) { split(l[i], f, "\t"); by[f[1]] = f[2] } }
-    function done_() { if (name == p) { out = out sep by[source]; sep = "|" } }
-    /^Source Output #/ { done_(); name = "" }
-    $1 == "Source:" { source = $2 }
-    $1 == "application.name" { name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name) }
-    END { done_(); print out }'
-}
 recordings_of() {  # recordings_of PROGRAM: how many streams it records on
   pactl list source-outputs | grep -cF "application.name = \"$1\"" || true
 }
@@ -772,19 +763,7 @@ add_recording() {  # add_recording PROGRAM [PACAT-OPTION...]
     sh -c "[ \"\$(pactl list source-outputs | grep -cF 'application.name = \"$program\"')\" -gt $before ]"
 }
 # As await_sinks, for the sources of PROGRAM's recording streams.
-await_sources() {  # await_sources PROGRAM SOURCES
-  local held=0
-  for _ in $(seq 100); do
-    if [ "$(recording_sources "$1")" = "$2" ]; then
-      held=$((held + 1))
-      [ "$held" -ge 10 ] && return
-    else
-      held=0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
+await_sources() { await_held recording_sources "$@"; }  # PROGRAM SOURCES
 recorded=()
 pactl set-default-source mic
 pactl set-source-mute mic 0

@@ -26,6 +26,7 @@
 #   stream_index PID           the server's index of the stream of process PID
 #   stream_sinks PROGRAM       the server name of the sink each stream of
 #                              PROGRAM plays to, "|" between them
+#   recording_sources PROGRAM  the same for the sources PROGRAM records from
 
 private_server_env() {
   PRIVATE_SERVER_DIR=$1
@@ -195,14 +196,24 @@ stream_index() {
     $1 == "application.process.id" && $3 == "\"" pid "\"" { print index_ }'
 }
 
-stream_sinks() {
-  local sinks
-  sinks=$(pactl list short sinks | cut -f1,2)
-  pactl list sink-inputs | awk -v p="$1" -v sinks="$sinks" '
-    BEGIN { n = split(sinks, l, "\n"); for (i = 1; i <= n; i++) { split(l[i], f, "\t"); by[f[1]] = f[2] } }
-    function done_() { if (name == p) { out = out sep by[sink]; sep = "|" } }
-    /^Sink Input #/ { done_(); name = "" }
-    $1 == "Sink:" { sink = $2 }
+# The server name of the device each stream of PROGRAM plays to (sink) or
+# records from (source), "|" between them.
+_stream_devices() {  # _stream_devices sink|source PROGRAM
+  local devices list header field
+  if [ "$1" = sink ]; then
+    list=sink-inputs header="Sink Input #" field=Sink:
+  else
+    list=source-outputs header="Source Output #" field=Source:
+  fi
+  devices=$(pactl list short "$1s" | cut -f1,2)
+  pactl list "$list" | awk -v p="$2" -v devices="$devices" \
+    -v header="$header" -v field="$field" '
+    BEGIN { n = split(devices, l, "\n"); for (i = 1; i <= n; i++) { split(l[i], f, "\t"); by[f[1]] = f[2] } }
+    function done_() { if (name == p) { out = out sep by[device]; sep = "|" } }
+    index($0, header) == 1 { done_(); name = "" }
+    $1 == field { device = $2 }
     $1 == "application.name" { name = $0; sub(/^[^"]*"/, "", name); sub(/"$/, "", name) }
     END { done_(); print out }'
 }
+stream_sinks() { _stream_devices sink "$1"; }
+recording_sources() { _stream_devices source "$1"; }
