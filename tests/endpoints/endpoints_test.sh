@@ -812,17 +812,7 @@ run "$KELVARONCTL" check rec.txt
 expect "recording: check finds it in force" \
   "$STATUS $(grep -c '^rec.txt:5: "Caller": no change$' "$WORK/out")" "0 1"
 end_stream "$caller_playing"
-for pid in "${recorded[@]}"; do
-  count=$(pactl list short source-outputs | wc -l)
-  kill "$pid" 2> /dev/null || true
-  wait "$pid" 2> /dev/null || true
-  for i in "${!PRIVATE_SERVER_PIDS[@]}"; do
-    [ "${PRIVATE_SERVER_PIDS[$i]}" = "$pid" ] && unset "PRIVATE_SERVER_PIDS[$i]"
-  done
-  PRIVATE_SERVER_PIDS=("${PRIVATE_SERVER_PIDS[@]}")
-  _private_server_wait "the end of recording $pid" \
-    sh -c "[ \"\$(pactl list short source-outputs | wc -l)\" -lt $count ]"
-done
+for pid in "${recorded[@]}"; do end_stream "$pid" source-outputs; done
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 

@@ -20,7 +20,9 @@
 #                              (pacat) whose application.name is PROGRAM,
 #                              there when this returns; STREAM_PID is its
 #                              process, which private_server_stop stops too
-#   end_stream PID             stops that stream, gone when this returns
+#   end_stream PID [LIST]      stops that stream, gone when this returns
+#                              (LIST: sink-inputs, or source-outputs for a
+#                              recording)
 #   stream_states PROGRAM      each stream of PROGRAM, "LEFT RIGHT MUTE",
 #                              "|" between them, in the server's order
 #   stream_index PID           the server's index of the stream of process PID
@@ -151,8 +153,8 @@ remove_device() {
 _private_server_more_streams() {  # PROGRAM COUNT
   [ "$(pactl list sink-inputs | grep -cF "application.name = \"$1\"")" -gt "$2" ]
 }
-_private_server_fewer_streams() {  # COUNT
-  [ "$(pactl list short sink-inputs | wc -l)" -lt "$1" ]
+_private_server_fewer_streams() {  # LIST COUNT
+  [ "$(pactl list short "$1" | wc -l)" -lt "$2" ]
 }
 
 add_stream() {
@@ -168,8 +170,8 @@ add_stream() {
 }
 
 end_stream() {
-  local pid=$1 i count
-  count=$(pactl list short sink-inputs | wc -l)
+  local pid=$1 list=${2:-sink-inputs} i count
+  count=$(pactl list short "$list" | wc -l)
   kill "$pid" 2> /dev/null || true
   wait "$pid" 2> /dev/null || true
   for i in "${!PRIVATE_SERVER_PIDS[@]}"; do
@@ -177,7 +179,7 @@ end_stream() {
   done
   PRIVATE_SERVER_PIDS=("${PRIVATE_SERVER_PIDS[@]}")
   _private_server_wait "the end of stream $pid" \
-    _private_server_fewer_streams "$count"
+    _private_server_fewer_streams "$list" "$count"
 }
 
 stream_states() {
