@@ -14,7 +14,7 @@
 namespace {
 
 // An absolute path from the environment, "" when unset or relative (the
-// base directory specification has relative ones ignored).
+// XDG base directory rules have relative ones ignored).
 std::string AbsoluteFromEnvironment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] == '/' ? value : "";
@@ -84,8 +84,8 @@ bool ReadSmall(const std::string& path, std::size_t limit, std::string* text) {
 }
 
 bool MakeFolder(const std::string& folder) {
-  // Each folder on the way, for the user alone, as the base directory
-  // specification asks of those it makes.
+  // Each folder on the way, for the user alone, as the XDG base directory
+  // rules ask of those it makes.
   for (std::size_t slash = folder.find('/', 1);;
        slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
